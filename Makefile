@@ -1,0 +1,40 @@
+# make test: install what is missing, build the test build (sanitizers on) and run every test.
+# make fuzz: build the libFuzzer targets (not part of CI).
+
+BUILD_DIR ?= build
+FUZZ_DIR  ?= build-fuzz
+CMAKE_COMMON = -G Ninja \
+	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+
+# Let a fresh clone in another folder reuse this checkout's compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_MAXSIZE ?= 20G
+
+export ASAN_OPTIONS := detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export LSAN_OPTIONS := suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
+export SDL_VIDEODRIVER ?= offscreen
+export SDL_AUDIODRIVER ?= dummy
+
+JOBS ?= $(shell nproc)
+
+.PHONY: deps test build fuzz clean
+
+deps:
+	./tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKAVO_SANITIZE=ON
+	cmake --build $(BUILD_DIR)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 300
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKAVO_FUZZ=ON
+	cmake --build $(FUZZ_DIR) --target fuzz_all
+
+clean:
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

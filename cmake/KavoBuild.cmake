@@ -1,0 +1,71 @@
+# Compiler flags and the helpers that declare libraries and test programs.
+
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+# Debian's luabind is built with these; every file that may include luabind needs them.
+add_compile_definitions(LUABIND_USE_CXX11 BOOST_BIND_GLOBAL_PLACEHOLDERS BOOST_FILESYSTEM_NO_DEPRECATED)
+include_directories(${CMAKE_SOURCE_DIR} /usr/include/lua5.2)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_link_options(-fuse-ld=lld)
+endif()
+
+if(KAVO_SANITIZE)
+  set(KAVO_SANITIZER_FLAGS -O1 -gline-tables-only -fsanitize=address,undefined
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${KAVO_SANITIZER_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(KAVO_ENGINE_LIBRARIES "")
+
+# kavo_subsystem(<target> <folder>): a static library of every .cpp under the folder.
+function(kavo_subsystem target folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_link_libraries(${target} PUBLIC kavo_dependencies)
+  set(KAVO_ENGINE_LIBRARIES ${KAVO_ENGINE_LIBRARIES} ${target} PARENT_SCOPE)
+endfunction()
+
+# kavo_engine: every engine and stand-in library, for the game and the tests.
+# lld resolves symbols across archives in any order, so the subsystems may call each other.
+macro(kavo_link_engine)
+  add_library(kavo_engine INTERFACE)
+  target_link_libraries(kavo_engine INTERFACE ${KAVO_ENGINE_LIBRARIES})
+  foreach(standin win32 d3d9 audiere netlib theoraplayer)
+    if(TARGET platform_${standin})
+      target_link_libraries(kavo_engine INTERFACE platform_${standin})
+    endif()
+  endforeach()
+endmacro()
+
+# kavo_test(<target> <folder> [LIBS ...] [LABELS ...]): one GoogleTest program of every
+# .cpp under the folder, registered with CTest. Tests run in the folder tests/ so
+# fixtures are found as data/...
+function(kavo_test target folder)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  if(NOT ARG_LIBS)
+    set(ARG_LIBS kavo_engine)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+      KAVO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+      KAVO_FRAMEWORK_DATA="${CMAKE_SOURCE_DIR}/data")
+  set(properties ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${target}
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ${properties})
+endfunction()
