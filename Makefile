@@ -27,7 +27,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKAVO_SANITIZE=ON
-	cmake --build $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 300

@@ -55,7 +55,7 @@ function(kavo_test target folder)
   if(NOT ARG_LIBS)
     set(ARG_LIBS kavo_engine)
   endif()
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} kavo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
       KAVO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
       KAVO_FRAMEWORK_DATA="${CMAKE_SOURCE_DIR}/data")
@@ -68,4 +68,15 @@ function(kavo_test target folder)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ${properties})
+endfunction()
+
+# kavo_test_support: shared test helpers (tests/support), linked into every test program.
+function(kavo_test_support)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  if(sources)
+    add_library(kavo_test_support STATIC ${sources})
+    target_link_libraries(kavo_test_support PUBLIC kavo_engine GTest::gtest)
+  else()
+    add_library(kavo_test_support INTERFACE)
+  endif()
 endfunction()
