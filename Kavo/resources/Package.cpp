@@ -27,7 +27,8 @@ unsigned Package::GetDirectorySize(const std::string& folder)
     if (!GetFilesRecursive(folder, files))
         return 0;
     // Listed names are relative to the folder; OpenFile wants them relative to the root.
-    const std::string prefix = NormalizeFolderPath(folder).empty() ? "" : NormalizeFolderPath(folder) + "/";
+    const std::string normalized = NormalizeFolderPath(folder);
+    const std::string prefix = normalized.empty() ? "" : normalized + "/";
     std::uint64_t total = 0;
     for (const std::string& file : files)
     {
