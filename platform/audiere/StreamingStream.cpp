@@ -176,11 +176,12 @@ private:
         while (repeat && pcm.Frames() < BufferFrames)
         {
             decoder->reset();
-            Pcm more = pcm;
-            ReadPcm(*decoder, BufferFrames - pcm.Frames(), more);
-            if (more.samples.empty())
+            Pcm start;
+            start.channels = pcm.channels;
+            ReadPcm(*decoder, BufferFrames - pcm.Frames(), start);
+            if (start.samples.empty())
                 break; // nothing to repeat
-            pcm.samples.insert(pcm.samples.end(), more.samples.begin(), more.samples.end());
+            pcm.samples.insert(pcm.samples.end(), start.samples.begin(), start.samples.end());
         }
         return !pcm.samples.empty();
     }

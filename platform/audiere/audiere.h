@@ -70,6 +70,11 @@ public:
     T& operator*() const { return *object; }
     explicit operator bool() const { return object != nullptr; }
 
+    friend bool operator==(const RefPtr& a, const T* b) { return a.object == b; }
+    friend bool operator!=(const RefPtr& a, const T* b) { return a.object != b; }
+    friend bool operator==(const T* a, const RefPtr& b) { return a == b.object; }
+    friend bool operator!=(const T* a, const RefPtr& b) { return a != b.object; }
+
 private:
     void Take()
     {
@@ -90,10 +95,6 @@ template <typename T, typename U>
 bool operator==(const RefPtr<T>& a, const RefPtr<U>& b) { return a.get() == b.get(); }
 template <typename T, typename U>
 bool operator!=(const RefPtr<T>& a, const RefPtr<U>& b) { return a.get() != b.get(); }
-template <typename T>
-bool operator==(const RefPtr<T>& a, const T* b) { return a.get() == b; }
-template <typename T>
-bool operator!=(const RefPtr<T>& a, const T* b) { return a.get() != b; }
 
 enum SeekMode
 {

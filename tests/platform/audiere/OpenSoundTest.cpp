@@ -24,7 +24,7 @@ TEST(OpenSound, WithoutADeviceNothingOpens)
 {
     audiere::testing::ScopedDeviceKind kind(DeviceKind::None);
     audiere::AudioDevicePtr device = audiere::OpenDevice("");
-    EXPECT_FALSE(device);
+    EXPECT_TRUE(device == nullptr);
     const std::vector<unsigned char> bytes = EncodeOggTone({});
     for (bool streaming : {false, true})
         EXPECT_FALSE(audiere::OpenSound(device, OpenSource(bytes), streaming));
