@@ -58,7 +58,7 @@ bool DecodeDib(const Reader& dib, Win32::CursorImage& image)
         return false;
     std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(doubledHeight) / 2;
     std::size_t colours = bitCount <= 8 ? (dib.U32(32) ? dib.U32(32) : 1u << bitCount) : 0;
-    if (colours > (1u << bitCount))
+    if (bitCount <= 8 && colours > (1u << bitCount))
         return false;
     std::size_t palette = dib.U32(0);
     std::size_t pixels = palette + colours * 4;
