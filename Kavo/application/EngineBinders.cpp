@@ -18,28 +18,28 @@
     /* BINDER("Log", BindLog) */                           \
     /* BINDER("Localization", BindLocalization) */         \
     /* BINDER("Object", BindObject) */                     \
-    /* BINDER("Vector", BindVector) */                     \
-    /* BINDER("IntegerVector", BindIntegerVector) */       \
+    BINDER("Vector", BindVector)                     \
+    BINDER("IntegerVector", BindIntegerVector)       \
     /* BINDER("Mouse", BindMouse) */                       \
     /* BINDER("AudioManager", BindAudioManager) */         \
     /* BINDER("Profile", BindProfile) */                   \
     /* BINDER("Options", BindOptions) */                   \
     /* BINDER("ProfileManager", BindProfileManager) */     \
-    /* BINDER("VideoMode", BindVideoMode) */               \
+    BINDER("VideoMode", BindVideoMode)               \
     /* BINDER("InputSystem", BindInputSystem) */           \
     /* BINDER("Switch", BindSwitch) */                     \
-    /* BINDER("Log2Table", BindLog2Table) */               \
-    /* BINDER("Math", BindMath) */                         \
-    /* BINDER("MathHelpersBinder", BindMathHelpers) */     \
+    BINDER("Log2Table", BindLog2Table)               \
+    BINDER("Math", BindMath)                         \
+    BINDER("MathHelpersBinder", BindMathHelpers)     \
     /* BINDER("Console", BindConsole) */                   \
     /* BINDER("Transform", BindTransform) */               \
-    /* BINDER("Scale", BindScale) */                       \
-    /* BINDER("Angle", BindAngle) */                       \
+    BINDER("Scale", BindScale)                       \
+    BINDER("Angle", BindAngle)                       \
     /* BINDER("Sprite", BindSprite) */                     \
     /* BINDER("SpriteComponent", BindSpriteComponent) */   \
-    /* BINDER("Rect", BindRect) */                         \
+    BINDER("Rect", BindRect)                         \
     /* BINDER("Rectangle", BindRectangle) */               \
-    /* BINDER("Polygon", BindPolygon) */                   \
+    BINDER("Polygon", BindPolygon)                   \
     /* BINDER("PolygonComponent", BindPolygonComponent) */ \
     /* BINDER("Spatial", BindSpatial) */                   \
     /* BINDER("IComponent", BindIComponent) */             \
@@ -52,10 +52,10 @@
     /* BINDER("WebPackage", BindWebPackage) */             \
     /* BINDER("DataStorage", BindDataStorage) */           \
     /* BINDER("Package", BindPackage) */                   \
-    /* BINDER("IntRect", BindIntRect) */                   \
+    BINDER("IntRect", BindIntRect)                   \
     /* BINDER("Color", BindColor) */                       \
     /* BINDER("XMLDocument", BindXMLDocument) */           \
-    /* BINDER("Alpha", BindAlpha) */                       \
+    BINDER("Alpha", BindAlpha)                       \
     /* BINDER("TextureBinder", BindTexture) */             \
     /* BINDER("Audio", BindAudio) */                       \
     /* BINDER("SpriteAnimation", BindSpriteAnimation) */   \
@@ -85,7 +85,7 @@
     /* BINDER("Video", BindVideo) */                       \
     /* BINDER("ChildPipesChanger", BindChildPipesChanger) */ \
     /* BINDER("ObjectGridCell", BindObjectGridCell) */     \
-    /* BINDER("Anchor", BindAnchor) */                     \
+    BINDER("Anchor", BindAnchor)                     \
     /* BINDER("RenderTexture", BindRenderTexture) */       \
     /* BINDER("IControl", BindIControl) */                 \
     /* BINDER("Temporal", BindTemporal) */                 \
