@@ -27,7 +27,7 @@ void BindRect()
             .def(constructor<float, float, float, float>())
             .def_readwrite("p1", &Rect::p1)
             .def_readwrite("p2", &Rect::p2)
-            .def(self == other<const Rect&>())
+            .def(const_self == other<const Rect&>())
     ];
 }
 
@@ -51,7 +51,7 @@ void BindIntRect()
             .def("GetIntersectRect", &IntRect::GetIntersectRect)
             .def_readwrite("position", &IntRect::position)
             .def_readwrite("size", &IntRect::size)
-            .def(self == other<const IntRect&>())
+            .def(const_self == other<const IntRect&>())
     ];
 }
 

@@ -35,11 +35,11 @@ luabind::scope VectorClass()
         .def("GetSmallerParts", &Vector::GetSmallerParts)
         .def_readwrite("x", &Vector::x)
         .def_readwrite("y", &Vector::y)
-        .def(self + other<const Vector&>())
-        .def(self - other<const Vector&>())
-        .def(self * float())
-        .def(self / float())
-        .def(self == other<const Vector&>());
+        .def(const_self + other<const Vector&>())
+        .def(const_self - other<const Vector&>())
+        .def(const_self * float())
+        .def(const_self / float())
+        .def(const_self == other<const Vector&>());
 }
 
 luabind::scope SegmentClass()

@@ -24,6 +24,14 @@ public:
     // The first line of report i: "Lua run-time error: " and the message.
     std::string Line(std::size_t i = 0) const { return i < reports.size() ? reports[i].front() : std::string(); }
     const std::vector<std::string>& Report(std::size_t i) const { return reports.at(i); }
+    // True when a line of report i (message or traceback) holds the fragment.
+    bool Mentions(std::size_t i, const std::string& fragment) const
+    {
+        for (const std::string& line : Report(i))
+            if (line.find(fragment) != std::string::npos)
+                return true;
+        return false;
+    }
 
 private:
     std::vector<std::vector<std::string>> reports;

@@ -13,14 +13,6 @@ namespace
 
 ScriptManager* Scripts() { return ScriptManager::GetInstance(); }
 
-bool AnyLineContains(const std::vector<std::string>& lines, const std::string& fragment)
-{
-    for (const std::string& line : lines)
-        if (line.find(fragment) != std::string::npos)
-            return true;
-    return false;
-}
-
 } // namespace
 
 TEST(ScriptManager, RunStringReportsTheErrorWithTracebackAndGoesOn)
@@ -67,7 +59,7 @@ TEST(ScriptManager, CallFunctionReportsFailuresWithTheFailingFrames)
     Scripts()->CallFunction("__test_missing_function");
     ASSERT_EQ(2u, errors.Count());
     EXPECT_NE(std::string::npos, errors.Line(0).find("deep"));
-    EXPECT_TRUE(AnyLineContains(errors.Report(0), "__test_inner"));
+    EXPECT_TRUE(errors.Mentions(0, "__test_inner"));
     EXPECT_NE(std::string::npos, errors.Line(1).find("attempt to call"));
     EXPECT_EQ(0, lua_gettop(Lua()));
 }
