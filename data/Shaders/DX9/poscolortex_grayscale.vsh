@@ -1,0 +1,26 @@
+// Position, colour and one texture coordinate.
+// view_proj: the row-vector view-projection matrix, one row per register c0..c3.
+row_major float4x4 view_proj : register(c0);
+
+struct VS_INPUT
+{
+    float2 position : POSITION0;
+    float4 color : COLOR0;
+    float2 tex : TEXCOORD0;
+};
+
+struct VS_OUTPUT
+{
+    float4 position : POSITION0;
+    float4 color : COLOR0;
+    float2 tex : TEXCOORD0;
+};
+
+VS_OUTPUT main(VS_INPUT input)
+{
+    VS_OUTPUT output;
+    output.position = mul(float4(input.position, 0.0, 1.0), view_proj);
+    output.color = input.color;
+    output.tex = input.tex;
+    return output;
+}

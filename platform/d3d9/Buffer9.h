@@ -1,0 +1,43 @@
+#pragma once
+
+// A vertex or index buffer: a GL buffer with a copy in memory that Lock hands out. Unlock uploads the locked
+// range; a lock with D3DLOCK_DISCARD gives the GL buffer fresh storage first, so the GPU never waits.
+
+#include "platform/d3d9/RefCounted.h"
+#include "platform/d3d9/d3d9.h"
+
+#include <vector>
+
+namespace KavoD3D9
+{
+
+class Device9;
+
+template <class Interface, unsigned GlTarget>
+class Buffer9 : public RefCounted<Interface>
+{
+public:
+    Buffer9(Device9* device, UINT length, DWORD usage, D3DPOOL pool, D3DFORMAT format);
+
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+
+    unsigned GlBuffer() const { return glBuffer; }
+    UINT Length() const { return static_cast<UINT>(memory.size()); }
+    D3DFORMAT Format() const { return format; }
+
+private:
+    ~Buffer9() override;
+
+    Device9* device;
+    D3DPOOL pool;
+    D3DFORMAT format;
+    unsigned glBuffer = 0;
+    std::vector<unsigned char> memory;
+    bool locked = false;
+    bool discard = false;
+    UINT lockedOffset = 0;
+    UINT lockedSize = 0;
+};
+
+} // namespace KavoD3D9
