@@ -11,7 +11,9 @@ endif()
 
 if(KAVO_SANITIZE)
   set(KAVO_SANITIZER_FLAGS -O1 -gline-tables-only -fsanitize=address,undefined
-      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+      # luabind places its 16-byte-aligned object_rep in Lua userdata, which Lua aligns to 8 bytes.
+      -fno-sanitize=alignment)
   add_compile_options(${KAVO_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 endif()

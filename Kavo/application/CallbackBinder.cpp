@@ -1,0 +1,20 @@
+#include "Kavo/application/ApplicationBinder.h"
+
+#include "Kavo/application/LuaCallback.h"
+#include "Kavo/application/Vector.h"
+
+namespace Kavo
+{
+
+luabind::scope CallbackBindings()
+{
+    return RegisterCallbackBase(),
+           RegisterVoidCallback(),
+           RegisterCallback<void(int)>("boost_function_void_int"),
+           RegisterCallback<void(float)>("boost_function_void_float"),
+           RegisterCallback<void(Vector)>("boost_function_void_Vector"),
+           RegisterCallback<void(int, Vector)>("boost_function_void_int_Vector"),
+           RegisterCallback<void(Vector, Vector)>("boost_function_void_Vector_Vector");
+}
+
+} // namespace Kavo

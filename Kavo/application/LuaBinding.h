@@ -1,0 +1,64 @@
+#pragma once
+
+// The one header every binder and every Lua caller includes: luabind, both shared_ptr
+// converters (without them a shared_ptr parameter compiles and then fails at run time with
+// "No matching overload found"), the UTF-8 converter for wide strings and the binder helper.
+// Never include luabind/function_converter.hpp: the callback classes replace it.
+
+#include <luabind/luabind.hpp>
+#include <luabind/adopt_policy.hpp>
+#include <luabind/iterator_policy.hpp>
+#include <luabind/operator.hpp>
+#include <luabind/shared_ptr_converter.hpp>
+#include <luabind/std_shared_ptr_converter.hpp>
+
+#include "Kavo/application/StringHelpers.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace luabind
+{
+
+// Wide text crosses into Lua as a UTF-8 string.
+template <> struct default_converter<std::wstring> : native_converter_base<std::wstring>
+{
+    static int compute_score(lua_State* L, int index) { return lua_type(L, index) == LUA_TSTRING ? 0 : -1; }
+
+    std::wstring from(lua_State* L, int index)
+    {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return Kavo::Utf8ToWide(std::string(text, length));
+    }
+
+    void to(lua_State* L, const std::wstring& value)
+    {
+        std::string text = Kavo::WideToUtf8(value);
+        lua_pushlstring(L, text.data(), text.size());
+    }
+};
+
+template <> struct default_converter<const std::wstring> : default_converter<std::wstring>
+{
+};
+
+template <> struct default_converter<const std::wstring&> : default_converter<std::wstring>
+{
+};
+
+} // namespace luabind
+
+namespace Kavo
+{
+
+// Start of every binder:
+//     static bool done = false;
+//     lua_State* L = BeginBinder(done, {"IComponent"});
+//     if (!L)
+//         return;
+// Returns null when the binder already ran; otherwise marks it done, runs the binders of the
+// listed base classes and returns the state to register on.
+lua_State* BeginBinder(bool& done, std::initializer_list<const char*> bases);
+
+} // namespace Kavo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Kavo/application/LuaCall.h"
+
+namespace Kavo
+{
+namespace Components
+{
+
+// A Lua function as an engine function object of one argument (for example the cost function of
+// the spatial grid's path search). A failing call is reported and gives R().
+template <typename R> class luabind_function_adapter
+{
+public:
+    explicit luabind_function_adapter(const luabind::object& function) : function(function) {}
+
+    template <typename Arg> R operator()(const Arg& argument) const
+    {
+        return CallLuaFunctionOr(R(), function, argument);
+    }
+
+private:
+    luabind::object function;
+};
+
+} // namespace Components
+} // namespace Kavo

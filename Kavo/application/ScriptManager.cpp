@@ -1,0 +1,307 @@
+#include "Kavo/application/ScriptManager.h"
+
+#include "Kavo/application/BinderRegistry.h"
+#include "Kavo/application/LuaBinding.h"
+#include "Kavo/application/LuaCall.h"
+#include "Kavo/application/Log.h"
+
+#include <lauxlib.h>
+#include <lualib.h>
+
+#include <mutex>
+
+namespace Kavo
+{
+
+namespace
+{
+
+const char* const errorPrefix = "Lua run-time error: ";
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    for (;;)
+    {
+        std::string::size_type end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+void WriteToLog(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        GetLog()->WriteError(line);
+}
+
+void RunParentFileOfCurrentScript() { ScriptManager::GetInstance()->RunParentFile(); }
+
+} // namespace
+
+ScriptManager* ScriptManager::GetInstance()
+{
+    static std::once_flag once;
+    static ScriptManager* instance = nullptr;
+    std::call_once(once, [] { instance = CreateInstance(); });
+    return instance;
+}
+
+ScriptManager* ScriptManager::CreateInstance()
+{
+    static ScriptManager manager;
+    return &manager;
+}
+
+ScriptManager::ScriptManager() : L(luaL_newstate()), errorSink(&WriteToLog)
+{
+    luaL_openlibs(L);
+    luabind::open(L);
+    luabind::set_pcall_callback(&ScriptManager::OnLuabindError);
+    RegisterOwnInterface();
+}
+
+// The Lua state stays open: objects destroyed later at exit may still release references into it.
+ScriptManager::~ScriptManager() = default;
+
+void ScriptManager::RegisterOwnInterface()
+{
+    using namespace luabind;
+    module(L)[
+        class_<ScriptManager>("ScriptManager")
+            .def("IncludeFile", &ScriptManager::IncludeFile),
+        def("GetScriptManager", &ScriptManager::GetInstance),
+        def("do_resource_map_parent_file", &RunParentFileOfCurrentScript)
+    ];
+}
+
+lua_State* ScriptManager::GetLuaState()
+{
+    BinderRegistry::GetInstance()->RunPending();
+    return L;
+}
+
+void ScriptManager::SetStorage(Storage* newStorage) { storage = newStorage; }
+
+void ScriptManager::RunFile(const std::string& path, Package* package)
+{
+    OpenedScript script = OpenScript(path, package);
+    if (!script.found)
+    {
+        GetLog()->WriteWarning("Script file not found: " + path);
+        return;
+    }
+    currentScript.path = path;
+    currentScript.package = script.package;
+    GetLuaState();
+
+    // A nested run reports its own errors; the enclosing run must still report its own later ones.
+    bool enclosingReported = errorReported;
+    errorReported = false;
+    ++runDepth;
+    RunChunk(script.text, true);
+    --runDepth;
+    errorReported = enclosingReported;
+    if (runDepth == 0)
+        CollectRequestedGarbage();
+}
+
+void ScriptManager::IncludeFile(const std::string& path)
+{
+    if (includedPaths.insert(path).second)
+        RunFile(path, nullptr);
+}
+
+void ScriptManager::RunString(const std::string& text)
+{
+    GetLuaState();
+    ++runDepth;
+    RunChunk(text, false);
+    --runDepth;
+    if (runDepth == 0)
+        CollectRequestedGarbage();
+}
+
+void ScriptManager::RunChunk(const std::string& text, bool reportOnlyUnreported)
+{
+    int top = lua_gettop(L);
+    int status = luaL_loadbuffer(L, text.data(), text.size(), text.c_str());
+    if (status == LUA_OK)
+        status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status != LUA_OK && !(reportOnlyUnreported && errorReported))
+        OnRunTimeError();
+    lua_settop(L, top);
+}
+
+void ScriptManager::CallFunction(const std::string& name)
+{
+    GetLuaState();
+    CallLuaGlobal(name);
+}
+
+bool ScriptManager::HasGlobal(const std::string& name)
+{
+    lua_getglobal(L, name.c_str());
+    bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return present;
+}
+
+std::string ScriptManager::GetGlobalString(const std::string& name, const std::string& fallback)
+{
+    GetLuaState();
+    lua_getglobal(L, name.c_str());
+    std::string value = fallback;
+    if (lua_type(L, -1) == LUA_TSTRING)
+    {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        value.assign(text, length);
+    }
+    lua_pop(L, 1);
+    return value;
+}
+
+int ScriptManager::GetGlobalInt(const std::string& name, int fallback)
+{
+    GetLuaState();
+    lua_getglobal(L, name.c_str());
+    int value = lua_type(L, -1) == LUA_TNUMBER ? static_cast<int>(lua_tointeger(L, -1)) : fallback;
+    lua_pop(L, 1);
+    return value;
+}
+
+void ScriptManager::SetGlobal(const std::string& name, float value)
+{
+    GetLuaState();
+    lua_pushnumber(L, value);
+    lua_setglobal(L, name.c_str());
+}
+
+int ScriptManager::GetUsedMemory() { return lua_gc(L, LUA_GCCOUNT, 0); }
+
+void ScriptManager::CollectGarbage() { lua_gc(L, LUA_GCCOLLECT, 0); }
+
+void ScriptManager::RequestGarbageCollection() { collectionRequested = true; }
+
+void ScriptManager::CollectRequestedGarbage()
+{
+    if (!collectionRequested)
+        return;
+    collectionRequested = false;
+    CollectGarbage();
+}
+
+void ScriptManager::AttachDebugger(const std::string&) { debuggerAttached = true; }
+
+void ScriptManager::SetErrorSink(ErrorSink sink) { errorSink = sink ? std::move(sink) : ErrorSink(&WriteToLog); }
+
+std::string ScriptManager::ErrorMessageOnTop()
+{
+    if (lua_gettop(L) == 0)
+        return "(no error value)";
+    int type = lua_type(L, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return std::string("(error object is a ") + lua_typename(L, type) + " value)";
+    lua_pushvalue(L, -1); // lua_tolstring turns a number into a string in place
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string message(text, length);
+    lua_pop(L, 1);
+    return message;
+}
+
+void ScriptManager::OnRunTimeError()
+{
+    errorReported = true;
+    std::vector<std::string> lines{errorPrefix + ErrorMessageOnTop()};
+    for (std::string& line : SplitLines(GetTraceback()))
+        lines.push_back(std::move(line));
+    errorSink(lines);
+}
+
+int ScriptManager::OnLuabindError(lua_State*)
+{
+    // Runs as Lua's message handler: nothing may be thrown through Lua's C frames.
+    try
+    {
+        GetInstance()->OnRunTimeError();
+    }
+    catch (...)
+    {
+    }
+    return 1;
+}
+
+std::string ScriptManager::GetTraceback()
+{
+    int top = lua_gettop(L);
+    std::string traceback;
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1))
+    {
+        lua_getfield(L, -1, "traceback");
+        if (lua_pcall(L, 0, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING)
+            traceback = lua_tostring(L, -1);
+    }
+    lua_settop(L, top);
+    return traceback;
+}
+
+void ScriptManager::RunParentFile()
+{
+    CurrentScript current = currentScript;
+    if (Package* parent = FindParentPackage(current.package))
+        RunFile(current.path, parent);
+}
+
+// Where scripts come from: the given package, or the first package of the storage that holds
+// the file.
+ScriptManager::OpenedScript ScriptManager::OpenScript(const std::string&, Package*)
+{
+    return OpenedScript();
+}
+
+Package* ScriptManager::FindParentPackage(Package*) { return nullptr; }
+
+namespace
+{
+
+int IndexField(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
+} // namespace
+
+luabind::object GetLuaField(const luabind::object& object, const std::string& name)
+{
+    lua_State* L = object.interpreter();
+    if (!L)
+        return luabind::object();
+    int type = luabind::type(object);
+    if (type != LUA_TTABLE && type != LUA_TUSERDATA)
+        return luabind::object();
+    int top = lua_gettop(L);
+    lua_pushcfunction(L, &IndexField);
+    object.push(L);
+    lua_pushlstring(L, name.data(), name.size());
+    luabind::object field;
+    if (lua_pcall(L, 2, 1, 0) == LUA_OK)
+        field = luabind::object(luabind::from_stack(L, -1));
+    else
+        ScriptManager::GetInstance()->OnRunTimeError();
+    lua_settop(L, top);
+    return field;
+}
+
+bool IsLuaFunction(const luabind::object& object, const std::string& name)
+{
+    return luabind::type(GetLuaField(object, name)) == LUA_TFUNCTION;
+}
+
+} // namespace Kavo

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <luabind/object.hpp>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+namespace Kavo
+{
+
+class Package;
+class Storage;
+
+// The process-wide Lua host: owns the one Lua state (never closed), runs script files and text,
+// answers questions about globals and reports Lua run-time errors.
+class ScriptManager
+{
+public:
+    struct CurrentScript
+    {
+        std::string path;
+        Package* package = nullptr;
+    };
+
+    // Receives the lines of one error report: "Lua run-time error: <message>", then the traceback
+    // lines. The console installs its own; the default writes error rows to the log.
+    using ErrorSink = std::function<void(const std::vector<std::string>& lines)>;
+
+    ScriptManager(const ScriptManager&) = delete;
+    ScriptManager& operator=(const ScriptManager&) = delete;
+    ~ScriptManager();
+
+    static ScriptManager* GetInstance();
+
+    // Runs the pending binders first, so the first caller binds the whole engine.
+    lua_State* GetLuaState();
+
+    // The storage whose packages RunFile searches; set by the owner of the storage.
+    void SetStorage(Storage* storage);
+    Storage* GetStorage() const { return storage; }
+
+    void RunFile(const std::string& path, Package* package = nullptr);
+    void IncludeFile(const std::string& path);
+    void RunString(const std::string& text);
+    void CallFunction(const std::string& name);
+
+    bool HasGlobal(const std::string& name);
+    // A missing global or one of another type gives the fallback.
+    std::string GetGlobalString(const std::string& name, const std::string& fallback = std::string());
+    int GetGlobalInt(const std::string& name, int fallback = 0);
+    void SetGlobal(const std::string& name, float value);
+
+    int GetUsedMemory();
+    void CollectGarbage();
+    // A full collection must not run inside a finalizer: script proxies ask for one here and it
+    // runs at the next safe point (the end of a top-level run, or CollectRequestedGarbage).
+    void RequestGarbageCollection();
+    void CollectRequestedGarbage();
+
+    CurrentScript& GetCurrentScript() { return currentScript; }
+    void AttachDebugger(const std::string& name);
+    bool IsDebuggerAttached() const { return debuggerAttached; }
+
+    // Reports the error value on top of the stack (left in place).
+    void OnRunTimeError();
+    static int OnLuabindError(lua_State* L);
+    std::string GetTraceback();
+
+    bool HasReportedError() const { return errorReported; }
+    void SetReportedError(bool reported) { errorReported = reported; }
+
+    void SetErrorSink(ErrorSink sink);
+
+    // Runs the file of the running script's path from the package mounted before its own.
+    void RunParentFile();
+
+private:
+    struct OpenedScript
+    {
+        bool found = false;
+        Package* package = nullptr;
+        std::string text;
+    };
+
+    ScriptManager();
+    static ScriptManager* CreateInstance();
+
+    void RegisterOwnInterface();
+    OpenedScript OpenScript(const std::string& path, Package* package);
+    Package* FindParentPackage(Package* package);
+    void RunChunk(const std::string& text, bool reportOnlyUnreported);
+    std::string ErrorMessageOnTop();
+
+    lua_State* L = nullptr;
+    std::set<std::string> includedPaths;
+    CurrentScript currentScript;
+    bool errorReported = false;
+    bool debuggerAttached = false;
+    bool collectionRequested = false;
+    int runDepth = 0;
+    Storage* storage = nullptr;
+    ErrorSink errorSink;
+};
+
+// The field of that name, looked up through a protected call (an __index metamethod may fail; a
+// value that cannot be indexed gives nil). A failure is reported and gives nil.
+luabind::object GetLuaField(const luabind::object& object, const std::string& name);
+
+// True when the field of that name of the object is a Lua function.
+bool IsLuaFunction(const luabind::object& object, const std::string& name);
+
+} // namespace Kavo

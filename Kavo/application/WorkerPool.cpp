@@ -1,0 +1,97 @@
+#include "Kavo/application/WorkerPool.h"
+
+#include <random>
+
+namespace Kavo
+{
+
+namespace
+{
+
+// Local stand-in for the engine generator's random_int (MathHelpers) at the one call site.
+int PickRandomInt(int low, int high)
+{
+    static std::minstd_rand generator(std::random_device{}());
+    return std::uniform_int_distribution<int>(low, high)(generator);
+}
+
+} // namespace
+
+WorkerPool::WorkerPool(unsigned workerCount)
+{
+    for (unsigned i = 0; i < workerCount; ++i)
+        workers.push_back(std::make_unique<Worker>());
+}
+
+WorkerPool::~WorkerPool() { Shutdown(); }
+
+void WorkerPool::RunInParallel(Task task)
+{
+    if (workers.empty())
+    {
+        task();
+        return;
+    }
+    for (auto& worker : workers)
+    {
+        if (!worker->IsBusy())
+        {
+            worker->AddTask(std::move(task));
+            worker->Start();
+            return;
+        }
+    }
+    ChooseBusyWorker().AddTask(std::move(task));
+}
+
+Worker& WorkerPool::ChooseBusyWorker()
+{
+    const int last = static_cast<int>(workers.size()) - 1;
+    return *workers[static_cast<std::size_t>(PickRandomInt(0, last))];
+}
+
+void WorkerPool::RunInMainThread(Task task)
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    pendingTasks.push_back(std::move(task));
+}
+
+void WorkerPool::StartIdleWorkers()
+{
+    for (auto& worker : workers)
+        worker->Start();
+}
+
+void WorkerPool::RunMainThreadTasks()
+{
+    std::vector<Task> runList;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        runList.swap(pendingTasks);
+    }
+    // The run list is local, so a task that throws cannot make the next frame run the rest twice.
+    for (Task& task : runList)
+        task();
+}
+
+void WorkerPool::Shutdown()
+{
+    bool started = true;
+    while (started)
+    {
+        started = false;
+        for (auto& worker : workers)
+        {
+            worker->Join();
+            if (worker->HasTasks())
+            {
+                worker->Start();
+                started = true;
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(queueMutex);
+    pendingTasks.clear();
+}
+
+} // namespace Kavo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+
+namespace Kavo
+{
+
+class MemoryStream;
+
+// Writes whole host files safely: the bytes go to a temporary file beside the target, which is
+// then renamed over it, so an interrupted save never leaves a cut file. Saves run one at a time,
+// and a save whose data was taken earlier never replaces a file written from later data (two
+// background saves of one file may reach the disk in either order).
+class FileSaver
+{
+public:
+    using Ticket = std::uint64_t;
+
+    // Taken when the data to save is fixed, on the thread that owns that data.
+    static Ticket TakeTicket();
+
+    // Creates the missing folders of the path, then writes the stream's bytes from 0 to its size.
+    // A save whose ticket is older than the last one written for the path is skipped (true).
+    static bool Save(const boost::filesystem::path& path, const MemoryStream& data, Ticket ticket);
+    static bool Save(const boost::filesystem::path& path, const MemoryStream& data);
+};
+
+} // namespace Kavo

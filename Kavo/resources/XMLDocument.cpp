@@ -1,0 +1,225 @@
+#include "Kavo/resources/XMLDocument.h"
+
+#include "Kavo/application/Log.h"
+#include "Kavo/application/StringHelpers.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+
+#include <fstream>
+#include <iterator>
+
+namespace Kavo
+{
+
+namespace
+{
+
+// Names, values and texts are written as entity references where XML needs them, so any text
+// (a player's name, a typed console line) reads back unchanged.
+std::string Escape(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&': result += "&amp;"; break;
+        case '<': result += "&lt;"; break;
+        case '>': result += "&gt;"; break;
+        case '"': result += "&quot;"; break;
+        default: result.push_back(c);
+        }
+    }
+    return result;
+}
+
+bool StartsWithPlainText(const pugi::xml_node& node)
+{
+    return node.first_child().type() == pugi::node_pcdata;
+}
+
+XMLDocument::XMLElementPtr ConvertNode(const pugi::xml_node& node)
+{
+    auto element = boost::make_shared<XMLDocument::XMLElement>(node.name());
+    element->SetValue(StartsWithPlainText(node) ? node.first_child().value() : node.value());
+    for (const pugi::xml_attribute& attribute : node.attributes())
+        element->AddAttribute(attribute.name(), attribute.value());
+    if (!StartsWithPlainText(node))
+        for (const pugi::xml_node& child : node.children())
+            element->AddElement(ConvertNode(child));
+    return element;
+}
+
+// The file format carries Windows line ends.
+std::string WithCarriageReturns(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size() + text.size() / 16);
+    for (char c : text)
+    {
+        if (c == '\n')
+            result.push_back('\r');
+        result.push_back(c);
+    }
+    return result;
+}
+
+} // namespace
+
+XMLDocument::XMLAttribute::XMLAttribute(const std::string& name, const std::string& value)
+    : name(name), value(value)
+{
+}
+
+std::string XMLDocument::XMLAttribute::GetString() const
+{
+    return Escape(name) + "=\"" + Escape(value) + "\"";
+}
+
+XMLDocument::XMLElement::XMLElement(const std::string& name) : name(name) {}
+
+void XMLDocument::XMLElement::AddElement(const XMLElementPtr& element) { elements.push_back(element); }
+
+void XMLDocument::XMLElement::AddElement(const std::string& elementName, const std::string& elementValue)
+{
+    auto element = boost::make_shared<XMLElement>(elementName);
+    element->SetValue(elementValue);
+    elements.push_back(element);
+}
+
+void XMLDocument::XMLElement::AddAttribute(const XMLAttributePtr& attribute) { attributes.push_back(attribute); }
+
+void XMLDocument::XMLElement::AddAttribute(const std::string& attributeName, const std::string& attributeValue)
+{
+    attributes.push_back(boost::make_shared<XMLAttribute>(attributeName, attributeValue));
+}
+
+void XMLDocument::XMLElement::AddAttribute(const std::string& attributeName, const char* attributeValue)
+{
+    AddAttribute(attributeName, std::string(attributeValue ? attributeValue : ""));
+}
+
+void XMLDocument::XMLElement::AddAttribute(const std::string& attributeName, int attributeValue)
+{
+    AddAttribute(attributeName, std::to_string(attributeValue));
+}
+
+XMLDocument::XMLAttributePtr XMLDocument::XMLElement::GetAttribute(const std::string& attributeName) const
+{
+    for (const XMLAttributePtr& attribute : attributes)
+        if (attribute->name == attributeName)
+            return attribute;
+    return XMLAttributePtr();
+}
+
+bool XMLDocument::XMLElement::HasAttribute(const std::string& attributeName) const
+{
+    return static_cast<bool>(GetAttribute(attributeName));
+}
+
+std::string XMLDocument::XMLElement::GetType() const
+{
+    XMLAttributePtr type = GetAttribute("TYPE");
+    return type ? type->value : std::string();
+}
+
+void XMLDocument::XMLElement::ReportBadAttribute(const std::string& attributeName, const std::string& text) const
+{
+    GetLog()->WriteError("XML element \"" + name + "\": attribute \"" + attributeName +
+                         "\" is missing or not a number: \"" + text + "\"");
+}
+
+std::string XMLDocument::XMLElement::GetString(int format, const std::string& indent) const
+{
+    if (format != Indented && format != IndentedAttributes)
+        format = OneLine;
+    std::string text = indent + "<" + Escape(name);
+    AppendAttributes(text, format, indent);
+    if (elements.empty() && value.empty())
+        return text + "/>";
+    text += ">";
+    AppendContent(text, format, indent);
+    return text + "</" + Escape(name) + ">";
+}
+
+void XMLDocument::XMLElement::AppendAttributes(std::string& text, int format, const std::string& indent) const
+{
+    bool onOwnLines = format == IndentedAttributes && attributes.size() > 1;
+    for (const XMLAttributePtr& attribute : attributes)
+    {
+        text += onOwnLines ? "\n\t" + indent : " ";
+        text += attribute->GetString();
+    }
+}
+
+void XMLDocument::XMLElement::AppendContent(std::string& text, int format, const std::string& indent) const
+{
+    if (value.empty() && format != OneLine)
+    {
+        text += "\n";
+        if (format == IndentedAttributes && attributes.size() > 1)
+            text += "\n";
+    }
+    for (const XMLElementPtr& element : elements)
+    {
+        if (format == OneLine)
+            text += element->GetString(OneLine, std::string());
+        else
+            text += element->GetString(format, indent + "\t") + "\n";
+    }
+    text += value.empty() ? indent : Escape(value);
+}
+
+XMLDocument::XMLDocument(const std::string& rootName) : root(boost::make_shared<XMLElement>(rootName)) {}
+
+XMLDocument::~XMLDocument() = default;
+
+pugi::xml_parse_result XMLDocument::Load(const std::wstring& path)
+{
+    std::ifstream file(WideToUtf8(path), std::ios::binary);
+    if (!file)
+    {
+        pugi::xml_parse_result result;
+        result.status = pugi::status_file_not_found;
+        return result;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+    {
+        pugi::xml_parse_result result;
+        result.status = pugi::status_io_error;
+        return result;
+    }
+    return Parse(bytes.data(), bytes.size());
+}
+
+pugi::xml_parse_result XMLDocument::Parse(const void* data, std::size_t size)
+{
+    pugi::xml_document document;
+    pugi::xml_parse_result result = document.load_buffer(data, size);
+    // A file without any element (an empty file) is an empty document, not a damaged one.
+    if (result.status == pugi::status_no_document_element)
+        result.status = pugi::status_ok;
+    if (result)
+        root = ConvertNode(document.first_child());
+    return result;
+}
+
+void XMLDocument::Save(const std::wstring& path) const
+{
+    boost::filesystem::path file(WideToUtf8(path));
+    boost::system::error_code error;
+    if (file.has_parent_path())
+        boost::filesystem::create_directories(file.parent_path(), error);
+    std::ofstream stream(file.string(), std::ios::binary | std::ios::trunc);
+    if (!stream)
+    {
+        GetLog()->WriteError("Cannot write the XML file " + file.string());
+        return;
+    }
+    stream << WithCarriageReturns(root->GetString(Indented, std::string()));
+}
+
+} // namespace Kavo

@@ -1,0 +1,78 @@
+#pragma once
+
+// Inside the stand-in only: the OpenAL device and the lock every OpenAL call is made under.
+
+#include "platform/audiere/audiere.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace audiere
+{
+
+// Holds the one process-wide OpenAL lock and makes the context current. Streams are decoded and
+// refilled on the device's thread as well as on the caller's, so all of their state lives under it.
+class AlLock
+{
+public:
+    explicit AlLock(ALCcontext* context);
+    static std::mutex& Mutex();
+    std::unique_lock<std::mutex>& Lock() { return lock; }
+
+private:
+    std::unique_lock<std::mutex> lock;
+};
+
+// A sound that the device refills while it plays.
+class RefilledStream
+{
+public:
+    // Called with the lock held.
+    virtual void Refill() = 0;
+
+protected:
+    ~RefilledStream() = default;
+};
+
+class OpenAlDevice : public AudioDevice
+{
+public:
+    static OpenAlDevice* OpenSystem();
+    static OpenAlDevice* OpenLoopback();
+    ~OpenAlDevice() override;
+
+    void update() override;
+    const char* getName() override;
+
+    ALCcontext* Context() const { return context; }
+    // With the lock held.
+    void AddStream(RefilledStream* stream);
+    void RemoveStream(RefilledStream* stream);
+
+    // Loopback devices only: mixes the next frames as interleaved stereo floats.
+    std::vector<float> Render(int frameCount);
+    bool IsLoopback() const { return loopback; }
+
+private:
+    OpenAlDevice(ALCdevice* device, ALCcontext* context, bool loopback);
+    void RefillStreams();
+    void RunRefills();
+
+    ALCdevice* device;
+    ALCcontext* context;
+    bool loopback;
+    std::vector<RefilledStream*> streams;
+    std::thread refiller;
+    std::condition_variable wake;
+    bool closing = false;
+};
+
+typedef RefPtr<OpenAlDevice> OpenAlDevicePtr;
+
+} // namespace audiere

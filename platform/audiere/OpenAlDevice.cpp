@@ -1,0 +1,190 @@
+#include "platform/audiere/AudiereTesting.h"
+#include "platform/audiere/OpenAl.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+namespace audiere
+{
+namespace
+{
+
+// Streams keep a few tenths of a second queued; the refill thread wakes far more often than that.
+constexpr auto RefillPeriod = std::chrono::milliseconds(10);
+// The loopback mix is rendered in slices shorter than one stream buffer, refilling in between.
+constexpr int RenderSliceFrames = 1024;
+
+std::atomic<testing::DeviceKind> deviceKind{testing::DeviceKind::System};
+
+struct LoopbackFunctions
+{
+    LPALCLOOPBACKOPENDEVICESOFT openDevice = nullptr;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+};
+
+const LoopbackFunctions& Loopback()
+{
+    static const LoopbackFunctions functions = [] {
+        LoopbackFunctions found;
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+            return found;
+        found.openDevice = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        found.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        return found;
+    }();
+    return functions;
+}
+
+} // namespace
+
+AlLock::AlLock(ALCcontext* context) : lock(Mutex())
+{
+    // Always set: other code in the process may make its own context current.
+    alcMakeContextCurrent(context);
+}
+
+std::mutex& AlLock::Mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+OpenAlDevice* OpenAlDevice::OpenSystem()
+{
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device)
+        return nullptr;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context)
+    {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    return new OpenAlDevice(device, context, false);
+}
+
+OpenAlDevice* OpenAlDevice::OpenLoopback()
+{
+    if (!Loopback().openDevice || !Loopback().renderSamples)
+        return nullptr;
+    ALCdevice* device = Loopback().openDevice(nullptr);
+    if (!device)
+        return nullptr;
+    // Float output is neither dithered nor limited, so renders are exact and repeatable.
+    const ALCint attributes[] = {
+        ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+        ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+        ALC_FREQUENCY, testing::LoopbackSampleRate,
+        ALC_HRTF_SOFT, ALC_FALSE,
+        ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
+        0};
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (!context)
+    {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    return new OpenAlDevice(device, context, true);
+}
+
+OpenAlDevice::OpenAlDevice(ALCdevice* device, ALCcontext* context, bool loopback)
+    : device(device), context(context), loopback(loopback)
+{
+    // A loopback device is only mixed by Render, which refills the streams itself.
+    if (!loopback)
+        refiller = std::thread([this] { RunRefills(); });
+}
+
+OpenAlDevice::~OpenAlDevice()
+{
+    if (refiller.joinable())
+    {
+        {
+            std::lock_guard<std::mutex> lock(AlLock::Mutex());
+            closing = true;
+        }
+        wake.notify_all();
+        refiller.join();
+    }
+    std::lock_guard<std::mutex> lock(AlLock::Mutex());
+    if (alcGetCurrentContext() == context)
+        alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+
+void OpenAlDevice::update()
+{
+    AlLock lock(context);
+    RefillStreams();
+}
+
+const char* OpenAlDevice::getName() { return loopback ? "loopback" : "openal"; }
+
+void OpenAlDevice::AddStream(RefilledStream* stream) { streams.push_back(stream); }
+
+void OpenAlDevice::RemoveStream(RefilledStream* stream)
+{
+    streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
+}
+
+std::vector<float> OpenAlDevice::Render(int frameCount)
+{
+    std::vector<float> samples(static_cast<size_t>(std::max(frameCount, 0)) * 2);
+    AlLock lock(context);
+    for (int done = 0; done < frameCount; done += RenderSliceFrames)
+    {
+        RefillStreams();
+        Loopback().renderSamples(device, samples.data() + done * 2, std::min(RenderSliceFrames, frameCount - done));
+    }
+    return samples;
+}
+
+void OpenAlDevice::RefillStreams()
+{
+    for (RefilledStream* stream : streams)
+        stream->Refill();
+}
+
+void OpenAlDevice::RunRefills()
+{
+    AlLock lock(context);
+    while (!closing)
+    {
+        alcMakeContextCurrent(context);
+        RefillStreams();
+        wake.wait_for(lock.Lock(), RefillPeriod, [this] { return closing; });
+    }
+}
+
+AudioDevice* OpenDevice(const char* name, const char*)
+{
+    if (name && *name)
+        return nullptr;
+    switch (deviceKind.load())
+    {
+    case testing::DeviceKind::System: return OpenAlDevice::OpenSystem();
+    case testing::DeviceKind::Loopback: return OpenAlDevice::OpenLoopback();
+    default: return nullptr;
+    }
+}
+
+namespace testing
+{
+
+void SetDeviceKind(DeviceKind kind) { deviceKind = kind; }
+
+std::vector<float> Render(const AudioDevicePtr& device, int frameCount)
+{
+    auto* openAl = dynamic_cast<OpenAlDevice*>(device.get());
+    if (!openAl || !openAl->IsLoopback())
+        return {};
+    return openAl->Render(frameCount);
+}
+
+} // namespace testing
+} // namespace audiere

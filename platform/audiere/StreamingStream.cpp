@@ -1,0 +1,225 @@
+#include "platform/audiere/OpenAlStream.h"
+
+#include <array>
+#include <deque>
+#include <memory>
+
+namespace audiere
+{
+namespace
+{
+
+constexpr int RingBuffers = 4;
+constexpr int BufferFrames = 4096;
+
+// A sound decoded while it plays into a small ring of OpenAL buffers. The device refills the ring
+// from its own thread; every query refills it as well.
+class StreamingStream : public OpenAlStream, public RefilledStream
+{
+public:
+    StreamingStream(const OpenAlDevicePtr& device, const SampleSourcePtr& decoder, const Pcm& format)
+        : OpenAlStream(device), decoder(decoder), pcm(format)
+    {
+    }
+
+    ~StreamingStream() override
+    {
+        AlLock lock = Lock();
+        device->RemoveStream(this);
+        DetachBuffers();
+        alDeleteBuffers(static_cast<ALsizei>(idleBuffers.size()), idleBuffers.data());
+        for (const Queued& queued : queue)
+            alDeleteBuffers(1, &queued.buffer);
+    }
+
+    bool CreateBuffers()
+    {
+        AlLock lock = Lock();
+        alGetError();
+        std::array<ALuint, RingBuffers> buffers{};
+        alGenBuffers(RingBuffers, buffers.data());
+        if (alGetError() != AL_NO_ERROR)
+            return false;
+        idleBuffers.assign(buffers.begin(), buffers.end());
+        device->AddStream(this);
+        return true;
+    }
+
+    void play() override
+    {
+        AlLock lock = Lock();
+        if (playing)
+            return;
+        playing = true;
+        if (SourceState() == AL_PAUSED)
+        {
+            alSourcePlay(source);
+            return;
+        }
+        Refill();
+        // The first refill may only have found the end of a stream that stopped unnoticed and
+        // rewound it; it plays again from the start.
+        if (!playing)
+        {
+            playing = true;
+            Refill();
+        }
+    }
+
+    void stop() override
+    {
+        AlLock lock = Lock();
+        Refill(); // an end reached before the stop rewinds the stream
+        if (!playing)
+            return;
+        alSourcePause(source);
+        playing = false;
+    }
+
+    bool isPlaying() override
+    {
+        AlLock lock = Lock();
+        Refill();
+        return playing;
+    }
+
+    void reset() override
+    {
+        AlLock lock = Lock();
+        ClearQueue();
+        decoder->reset();
+        Refill();
+    }
+
+    void setRepeat(bool value) override
+    {
+        AlLock lock = Lock();
+        repeat = value;
+    }
+
+    int getLength() override
+    {
+        AlLock lock = Lock();
+        return decoder->getLength();
+    }
+
+    int getPosition() override
+    {
+        AlLock lock = Lock();
+        Refill();
+        if (queue.empty())
+            return decoder->getPosition();
+        ALint offset = 0;
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        const int length = decoder->getLength();
+        const int position = queue.front().startFrame + offset;
+        // Queued data of a repeating stream runs on past the end into the start again.
+        return length > 0 ? position % length : position;
+    }
+
+    void Refill() override
+    {
+        if (!playing)
+            return;
+        ReclaimPlayedBuffers();
+        QueueIdleBuffers();
+        const ALint state = SourceState();
+        if (state == AL_PLAYING || state == AL_PAUSED)
+            return;
+        if (queue.empty())
+            Finish();
+        else
+            alSourcePlay(source); // starting, or starved and refilled
+    }
+
+private:
+    struct Queued
+    {
+        ALuint buffer;
+        int startFrame; // the decoder's position at the buffer's first frame
+    };
+
+    void ReclaimPlayedBuffers()
+    {
+        ALint played = 0;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &played);
+        for (; played > 0 && !queue.empty(); --played)
+        {
+            ALuint buffer = queue.front().buffer;
+            alSourceUnqueueBuffers(source, 1, &buffer);
+            idleBuffers.push_back(buffer);
+            queue.pop_front();
+        }
+    }
+
+    void QueueIdleBuffers()
+    {
+        while (!idleBuffers.empty())
+        {
+            const int startFrame = decoder->getPosition();
+            if (!Decode())
+                return;
+            ALuint buffer = idleBuffers.back();
+            alBufferData(buffer, pcm.format, pcm.samples.data(),
+                         static_cast<ALsizei>(pcm.samples.size() * sizeof(short)), pcm.sampleRate);
+            alSourceQueueBuffers(source, 1, &buffer);
+            idleBuffers.pop_back();
+            queue.push_back({buffer, startFrame});
+        }
+    }
+
+    // Decodes the next buffer's worth into pcm; a repeating stream wraps to the start.
+    // False at the end.
+    bool Decode()
+    {
+        ReadPcm(*decoder, BufferFrames, pcm);
+        while (repeat && pcm.Frames() < BufferFrames)
+        {
+            decoder->reset();
+            Pcm start;
+            start.channels = pcm.channels;
+            ReadPcm(*decoder, BufferFrames - pcm.Frames(), start);
+            if (start.samples.empty())
+                break; // nothing to repeat
+            pcm.samples.insert(pcm.samples.end(), start.samples.begin(), start.samples.end());
+        }
+        return !pcm.samples.empty();
+    }
+
+    // The natural end: not playing, back at the start.
+    void Finish()
+    {
+        ClearQueue();
+        decoder->reset();
+        playing = false;
+    }
+
+    void ClearQueue()
+    {
+        DetachBuffers();
+        for (const Queued& queued : queue)
+            idleBuffers.push_back(queued.buffer);
+        queue.clear();
+    }
+
+    SampleSourcePtr decoder;
+    Pcm pcm; // the decoder's format, and the buffer being filled
+    std::vector<ALuint> idleBuffers;
+    std::deque<Queued> queue;
+    bool playing = false;
+};
+
+} // namespace
+
+OutputStream* OpenStreamingStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source)
+{
+    Pcm format;
+    if (!DescribePcm(*source, format))
+        return nullptr;
+    auto stream = std::make_unique<StreamingStream>(device, source, format);
+    if (!stream->HasSource() || !stream->CreateBuffers())
+        return nullptr;
+    return stream.release();
+}
+
+} // namespace audiere

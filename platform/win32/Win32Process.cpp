@@ -1,0 +1,237 @@
+#include "platform/win32/Win32Internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+thread_local DWORD lastError = 0;
+
+// Kernel objects handed out as HANDLEs.
+struct KernelObject
+{
+    virtual ~KernelObject() = default;
+};
+
+struct NamedMutex : KernelObject
+{
+    int lockFile = -1; // holds the flock while this handle lives; -1 when another holder has it
+    bool owned = false;
+    ~NamedMutex() override
+    {
+        if (lockFile >= 0)
+            close(lockFile);
+    }
+};
+
+std::mutex objectsMutex;
+std::set<KernelObject*> objects;
+
+HANDLE Register(KernelObject* object)
+{
+    std::lock_guard<std::mutex> lock(objectsMutex);
+    objects.insert(object);
+    return object;
+}
+
+// Mutex names may hold any character; a lock file name keeps letters, digits, '-', '_' and '.' and
+// writes every other byte of the UTF-8 name as %XX, so different names never share a file.
+std::string LockFileName(const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string file = "kavo-mutex-";
+    for (unsigned char c : name)
+    {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.';
+        if (plain)
+            file += static_cast<char>(c);
+        else
+            file += {'%', hex[c >> 4], hex[c & 15]};
+    }
+    return file + ".lock";
+}
+
+bool IsAbsoluteFolder(const char* path)
+{
+    struct stat info;
+    return path && path[0] == '/' && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// $XDG_RUNTIME_DIR, else the XDG state folder's "kavo" folder.
+std::string LockFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (IsAbsoluteFolder(runtime))
+        return runtime;
+    std::string folder = Win32::Detail::XdgFolder("XDG_STATE_HOME", ".local/state") + "/kavo";
+    Win32::Detail::MakeFolders(folder);
+    return folder;
+}
+
+// "\x1b[<n>m" for the FOREGROUND_* bits; plain grey (7) is the terminal's normal colour.
+std::string AnsiColourOf(WORD attributes)
+{
+    int colour = attributes & 7;
+    if (colour == 7 && !(attributes & FOREGROUND_INTENSITY))
+        return "\x1b[0m";
+    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // Windows BGR bits -> ANSI RGB order
+    int base = (attributes & FOREGROUND_INTENSITY) ? 90 : 30;
+    return "\x1b[" + std::to_string(base + ansi[colour]) + "m";
+}
+
+} // namespace
+
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD error) { lastError = error; }
+
+BOOL CloseHandle(HANDLE handle)
+{
+    auto* object = static_cast<KernelObject*>(handle);
+    {
+        std::lock_guard<std::mutex> lock(objectsMutex);
+        if (!objects.erase(object))
+        {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+    }
+    delete object;
+    return TRUE;
+}
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name)
+{
+    auto* mutex = new NamedMutex;
+    SetLastError(ERROR_SUCCESS);
+    if (!name || !*name)
+    {
+        mutex->owned = initialOwner != FALSE;
+        return Register(mutex);
+    }
+    std::string path = LockFolder() + "/" + LockFileName(Win32::Detail::ToUtf8(name));
+    // Close-on-exec: programs started through the shell must not inherit the lock.
+    int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0)
+    {
+        delete mutex;
+        SetLastError(errno == ENAMETOOLONG ? ERROR_FILENAME_EXCED_RANGE : ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (flock(file, LOCK_EX | LOCK_NB) != 0)
+    {
+        close(file);
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return Register(mutex);
+    }
+    mutex->lockFile = file;
+    mutex->owned = initialOwner != FALSE;
+    return Register(mutex);
+}
+
+BOOL ReleaseMutex(HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(objectsMutex);
+    auto* mutex = dynamic_cast<NamedMutex*>(static_cast<KernelObject*>(handle));
+    if (!objects.count(static_cast<KernelObject*>(handle)) || !mutex || !mutex->owned)
+    {
+        SetLastError(288); // ERROR_NOT_OWNER
+        return FALSE;
+    }
+    mutex->owned = false;
+    return TRUE;
+}
+
+HMODULE GetModuleHandleW(LPCWSTR moduleName)
+{
+    static int executable;
+    return moduleName ? nullptr : reinterpret_cast<HMODULE>(&executable);
+}
+
+DWORD GetModuleFileNameW(HMODULE, LPWSTR fileName, DWORD capacity)
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0 || !fileName || capacity == 0)
+        return 0;
+    std::wstring wide = Win32::Detail::FromUtf8(std::string(path, static_cast<std::size_t>(length)));
+    if (Win32::Detail::CopyToBuffer(wide, fileName, capacity))
+        return static_cast<DWORD>(wide.size());
+    // Too long: cut, terminated, and reported as Windows does.
+    std::size_t kept = capacity - 1;
+    std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(kept), fileName);
+    fileName[kept] = L'\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return capacity;
+}
+
+std::string CommandLineFromArguments(int argumentCount, char* arguments[])
+{
+    std::string line;
+    for (int i = 1; i < argumentCount; ++i)
+        line += (i > 1 ? " " : "") + std::string(arguments[i] ? arguments[i] : "");
+    return line;
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter)
+{
+    timespec now;
+    if (!counter || clock_gettime(CLOCK_MONOTONIC, &now) != 0)
+        return FALSE;
+    counter->QuadPart = static_cast<LONGLONG>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
+{
+    if (!frequency)
+        return FALSE;
+    frequency->QuadPart = 1000000000LL;
+    return TRUE;
+}
+
+void Sleep(DWORD milliseconds)
+{
+    timespec wait = {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
+    {
+    }
+}
+
+DWORD GetTickCount()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<DWORD>(static_cast<ULONGLONG>(now.tv_sec) * 1000 + static_cast<ULONGLONG>(now.tv_nsec) / 1000000);
+}
+
+HANDLE GetStdHandle(DWORD which)
+{
+    static int output, error;
+    if (which == STD_OUTPUT_HANDLE)
+        return &output;
+    return which == STD_ERROR_HANDLE ? &error : nullptr;
+}
+
+BOOL SetConsoleTextAttribute(HANDLE console, WORD attributes)
+{
+    std::FILE* stream = console == GetStdHandle(STD_OUTPUT_HANDLE) ? stdout
+                        : console == GetStdHandle(STD_ERROR_HANDLE) ? stderr : nullptr;
+    if (!stream)
+        return FALSE;
+    if (isatty(fileno(stream)))
+    {
+        std::fputs(AnsiColourOf(attributes).c_str(), stream);
+        std::fflush(stream);
+    }
+    return TRUE;
+}

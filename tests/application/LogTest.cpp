@@ -1,0 +1,195 @@
+#include "Kavo/application/Log.h"
+#include "Kavo/application/LogMarkup.h"
+
+#include "TempUserFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace Kavo;
+
+namespace
+{
+
+const std::string footer = LogMarkup::Footer;
+
+std::tm MakeTime(int day, int hour, int minute, int second)
+{
+    std::tm time{};
+    time.tm_mday = day;
+    time.tm_mon = 2;
+    time.tm_year = 2016 - 1900;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    return time;
+}
+
+MachineFacts FixedFacts()
+{
+    MachineFacts facts;
+    facts.computerName = "TESTBOX";
+    facts.operatingSystem = "Debian GNU/Linux 12 (bookworm)";
+    facts.language = "English";
+    facts.processor = "GenuineIntel, Intel(R) Core(TM) i5, ~2400 Mhz";
+    facts.video = "Unknown";
+    facts.memoryStatus = "physical 7936.0 mb (available 4096.5 mb), virtual 2048.0 mb (available 2048.0 mb)";
+    return facts;
+}
+
+std::string ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(KAVO_TEST_DATA) + "/services/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t CountOf(const std::string& text, const std::string& fragment)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+        ++count;
+    return count;
+}
+
+class LogFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetLog()->SetFactsSource(FixedFacts);
+        SetTime(MakeTime(5, 9, 7, 30));
+    }
+
+    void SetTime(const std::tm& time)
+    {
+        GetLog()->SetClock([time] { return time; });
+    }
+
+    void OpenLog() { GetLog()->Open(folder.WidePath("Log.htm")); }
+    std::string Text() const { return folder.ReadFile("Log.htm"); }
+
+    KavoTest::TempUserFolder folder;
+};
+
+} // namespace
+
+TEST_F(LogFile, FirstRunMatchesGoldenFileAndEchoesAllButDebugRows)
+{
+    testing::internal::CaptureStdout();
+    OpenLog();
+    GetLog()->WriteInfo("Application started");
+    GetLog()->WriteError("two\nwords");
+    GetLog()->WriteWarning("Sound Card not detected.");
+    GetLog()->WriteDebug("quiet row");
+    WriteLuaRow("0.5");
+    const std::string echoed = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(Text(), ReadFixture("LogFirstRun.htm"));
+    EXPECT_EQ(echoed, "Application started\ntwo\nwords\nSound Card not detected.\n0.5\n");
+}
+
+TEST_F(LogFile, FileIsCompleteAfterEveryRowAndMessagesCannotInjectMarkup)
+{
+    OpenLog();
+    const std::string headerOnly = Text();
+    ASSERT_EQ(headerOnly.substr(headerOnly.size() - footer.size()), footer);
+
+    const char* messages[] = {"<script>alert(1)</script>", "a & b > c", "</TBODY></TABLE>"};
+    for (const char* message : messages)
+    {
+        GetLog()->WriteInfo(message);
+        const std::string text = Text();
+        EXPECT_EQ(text.substr(text.size() - footer.size()), footer);
+        EXPECT_EQ(CountOf(text, "</TBODY></TABLE>"), 1u) << message;
+    }
+    EXPECT_NE(Text().find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(Text().find("a &amp; b &gt; c"), std::string::npos);
+    EXPECT_EQ(Text().find("<script>"), std::string::npos);
+}
+
+TEST_F(LogFile, KeepsTheTailOfTheLastThreeRunsOverFiveRuns)
+{
+    for (int run = 1; run <= 5; ++run)
+    {
+        SetTime(MakeTime(run, 10, 0, 0));
+        OpenLog();
+        GetLog()->WriteInfo("row of run " + std::to_string(run));
+        // Text that looks like a run's header must not move where the kept tail starts.
+        GetLog()->WriteInfo("<FONT color=\"black\" size=\"2\">Computername: spoof");
+    }
+    const std::string text = Text();
+
+    EXPECT_EQ(text.find(LogMarkup::Opening), 0u);
+    EXPECT_EQ(CountOf(text, LogMarkup::Opening), 1u);
+    EXPECT_EQ(CountOf(text, footer), 1u);
+    EXPECT_EQ(CountOf(text, "size=\"2\">Computername: TESTBOX"), 4u);
+    EXPECT_EQ(text.find("row of run 1"), std::string::npos);
+    for (int run = 2; run <= 5; ++run)
+        EXPECT_NE(text.find("row of run " + std::to_string(run)), std::string::npos) << run;
+    // The oldest kept run starts at its computer-name row: its date is gone, the later ones stay.
+    EXPECT_EQ(text.find("02.03.2016, 10:00"), std::string::npos);
+    for (const char* date : {"03.03.2016, 10:00", "04.03.2016, 10:00", "05.03.2016, 10:00"})
+        EXPECT_NE(text.find(date), std::string::npos) << date;
+    const std::size_t tailStart = std::string(LogMarkup::Opening).size();
+    EXPECT_EQ(text.compare(tailStart, 8, "\t\t\t<TR>\n"), 0);
+}
+
+TEST_F(LogFile, ForeignPreviousFileIsDropped)
+{
+    folder.WriteFile("Log.htm", "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nkeep?\nline 9\nend");
+    OpenLog();
+    const std::string text = Text();
+    EXPECT_EQ(text.find("keep?"), std::string::npos);
+    EXPECT_EQ(text, std::string(LogMarkup::Opening) + LogMarkup::RunBlock("05.03.2016, 09:07", FixedFacts()) + footer);
+}
+
+TEST_F(LogFile, RowsFromSeveralThreadsNeverInterleave)
+{
+    OpenLog();
+    const std::string before = Text();
+    const int threadCount = 6;
+    const int rowsPerThread = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < rowsPerThread; ++i)
+                GetLog()->WriteDebug("thread " + std::to_string(t) + " row " + std::to_string(i));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::set<std::string> expected;
+    for (int t = 0; t < threadCount; ++t)
+        for (int i = 0; i < rowsPerThread; ++i)
+            expected.insert(LogMarkup::Row("09:07:30", Log::DebugLabel,
+                                           "thread " + std::to_string(t) + " row " + std::to_string(i)));
+
+    const std::string text = Text();
+    const std::size_t headerSize = before.size() - footer.size();
+    ASSERT_EQ(text.compare(text.size() - footer.size(), footer.size(), footer), 0);
+    std::string body = text.substr(headerSize, text.size() - footer.size() - headerSize);
+    std::size_t matched = 0;
+    while (!body.empty())
+    {
+        const std::size_t end = body.find("</TR>\n") + 6;
+        ASSERT_EQ(expected.erase(body.substr(0, end)), 1u) << body.substr(0, end);
+        body.erase(0, end);
+        ++matched;
+    }
+    EXPECT_EQ(matched, static_cast<std::size_t>(threadCount * rowsPerThread));
+    EXPECT_TRUE(expected.empty());
+}
+
+TEST_F(LogFile, UncreatableFileLeavesRowsEchoedOnly)
+{
+    GetLog()->Open(folder.WidePath("missing-folder/Log.htm"));
+    testing::internal::CaptureStdout();
+    GetLog()->WriteError("still echoed");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "still echoed\n");
+    EXPECT_FALSE(folder.Exists("missing-folder/Log.htm"));
+}

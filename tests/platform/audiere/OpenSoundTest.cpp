@@ -1,0 +1,154 @@
+#include "AudioTestSupport.h"
+#include "OggTone.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using namespace KavoTest;
+using audiere::testing::DeviceKind;
+
+namespace
+{
+
+audiere::SampleSourcePtr OpenSource(const std::vector<unsigned char>& bytes)
+{
+    audiere::FilePtr file = audiere::CreateMemoryFile(bytes.data(), static_cast<int>(bytes.size()));
+    return file ? audiere::OpenSampleSource(file) : nullptr;
+}
+
+TEST(OpenSound, WithoutADeviceNothingOpens)
+{
+    audiere::testing::ScopedDeviceKind kind(DeviceKind::None);
+    audiere::AudioDevicePtr device = audiere::OpenDevice("");
+    EXPECT_TRUE(device == nullptr);
+    const std::vector<unsigned char> bytes = EncodeOggTone({});
+    for (bool streaming : {false, true})
+        EXPECT_FALSE(audiere::OpenSound(device, OpenSource(bytes), streaming));
+}
+
+TEST(OpenSound, WithoutASourceNothingOpens)
+{
+    audiere::testing::ScopedDeviceKind kind(DeviceKind::Loopback);
+    audiere::AudioDevicePtr device = audiere::OpenDevice("");
+    ASSERT_TRUE(device);
+    for (bool streaming : {false, true})
+        EXPECT_FALSE(audiere::OpenSound(device, nullptr, streaming));
+}
+
+TEST(OpenSound, FilesThatAreNotOggVorbisGiveNoSource)
+{
+    const std::vector<unsigned char> ogg = EncodeOggTone({});
+    const std::string text = "RIFF....WAVEfmt not really a sound";
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"text", {text.begin(), text.end()}},
+        {"first page only", {ogg.begin(), ogg.begin() + 58}},
+        {"capture pattern only", {'O', 'g', 'g', 'S', 0, 2, 0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(OpenSource(c.bytes)) << c.name;
+
+    EXPECT_FALSE(audiere::CreateMemoryFile(nullptr, 16));
+    EXPECT_FALSE(audiere::CreateMemoryFile(ogg.data(), -1));
+    EXPECT_FALSE(audiere::OpenSampleSource(nullptr));
+}
+
+TEST(OpenSound, DamagedAudioDataPlaysWithoutFault)
+{
+    audiere::testing::ScopedDeviceKind kind(DeviceKind::Loopback);
+    audiere::AudioDevicePtr device = audiere::OpenDevice("");
+    std::vector<unsigned char> bytes = EncodeOggTone({2, 441.0, 0.5, 0.5});
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 400; ++i)
+        bytes[i] ^= 0x5A;
+    for (bool streaming : {false, true})
+    {
+        audiere::OutputStreamPtr stream = OpenSound(device, bytes, streaming);
+        if (!stream)
+            continue; // refusing it is fine too
+        stream->play();
+        Render(device, 0.6);
+        EXPECT_FALSE(stream->isPlaying());
+    }
+}
+
+TEST(OpenSound, MemoryFileKeepsItsOwnCopy)
+{
+    audiere::testing::ScopedDeviceKind kind(DeviceKind::Loopback);
+    audiere::AudioDevicePtr device = audiere::OpenDevice("");
+    std::vector<unsigned char> bytes = EncodeOggTone({1, 441.0, 0.5, 0.5});
+    audiere::FilePtr file = audiere::CreateMemoryFile(bytes.data(), static_cast<int>(bytes.size()));
+    bytes.assign(bytes.size(), 0);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    audiere::OutputStreamPtr stream = audiere::OpenSound(device, audiere::OpenSampleSource(file), true);
+    ASSERT_TRUE(stream);
+    stream->play();
+    EXPECT_GT(Render(device, 0.2).Energy(0, 2048, 4096), 0.01);
+}
+
+// Decoding ahead in small buffers must not change a single sample: across buffer boundaries,
+// through the resampler and where a repeating sound wraps around.
+TEST(OpenSound, StreamedAndDecodedSoundsMixTheSame)
+{
+    audiere::testing::ScopedDeviceKind kind(DeviceKind::Loopback);
+    const struct
+    {
+        int channels;
+        float pitch;
+        bool repeat;
+        double seconds;
+    } cases[] = {{1, 1.0f, false, 1.0}, {2, 1.0f, false, 1.0}, {1, 1.5f, true, 0.3}, {2, 0.75f, true, 0.2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, pitch " << c.pitch);
+        const std::vector<unsigned char> bytes = EncodeOggTone({c.channels, 441.0, c.seconds, 0.5});
+        Mix mixes[2];
+        for (bool streaming : {false, true})
+        {
+            audiere::AudioDevicePtr device = audiere::OpenDevice("");
+            audiere::OutputStreamPtr stream = OpenSound(device, bytes, streaming);
+            ASSERT_TRUE(stream);
+            stream->setPitchShift(c.pitch);
+            stream->setRepeat(c.repeat);
+            stream->play();
+            mixes[streaming] = Render(device, 1.2);
+        }
+        ASSERT_EQ(mixes[0].samples.size(), mixes[1].samples.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < mixes[0].samples.size(); ++i)
+            differing += mixes[0].samples[i] != mixes[1].samples[i];
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(mixes[1].Energy(0), 0.01);
+    }
+}
+
+// The system device plays in real time; OpenAL Soft's null output stands in for a sound card.
+// Nothing queries the stream while it plays, so only the device's own thread keeps it fed.
+TEST(OpenSound, SystemDeviceFeedsStreamsOnItsOwn)
+{
+    setenv("ALSOFT_DRIVERS", "null", 1); // read when OpenAL Soft first starts in this process
+    audiere::AudioDevicePtr device = audiere::OpenDevice("");
+    if (!device)
+        GTEST_SKIP() << "OpenAL Soft started before the null output was chosen";
+    audiere::OutputStreamPtr stream = OpenSound(device, EncodeOggTone({1, 441.0, 2.0, 0.5}), true);
+    ASSERT_TRUE(stream);
+    const auto start = std::chrono::steady_clock::now();
+    stream->play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const int position = stream->getPosition();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(stream->isPlaying());
+    // Far past the 0.37 s that the buffers hold, and never ahead of the clock.
+    EXPECT_GT(position, FramesIn(0.6));
+    EXPECT_LE(position, FramesIn(elapsed) + 4096);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+#include "Kavo/application/WorkerPool.h"
+#include "Kavo/resources/MemoryPackage.h"
+
+#include "tests/resources/TempFolder.h"
+#include "tests/resources/ZipWriter.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Kavo;
+using KavoTest::TempFolder;
+using KavoTest::ZipWriter;
+
+namespace
+{
+
+boost::shared_ptr<MemoryStream> Bytes(const std::string& text)
+{
+    return boost::shared_ptr<MemoryStream>(new MemoryStream(text.data(), static_cast<std::uint32_t>(text.size())));
+}
+
+std::string Text(const MemoryStream& stream)
+{
+    if (stream.GetSize() == 0)
+        return "";
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+}
+
+std::string Name(const std::string& name) { return ZipWriter::U32(name.size()) + name; }
+
+// The file of a package holding only a/b/c.txt with the given bytes.
+std::string AbcFile(const std::string& bytes)
+{
+    return ZipWriter::U32(0) + ZipWriter::U32(1) + Name("a") +          // root: no files, folder a
+           ZipWriter::U32(0) + ZipWriter::U32(1) + Name("b") +          // a: no files, folder b
+           ZipWriter::U32(1) + Name("c.txt") + ZipWriter::U32(bytes.size()) + bytes + // b: c.txt
+           ZipWriter::U32(0);                                           // b: no folders
+}
+
+// A package loaded from the given file bytes, in its own temporary folder.
+struct LoadedPackage
+{
+    explicit LoadedPackage(const std::string& bytes, bool readOnly = false) : folder(TempFolder::Unique())
+    {
+        folder.WriteFile("package.mem", bytes);
+        package = std::make_unique<MemoryPackage>(folder.Path() / "package.mem", readOnly);
+    }
+    TempFolder folder;
+    std::unique_ptr<MemoryPackage> package;
+};
+
+} // namespace
+
+TEST(MemoryPackage, SavedLayoutIsFoldersOfCountedNamedRecords)
+{
+    LoadedPackage loaded("");
+    MemoryPackage& package = *loaded.package;
+    EXPECT_TRUE(package.IsValid());
+    ASSERT_TRUE(package.WriteFile("a/b/c.txt", Bytes("hello")));
+    EXPECT_TRUE(package.DirectoryExists("a"));
+    EXPECT_TRUE(package.DirectoryExists("a/b"));
+    std::unique_ptr<MemoryStream> saved = package.Serialize();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Text(*saved), AbcFile("hello"));
+
+    ASSERT_TRUE(package.SaveToFile());
+    EXPECT_EQ(loaded.folder.ReadFile("package.mem"), AbcFile("hello"));
+    MemoryPackage reloaded(loaded.folder.Path() / "package.mem", true);
+    ASSERT_TRUE(reloaded.IsLoadComplete());
+    std::unique_ptr<MemoryStream> file = reloaded.OpenFile("a/b/c.txt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(Text(*file), "hello");
+}
+
+TEST(MemoryPackage, MissingFileGivesAnInvalidPackageThatCanStillBeSaved)
+{
+    TempFolder folder = TempFolder::Unique();
+    MemoryPackage package(folder.Path() / "Profiles" / "1m", false);
+    EXPECT_FALSE(package.IsValid());
+    ASSERT_TRUE(package.WriteFile("Profile.xml", Bytes("<Model/>")));
+    ASSERT_TRUE(package.SaveToFile());
+    EXPECT_TRUE(MemoryPackage(folder.Path() / "Profiles" / "1m", true).FileExists("Profile.xml"));
+}
+
+TEST(MemoryPackage, RewrittenFileMovesToTheEndOfItsFolder)
+{
+    LoadedPackage loaded("");
+    MemoryPackage& package = *loaded.package;
+    for (const char* name : {"x", "y", "z", "x"})
+        ASSERT_TRUE(package.WriteFile(name, Bytes(name)));
+    std::vector<std::string> files;
+    ASSERT_TRUE(package.GetFiles("", files));
+    EXPECT_EQ(files, (std::vector<std::string>{"y", "z", "x"}));
+}
+
+TEST(MemoryPackage, EmptyDataSurvivesOnlyUntilSaved)
+{
+    LoadedPackage loaded(ZipWriter::U32(1) + Name("zero") + ZipWriter::U32(0) + ZipWriter::U32(0));
+    MemoryPackage& package = *loaded.package;
+    EXPECT_TRUE(package.FileExists("zero"));
+    EXPECT_EQ(package.OpenFile("zero"), nullptr);
+    ASSERT_TRUE(package.WriteFile("written", Bytes("")));
+    std::unique_ptr<MemoryStream> written = package.OpenFile("written");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->GetSize(), 0u);
+    ASSERT_TRUE(package.WriteFile("none", nullptr));
+    EXPECT_EQ(package.OpenFile("none"), nullptr);
+}
+
+TEST(MemoryPackage, NamesAreLookedUpExactly)
+{
+    LoadedPackage loaded(AbcFile("c"));
+    MemoryPackage& package = *loaded.package;
+    std::vector<std::string> files;
+    EXPECT_TRUE(package.GetFiles("a/b", files));
+    EXPECT_EQ(files, std::vector<std::string>{"c.txt"});
+    EXPECT_FALSE(package.GetFiles("a/b/", files));
+    EXPECT_FALSE(package.FileExists("a\\b\\c.txt"));
+    EXPECT_FALSE(package.FileExists("/a/b/c.txt"));
+}
+
+TEST(MemoryPackage, RecursiveListingsGoByLevels)
+{
+    LoadedPackage loaded("");
+    MemoryPackage& package = *loaded.package;
+    for (const char* folder : {"A/A1", "A/A2/X", "B/B1"})
+        ASSERT_TRUE(package.DirectoryCreate(folder));
+    for (const char* file : {"top.txt", "A/a.txt", "A/A2/X/x.txt", "B/B1/b.txt"})
+        ASSERT_TRUE(package.WriteFile(file, Bytes(file)));
+    std::vector<std::string> names;
+    ASSERT_TRUE(package.GetDirectoriesRecursive("", names));
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "A/A1", "A/A2", "A/A2/X", "B/B1"}));
+    ASSERT_TRUE(package.GetFilesRecursive("", names));
+    EXPECT_EQ(names, (std::vector<std::string>{"top.txt", "A/a.txt", "A/A2/X/x.txt", "B/B1/b.txt"}));
+    ASSERT_TRUE(package.GetFilesRecursive("A", names));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "A2/X/x.txt"}));
+    EXPECT_EQ(package.GetDirectorySize("A"), std::string("A/a.txt").size() + std::string("A/A2/X/x.txt").size());
+    EXPECT_FALSE(package.GetFilesRecursive("C", names));
+}
+
+TEST(MemoryPackage, DeletingAFolderTakesEverythingBelowIt)
+{
+    LoadedPackage loaded(AbcFile("c"));
+    MemoryPackage& package = *loaded.package;
+    ASSERT_TRUE(package.WriteFile("top.txt", Bytes("t")));
+    ASSERT_TRUE(package.DirectoryDelete("a"));
+    EXPECT_FALSE(package.DirectoryExists("a"));
+    EXPECT_FALSE(package.DirectoryExists("a/b"));
+    EXPECT_FALSE(package.FileExists("a/b/c.txt"));
+    EXPECT_FALSE(package.DirectoryDelete("a"));
+    ASSERT_TRUE(package.WriteFile("a/b/c.txt", Bytes("again")));
+    ASSERT_TRUE(package.DirectoryDelete(""));
+    EXPECT_TRUE(package.DirectoryExists(""));
+    EXPECT_FALSE(package.FileExists("top.txt"));
+    EXPECT_FALSE(package.DirectoryExists("a"));
+    EXPECT_TRUE(package.FileDelete("a/b/c.txt") == false);
+}
+
+TEST(MemoryPackage, ReadOnlyPackageRefusesChanges)
+{
+    LoadedPackage loaded(AbcFile("c"), true);
+    MemoryPackage& package = *loaded.package;
+    EXPECT_FALSE(package.WriteFile("x", Bytes("x")));
+    EXPECT_FALSE(package.FileDelete("a/b/c.txt"));
+    EXPECT_FALSE(package.DirectoryCreate("d"));
+    EXPECT_FALSE(package.DirectoryDelete("a"));
+    EXPECT_NE(package.OpenFile("a/b/c.txt"), nullptr);
+}
+
+TEST(MemoryPackage, DamagedFilesLoadWhatPrecedesTheDamageAndSayWhere)
+{
+    const std::string good = AbcFile("hello");
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool hasC; // a record whose data is cut off stays, without data
+    } cases[] = {
+        {"cut inside the data", good.substr(0, good.size() - 6), true},
+        {"cut before the last folder count", good.substr(0, good.size() - 4), true},
+        {"name longer than the file", ZipWriter::U32(1) + ZipWriter::U32(0xFFFFFFF0) + "abc", false},
+        {"data longer than the file", ZipWriter::U32(1) + Name("f") + ZipWriter::U32(0xFFFFFFF0) + "abc", false},
+        {"huge counts", ZipWriter::U32(0xFFFFFFFF) + Name("f") + ZipWriter::U32(1) + "x", false},
+        {"a name with a separator", ZipWriter::U32(1) + Name("x/y") + ZipWriter::U32(0) + ZipWriter::U32(0), false},
+        {"the same file twice",
+         ZipWriter::U32(2) + Name("f") + ZipWriter::U32(0) + Name("f") + ZipWriter::U32(0) + ZipWriter::U32(0),
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        KavoTest::LogCapture log;
+        LoadedPackage loaded(c.bytes);
+        EXPECT_TRUE(loaded.package->IsValid()) << c.what;
+        EXPECT_FALSE(loaded.package->IsLoadComplete()) << c.what;
+        EXPECT_EQ(loaded.package->FileExists("a/b/c.txt"), c.hasC) << c.what;
+        EXPECT_EQ(log.ErrorCount(), 1u) << c.what;
+        EXPECT_TRUE(log.Contains("package.mem")) << c.what;
+    }
+}
+
+TEST(MemoryPackage, FoldersNestedBeyondReasonAreDamage)
+{
+    std::string bytes;
+    for (int depth = 0; depth < 5000; ++depth)
+        bytes += ZipWriter::U32(0) + ZipWriter::U32(1) + Name("d");
+    KavoTest::LogCapture log;
+    LoadedPackage loaded(bytes);
+    EXPECT_FALSE(loaded.package->IsLoadComplete());
+    EXPECT_TRUE(loaded.package->DirectoryExists("d/d/d"));
+}
+
+TEST(MemoryPackage, PartlyLoadedPackageIsNotWrittenBackOnDestruction)
+{
+    const std::string damaged = AbcFile("hello").substr(0, 30);
+    KavoTest::LogCapture log;
+    LoadedPackage loaded(damaged);
+    loaded.package->SetSaveOnDestroy();
+    loaded.package.reset();
+    EXPECT_EQ(loaded.folder.ReadFile("package.mem"), damaged);
+    EXPECT_EQ(log.ErrorCount(), 2u); // the damaged load, then the skipped save
+}
+
+TEST(MemoryPackage, SaveOnDestroyWritesTheFile)
+{
+    LoadedPackage loaded("");
+    ASSERT_TRUE(loaded.package->WriteFile("a/b/c.txt", Bytes("bye")));
+    loaded.package->SetSaveOnDestroy();
+    loaded.package.reset();
+    EXPECT_EQ(loaded.folder.ReadFile("package.mem"), AbcFile("bye"));
+}
+
+TEST(MemoryPackage, BackgroundSavesKeepTheLatestDataAndLeaveNoTemporaryFiles)
+{
+    for (unsigned workers : {0u, 4u})
+    {
+        LoadedPackage loaded("");
+        {
+            WorkerPool pool(workers);
+            for (int version = 0; version < 20; ++version)
+            {
+                ASSERT_TRUE(loaded.package->WriteFile("a/b/c.txt", Bytes("v" + std::to_string(version))));
+                loaded.package->SaveToFileInParallel(pool);
+                pool.StartIdleWorkers();
+            }
+        } // the pool's shutdown finishes the queued saves
+        EXPECT_EQ(loaded.folder.ReadFile("package.mem"), AbcFile("v19")) << workers;
+        std::size_t entries = std::distance(boost::filesystem::directory_iterator(loaded.folder.Path()),
+                                            boost::filesystem::directory_iterator());
+        EXPECT_EQ(entries, 1u);
+    }
+}

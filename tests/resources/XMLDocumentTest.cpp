@@ -1,0 +1,200 @@
+#include "Kavo/resources/XMLDocument.h"
+
+#include "Kavo/application/StringHelpers.h"
+#include "tests/support/LogCapture.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using Kavo::XMLDocument;
+using Element = XMLDocument::XMLElement;
+
+namespace
+{
+
+class TempFolder
+{
+public:
+    TempFolder() : path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("kavo-xml-%%%%%%%%"))
+    {
+        boost::filesystem::create_directories(path);
+    }
+    ~TempFolder() { boost::filesystem::remove_all(path); }
+
+    std::wstring File(const std::string& name) const { return Kavo::Utf8ToWide((path / name).string()); }
+
+    boost::filesystem::path path;
+};
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::ifstream file(Kavo::WideToUtf8(path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    std::ofstream file(Kavo::WideToUtf8(path), std::ios::binary);
+    file << bytes;
+}
+
+// a x="1" [y="2"] with one empty child b.
+XMLDocument::XMLElementPtr MakeSample(bool secondAttribute)
+{
+    auto a = boost::make_shared<Element>("a");
+    a->AddAttribute("x", 1);
+    if (secondAttribute)
+        a->AddAttribute("y", "2");
+    a->AddElement(boost::make_shared<Element>("b"));
+    return a;
+}
+
+} // namespace
+
+TEST(XMLDocumentWriter, ProducesTheTextOfEachFormat)
+{
+    struct Case
+    {
+        XMLDocument::XMLElementPtr element;
+        int format;
+        const char* text;
+    } cases[] = {
+        {boost::make_shared<Element>("x"), 0, "<x/>"},
+        {boost::make_shared<Element>("x"), 2, "<x/>"},
+        {MakeSample(false), 0, "<a x=\"1\"><b/></a>"},
+        {MakeSample(false), 1, "<a x=\"1\">\n\t<b/>\n</a>"},
+        {MakeSample(false), 2, "<a x=\"1\">\n\t<b/>\n</a>"},
+        {MakeSample(true), 0, "<a x=\"1\" y=\"2\"><b/></a>"},
+        {MakeSample(true), 2, "<a\n\tx=\"1\"\n\ty=\"2\">\n\n\t<b/>\n</a>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.element->GetString(c.format, ""), c.text) << c.format;
+
+    auto valued = boost::make_shared<Element>("a");
+    valued->SetValue("hi");
+    EXPECT_EQ(valued->GetString(1, ""), "<a>hi</a>");
+}
+
+TEST(XMLDocumentWriter, IndentGrowsOneTabPerLevel)
+{
+    auto outer = boost::make_shared<Element>("o");
+    auto middle = MakeSample(true);
+    outer->AddElement(middle);
+    EXPECT_EQ(outer->GetString(1, ""), "<o>\n\t<a x=\"1\" y=\"2\">\n\t\t<b/>\n\t</a>\n</o>");
+    EXPECT_EQ(outer->GetString(2, ""), "<o>\n\t<a\n\t\tx=\"1\"\n\t\ty=\"2\">\n\n\t\t<b/>\n\t</a>\n</o>");
+}
+
+TEST(XMLDocumentWriter, ChildrenComeBeforeTheValue)
+{
+    auto a = MakeSample(false);
+    a->SetValue("v");
+    EXPECT_EQ(a->GetString(1, ""), "<a x=\"1\">\t<b/>\nv</a>");
+}
+
+TEST(XMLDocumentWriter, EscapesSpecialCharactersAndTheReaderRestoresThem)
+{
+    TempFolder folder;
+    const std::string nasty = "Tom & \"Jerry\" <3 > x";
+    XMLDocument document("List");
+    document.GetRootElement()->AddAttribute("Name", nasty);
+    document.GetRootElement()->AddElement("Command", nasty);
+    EXPECT_EQ(document.GetRootElement()->GetString(0, ""),
+              "<List Name=\"Tom &amp; &quot;Jerry&quot; &lt;3 &gt; x\">"
+              "<Command>Tom &amp; &quot;Jerry&quot; &lt;3 &gt; x</Command></List>");
+
+    document.Save(folder.File("escaped.xml"));
+    XMLDocument loaded;
+    ASSERT_TRUE(loaded.Load(folder.File("escaped.xml")));
+    EXPECT_EQ(loaded.GetRootElement()->GetAttribute("Name")->value, nasty);
+    ASSERT_EQ(loaded.GetRootElement()->GetElements().size(), 1u);
+    EXPECT_EQ(loaded.GetRootElement()->GetElements()[0]->GetValue(), nasty);
+}
+
+TEST(XMLDocumentFile, SaveWritesWindowsLineEndsInMissingFoldersAndLoadReadsTheSameTree)
+{
+    TempFolder folder;
+    XMLDocument document("Root");
+    auto root = document.GetRootElement();
+    root->AddAttribute("Current", 2);
+    auto profile = boost::make_shared<Element>("Profile");
+    profile->AddAttribute("Path", "0m");
+    profile->AddAttribute("Name", "Ann");
+    root->AddElement(profile);
+    root->AddElement("Line", "text");
+
+    std::wstring path = folder.File("Dev/Sub/History.xml");
+    document.Save(path);
+    EXPECT_EQ(ReadBytes(path),
+              "<Root Current=\"2\">\r\n\t<Profile Path=\"0m\" Name=\"Ann\"/>\r\n\t<Line>text</Line>\r\n</Root>");
+
+    XMLDocument loaded;
+    ASSERT_TRUE(loaded.Load(path));
+    EXPECT_EQ(loaded.GetRootElement()->GetString(1, ""), root->GetString(1, ""));
+    EXPECT_EQ(loaded.GetRootElement()->GetAttributeValue<int>("Current"), 2);
+}
+
+TEST(XMLDocumentFile, ReaderKeepsOnlyTheFirstTextRunAndDropsWhiteSpace)
+{
+    TempFolder folder;
+    struct Case
+    {
+        const char* xml;
+        const char* tree; // the loaded tree written in format 0
+    } cases[] = {
+        {"<a> <b/> </a>", "<a><b/></a>"},
+        {"<a>t<b/></a>", "<a>t</a>"},
+        {"<a><b/>tail</a>", "<a><b/>< >tail</></a>"},
+        {"<?xml version=\"1.0\"?><!-- c --><a x=\"1\"><![CDATA[c]]></a>", "<a x=\"1\">< >c</></a>"},
+        {"", "</>"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteBytes(folder.File("case.xml"), c.xml);
+        XMLDocument document("old");
+        ASSERT_TRUE(document.Load(folder.File("case.xml"))) << c.xml;
+        std::string text = document.GetRootElement()->GetString(0, "");
+        // An element with an empty name prints as "<>...</>"; spell it as in the table.
+        for (std::string::size_type at = text.find("<>"); at != std::string::npos; at = text.find("<>"))
+            text.replace(at, 2, "< >");
+        EXPECT_EQ(text, c.tree) << c.xml;
+    }
+}
+
+TEST(XMLDocumentFile, FailedLoadKeepsTheDocument)
+{
+    TempFolder folder;
+    XMLDocument document("Keep");
+    EXPECT_EQ(document.Load(folder.File("missing.xml")).status, pugi::status_file_not_found);
+    WriteBytes(folder.File("broken.xml"), "<a><b></a>");
+    EXPECT_FALSE(document.Load(folder.File("broken.xml")));
+    EXPECT_EQ(document.GetRootElement()->GetName(), "Keep");
+}
+
+TEST(XMLElement, AttributeLookupIsExactAndFindsTheFirst)
+{
+    Element element("e");
+    element.AddAttribute("Type", "lower");
+    element.AddAttribute("TYPE", "first");
+    element.AddAttribute("TYPE", "second");
+    EXPECT_EQ(element.GetType(), "first");
+    EXPECT_EQ(element.GetAttribute("TYPE")->value, "first");
+    EXPECT_FALSE(element.GetAttribute("type"));
+    EXPECT_EQ(Element("f").GetType(), "");
+    EXPECT_EQ(element.GetString(0, ""), "<e Type=\"lower\" TYPE=\"first\" TYPE=\"second\"/>");
+}
+
+TEST(XMLElement, AttributeValueThatIsNotANumberIsReportedAndReadsZero)
+{
+    KavoTest::LogCapture log;
+    Element element("e");
+    element.AddAttribute("Count", "-12");
+    element.AddAttribute("Width", "10px");
+    EXPECT_EQ(element.GetAttributeValue<int>("Count"), -12);
+    EXPECT_EQ(element.GetAttributeValue<int>("Width"), 0);
+    EXPECT_EQ(element.GetAttributeValue<int>("Missing"), 0);
+    EXPECT_EQ(log.ErrorCount(), 2u);
+}
