@@ -11,7 +11,7 @@
     BINDER("StringHelpersBinder", BindStringHelpers)       \
     BINDER("Application", BindApplication)                 \
     /* BINDER("IGame", BindIGame) */                       \
-    /* BINDER("Storage", BindStorage) */                   \
+    BINDER("Storage", BindStorage)                         \
     BINDER("Model", BindModel)                             \
     BINDER("ModelManager", BindModelManager)               \
     /* BINDER("RenderSystem", BindRenderSystem) */         \
@@ -48,10 +48,10 @@
     /* BINDER("Font", BindFont) */                         \
     /* BINDER("Control", BindControl) */                   \
     /* BINDER("Text", BindText) */                         \
-    /* BINDER("MemoryPackage", BindMemoryPackage) */       \
+    BINDER("MemoryPackage", BindMemoryPackage)       \
     /* BINDER("WebPackage", BindWebPackage) */             \
     BINDER("DataStorage", BindDataStorage)                 \
-    /* BINDER("Package", BindPackage) */                   \
+    BINDER("Package", BindPackage)                         \
     BINDER("IntRect", BindIntRect)                   \
     BINDER("Color", BindColor)                             \
     BINDER("XMLDocument", BindXMLDocument)                 \
