@@ -4,6 +4,7 @@
 #include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/resources/Storage.h"
 
 #include <lauxlib.h>
 #include <lualib.h>
@@ -260,12 +261,42 @@ void ScriptManager::RunParentFile()
 
 // Where scripts come from: the given package, or the first package of the storage that holds
 // the file.
-ScriptManager::OpenedScript ScriptManager::OpenScript(const std::string&, Package*)
+ScriptManager::OpenedScript ScriptManager::OpenScript(const std::string& path, Package* package)
 {
-    return OpenedScript();
+    OpenedScript script;
+    std::unique_ptr<MemoryStream> stream;
+    if (package)
+    {
+        stream = package->OpenFile(path);
+        script.package = package;
+    }
+    else if (storage)
+    {
+        Storage::OpenedFile opened = storage->OpenFile(path);
+        stream = std::move(opened.second);
+        script.package = opened.first.get();
+    }
+    if (!stream)
+        return OpenedScript();
+    script.found = true;
+    script.text.assign(reinterpret_cast<const char*>(stream->GetData()), stream->GetSize());
+    return script;
 }
 
-Package* ScriptManager::FindParentPackage(Package*) { return nullptr; }
+// The package mounted just before the given one (the next one in search order).
+Package* ScriptManager::FindParentPackage(Package* package)
+{
+    if (!storage || !package)
+        return nullptr;
+    Package* previous = nullptr;
+    for (const Storage::PackagePtr& mounted : storage->GetPackages())
+    {
+        if (mounted.get() == package)
+            return previous;
+        previous = mounted.get();
+    }
+    return nullptr;
+}
 
 namespace
 {

@@ -1,21 +1,9 @@
 #include "Kavo/application/WorkerPool.h"
 
-#include <random>
+#include "Kavo/application/MathHelpers.h"
 
 namespace Kavo
 {
-
-namespace
-{
-
-// Local stand-in for the engine generator's random_int (MathHelpers) at the one call site.
-int PickRandomInt(int low, int high)
-{
-    static std::minstd_rand generator(std::random_device{}());
-    return std::uniform_int_distribution<int>(low, high)(generator);
-}
-
-} // namespace
 
 WorkerPool::WorkerPool(unsigned workerCount)
 {
@@ -47,7 +35,7 @@ void WorkerPool::RunInParallel(Task task)
 Worker& WorkerPool::ChooseBusyWorker()
 {
     const int last = static_cast<int>(workers.size()) - 1;
-    return *workers[static_cast<std::size_t>(PickRandomInt(0, last))];
+    return *workers[static_cast<std::size_t>(random_int(0, last))];
 }
 
 void WorkerPool::RunInMainThread(Task task)

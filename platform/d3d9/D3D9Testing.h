@@ -13,7 +13,7 @@ namespace Testing
 // Every CreateDevice fails with this code until it is set back to D3D_OK.
 void FailDeviceCreation(HRESULT code);
 
-// Devices created from now on report vertex shader 1.1 and pixel shader 1.4 in their caps.
+// While on, GetDeviceCaps reports vertex shader 1.1 and pixel shader 1.4.
 void ReportShaderModel1(bool enabled);
 
 // The device becomes lost: TestCooperativeLevel answers D3DERR_DEVICELOST lostChecks times (Reset fails

@@ -46,8 +46,8 @@ std::string ReadFile(const std::string& path);
 class DeviceFixture : public ::testing::Test
 {
 protected:
-    static const UINT Width = 64;
-    static const UINT Height = 48;
+    static constexpr UINT Width = 64;
+    static constexpr UINT Height = 48;
 
     void SetUp() override;
     void TearDown() override;
@@ -70,5 +70,13 @@ protected:
     IDirect3DPixelShader9* pixelShader = nullptr;
     IDirect3DVertexDeclaration9* declarations[2] = {};
 };
+
+} // namespace KavoD3D9Test
+
+namespace KavoD3D9Test
+{
+
+// Each of R, G and B within tolerance (blending rounds differently on different GPUs).
+::testing::AssertionResult RgbNear(std::uint32_t actual, std::uint32_t expected, int tolerance = 2);
 
 } // namespace KavoD3D9Test

@@ -1,0 +1,94 @@
+#include "Kavo/application/LuaBinding.h"
+#include "Kavo/resources/MemoryPackage.h"
+#include "Kavo/resources/Storage.h"
+
+namespace Kavo
+{
+
+namespace
+{
+
+using PackagePtr = Storage::PackagePtr;
+
+// Host paths hold UTF-8 on this platform.
+boost::filesystem::path HostPath(const std::string& utf8) { return boost::filesystem::path(utf8); }
+
+PackagePtr GetPackageByPath(const Storage& storage, const std::wstring& root)
+{
+    return storage.GetPackageByPath(HostPath(WideToUtf8(root)));
+}
+
+PackagePtr LoadPackage(Storage& storage, const std::string& path, bool readOnly)
+{
+    return storage.Mount(HostPath(path), readOnly);
+}
+
+bool UnloadPackage(Storage& storage, const PackagePtr& package) { return storage.UnloadPackage(package); }
+
+int GetType(const Package& package) { return package.GetType(); }
+
+} // namespace
+
+void BindStorage()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {});
+    if (!L)
+        return;
+    using namespace luabind;
+    module(L)[namespace_("Kavo")[
+        class_<Storage>("Storage")
+            .def(constructor<>())
+            .def("GetPackageByPath", &GetPackageByPath)
+            .def("LoadPackage", &LoadPackage)
+            .def("LoadPackage", &UnloadPackage)
+            .def("GetPackageContainingFile", &Storage::GetPackageContainingFile)
+            .def("GetPackageContainingDirectory", &Storage::GetPackageContainingDirectory)
+    ]];
+}
+
+void BindPackage()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {});
+    if (!L)
+        return;
+    using namespace luabind;
+    module(L)[namespace_("Kavo")[
+        class_<Package, PackagePtr>("Package")
+            .def("GetType", &GetType)
+            .def("GetRootPath", &Package::GetRootPath)
+            .def("IsValid", &Package::IsValid)
+            .def("FileExists", &Package::FileExists)
+            .def("GetFiles", &Package::GetFiles)
+            .def("GetFilesRecursive", &Package::GetFilesRecursive)
+            .def("FileDelete", &Package::FileDelete)
+            .def("GetDirectorySize", &Package::GetDirectorySize)
+            .def("GetDirectoryFilesCount", &Package::GetDirectoryFilesCount)
+            .def("DirectoryCreate", &Package::DirectoryCreate)
+            .def("DirectoryDelete", &Package::DirectoryDelete),
+        class_<PackageTypeEnum>("PackageType")
+            .enum_("Type")[
+                value("FileSystem", PackageType::FileSystem),
+                value("Zip", PackageType::Zip),
+                value("Memory", PackageType::Memory),
+                value("Web", PackageType::Web)
+            ]
+    ]];
+}
+
+void BindMemoryPackage()
+{
+    // With its base, so that a memory package reached as a Package keeps the Package methods.
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {"Package"});
+    if (!L)
+        return;
+    using namespace luabind;
+    module(L)[namespace_("Kavo")[
+        class_<MemoryPackage, Package, boost::shared_ptr<MemoryPackage>>("MemoryPackage")
+            .def("SaveToFile", &MemoryPackage::SaveToFile)
+    ]];
+}
+
+} // namespace Kavo

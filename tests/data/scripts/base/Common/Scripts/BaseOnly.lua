@@ -1,0 +1,1 @@
+__base_only = true

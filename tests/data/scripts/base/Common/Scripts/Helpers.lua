@@ -1,0 +1,1 @@
+__helpers_runs = (__helpers_runs or 0) + 1

@@ -1,0 +1,2 @@
+__syntax_before = true
+local x = = 1

@@ -1,0 +1,3 @@
+__chain = __chain .. 'mod;'
+do_resource_map_parent_file()
+__chain = __chain .. 'mod done;'

@@ -1,0 +1,2 @@
+__chain = __chain .. 'patch;'
+do_resource_map_parent_file()

@@ -1,0 +1,83 @@
+#pragma once
+
+// An in-memory stand-in for the XML database's REST interface, for tests of code that talks HTTP.
+//
+// It listens on 127.0.0.1 on a free port from construction to destruction, on a thread of its own,
+// and answers one request per connection (HTTP/1.1, "Connection: close"):
+// - PUT stores the body as the resource at the request's path (201);
+// - GET returns a resource's content (200), or, for a collection, the listing
+//       <exist:result xmlns:exist="http://exist.sourceforge.net/NS/exist">
+//         <exist:collection name="/the/path" ...>
+//           <exist:collection name="sub" .../> <exist:resource name="file.xml" .../> ...
+//         </exist:collection>
+//       </exist:result>
+//   with sub-collections first, each group in byte-wise order;
+// - DELETE removes a resource, or a collection with everything below it (200);
+// - a missing resource or collection gets a 404 whose HTML body holds "<title>Error 404".
+// A collection exists when something is stored below it or it was added with AddCollection.
+// Paths are the request target up to any "?", one trailing "/" dropped; nothing is unescaped.
+// Every request is recorded before it is answered.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KavoTest
+{
+
+class FakeRestServer
+{
+public:
+    struct Request
+    {
+        std::string method;
+        std::string target;
+        std::vector<std::pair<std::string, std::string>> headers; // in the order received
+        std::string body;
+
+        // The value of the first header of that name (case-insensitive); empty when there is none.
+        std::string Header(const std::string& name) const;
+        // How many headers of that name (case-insensitive) the request carried.
+        std::size_t HeaderCount(const std::string& name) const;
+    };
+
+    // How the server misbehaves for one path, whatever the method.
+    struct Fault
+    {
+        int status = 0;                      // answer with this status and an error page instead
+        std::chrono::milliseconds delay{0}; // wait this long before answering
+        bool closeWithoutReply = false;      // close the connection instead of answering
+        bool malformedReply = false;         // answer with bytes that are not HTTP
+    };
+
+    FakeRestServer();
+    ~FakeRestServer();
+    FakeRestServer(const FakeRestServer&) = delete;
+    FakeRestServer& operator=(const FakeRestServer&) = delete;
+
+    std::uint16_t Port() const;
+    // "http://127.0.0.1:<port>" followed by the path (which should begin with "/").
+    std::string Url(const std::string& path = std::string()) const;
+
+    void PutResource(const std::string& path, const std::string& content);
+    void AddCollection(const std::string& path);
+    std::optional<std::string> Resource(const std::string& path) const;
+    // Every stored resource path, in byte-wise order.
+    std::vector<std::string> ResourcePaths() const;
+
+    void SetFault(const std::string& path, const Fault& fault);
+    void ClearFaults();
+
+    std::vector<Request> Requests() const;
+    void ClearRequests();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace KavoTest
