@@ -15,8 +15,8 @@
     BINDER("Model", BindModel)                             \
     BINDER("ModelManager", BindModelManager)               \
     /* BINDER("RenderSystem", BindRenderSystem) */         \
-    /* BINDER("Log", BindLog) */                           \
-    /* BINDER("Localization", BindLocalization) */         \
+    BINDER("Log", BindLog)                                 \
+    BINDER("Localization", BindLocalization)               \
     /* BINDER("Object", BindObject) */                     \
     BINDER("Vector", BindVector)                     \
     BINDER("IntegerVector", BindIntegerVector)       \
