@@ -23,7 +23,7 @@
     /* BINDER("Mouse", BindMouse) */                       \
     BINDER("AudioManager", BindAudioManager)               \
     /* BINDER("Profile", BindProfile) */                   \
-    /* BINDER("Options", BindOptions) */                   \
+    BINDER("Options", BindOptions)                         \
     /* BINDER("ProfileManager", BindProfileManager) */     \
     BINDER("VideoMode", BindVideoMode)               \
     /* BINDER("InputSystem", BindInputSystem) */           \

@@ -1,6 +1,7 @@
 #include "Kavo/application/Options.h"
 #include "Kavo/resources/DataStorage.h"
 
+#include "LuaTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +145,24 @@ TEST(Options, TextThatIsNoNumberIsReportedAndReadsAsOne)
     KavoTest::LogCapture log;
     EXPECT_EQ(Options(record).GetSpeedMultiplier(), 1.0f);
     EXPECT_EQ(log.ErrorCount(), 1u);
+}
+
+TEST(Options, ScriptCallbackOnChangeSeesTheNewValue)
+{
+    Options options(FullRecord());
+    luabind::globals(KavoTest::Lua())["options"] = &options;
+    KavoTest::LuaErrors errors;
+    KavoTest::RunLua("calls = 0\n"
+                     "options.OnChange:Set(function() calls = calls + 1; seen = options:IsFullScreen() end)\n"
+                     "options:SetFullScreen(false)\n"
+                     "options:SetAudioVolume('Music', 0.25)\n"
+                     "music = options:GetAudioVolume('Music'); default = options:GetAudioVolume()");
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
+    EXPECT_EQ(KavoTest::Eval<int>("calls"), 2);
+    EXPECT_FALSE(KavoTest::Eval<bool>("seen"));
+    EXPECT_EQ(KavoTest::Eval<float>("music"), 0.25f);
+    EXPECT_EQ(KavoTest::Eval<float>("default"), 1.0f);
+    EXPECT_EQ(KavoTest::Eval<int>("options:GetScreenWidth()"), 1024);
+    KavoTest::RunLua("options = nil");
+    options.OnChange.clear();
 }
