@@ -22,9 +22,9 @@
     BINDER("IntegerVector", BindIntegerVector)       \
     /* BINDER("Mouse", BindMouse) */                       \
     BINDER("AudioManager", BindAudioManager)               \
-    /* BINDER("Profile", BindProfile) */                   \
+    BINDER("Profile", BindProfile)                         \
     BINDER("Options", BindOptions)                         \
-    /* BINDER("ProfileManager", BindProfileManager) */     \
+    BINDER("ProfileManager", BindProfileManager)           \
     BINDER("VideoMode", BindVideoMode)               \
     /* BINDER("InputSystem", BindInputSystem) */           \
     /* BINDER("Switch", BindSwitch) */                     \
