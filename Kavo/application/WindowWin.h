@@ -40,7 +40,7 @@ public:
 
     static LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 
-    static const DWORD ExtendedStyle = WS_EX_APPWINDOW | WS_EX_ACCEPTFILES;
+    static constexpr DWORD ExtendedStyle = WS_EX_APPWINDOW | WS_EX_ACCEPTFILES;
     // The style the flags give: a popup unless bordered, with the popup bit kept in full screen.
     static DWORD StyleOf(bool fullScreen, bool bordered);
 
