@@ -20,8 +20,8 @@
     /* BINDER("Object", BindObject) */                     \
     BINDER("Vector", BindVector)                     \
     BINDER("IntegerVector", BindIntegerVector)       \
-    BINDER("Mouse", BindMouse)                      \
-    /* BINDER("AudioManager", BindAudioManager) */         \
+    BINDER("Mouse", BindMouse)                             \
+    BINDER("AudioManager", BindAudioManager)               \
     /* BINDER("Profile", BindProfile) */                   \
     /* BINDER("Options", BindOptions) */                   \
     /* BINDER("ProfileManager", BindProfileManager) */     \
