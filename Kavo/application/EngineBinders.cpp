@@ -11,9 +11,9 @@
     BINDER("StringHelpersBinder", BindStringHelpers)       \
     BINDER("Application", BindApplication)                 \
     /* BINDER("IGame", BindIGame) */                       \
-    BINDER("Storage", BindStorage)                   \
-    /* BINDER("Model", BindModel) */                       \
-    /* BINDER("ModelManager", BindModelManager) */         \
+    BINDER("Storage", BindStorage)                         \
+    BINDER("Model", BindModel)                             \
+    BINDER("ModelManager", BindModelManager)               \
     /* BINDER("RenderSystem", BindRenderSystem) */         \
     /* BINDER("Log", BindLog) */                           \
     /* BINDER("Localization", BindLocalization) */         \
@@ -21,7 +21,7 @@
     BINDER("Vector", BindVector)                     \
     BINDER("IntegerVector", BindIntegerVector)       \
     /* BINDER("Mouse", BindMouse) */                       \
-    /* BINDER("AudioManager", BindAudioManager) */         \
+    BINDER("AudioManager", BindAudioManager)               \
     /* BINDER("Profile", BindProfile) */                   \
     /* BINDER("Options", BindOptions) */                   \
     /* BINDER("ProfileManager", BindProfileManager) */     \
@@ -49,19 +49,19 @@
     /* BINDER("Control", BindControl) */                   \
     /* BINDER("Text", BindText) */                         \
     BINDER("MemoryPackage", BindMemoryPackage)       \
-    BINDER("WebPackage", BindWebPackage)             \
-    /* BINDER("DataStorage", BindDataStorage) */           \
-    BINDER("Package", BindPackage)                   \
+    BINDER("WebPackage", BindWebPackage)                   \
+    BINDER("DataStorage", BindDataStorage)                 \
+    BINDER("Package", BindPackage)                         \
     BINDER("IntRect", BindIntRect)                   \
-    /* BINDER("Color", BindColor) */                       \
-    /* BINDER("XMLDocument", BindXMLDocument) */           \
+    BINDER("Color", BindColor)                             \
+    BINDER("XMLDocument", BindXMLDocument)                 \
     BINDER("Alpha", BindAlpha)                       \
     /* BINDER("TextureBinder", BindTexture) */             \
     /* BINDER("Audio", BindAudio) */                       \
     /* BINDER("SpriteAnimation", BindSpriteAnimation) */   \
     /* BINDER("ChildAnimation", BindChildAnimation) */     \
     /* BINDER("KeyChanger", BindKeyChanger) */             \
-    /* BINDER("DataDriven", BindDataDriven) */             \
+    BINDER("DataDriven", BindDataDriven)                   \
     /* BINDER("Script", BindScript) */                     \
     /* BINDER("PipesChanger", BindPipesChanger) */         \
     /* BINDER("ChildControl", BindChildControl) */         \
@@ -96,7 +96,7 @@
     /* BINDER("CellDoNothing", BindCellDoNothing) */       \
     /* BINDER("CellJob", BindCellJob) */                   \
     /* BINDER("Chip", BindChip) */                         \
-    /* BINDER("Named", BindNamed) */                       \
+    BINDER("Named", BindNamed)                             \
     /* BINDER("CellProceedMatch", BindCellProceedMatch) */ \
     /* BINDER("IMatchable", BindIMatchable) */             \
     /* BINDER("CustomInput", BindCustomInput) */           \

@@ -2,6 +2,9 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/StringHelpers.h"
+#include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/Model.h"
+#include "Kavo/resources/ModelManager.h"
 
 #include <boost/lexical_cast.hpp>
 #include <pugixml.hpp>
@@ -422,7 +425,7 @@ template <typename T> DataStorage::StringList ToTexts(const std::vector<T>& valu
     DataStorage::StringList texts;
     texts.reserve(values.size());
     for (const T& value : values)
-        texts.push_back(TextOf(static_cast<T>(value)));
+        texts.push_back(TextOf(value));
     return texts;
 }
 
@@ -571,9 +574,9 @@ std::string DataStorage::ResolvePath(const std::string& path) const
         std::string owner = GetOwnerPath();
         if (result[0] == '.')
         {
+            // A model at the root has no folder: "./X" is then "X", not the absolute "/X".
             std::string::size_type separator = owner.find_last_of("/\\");
-            std::string folder = separator == std::string::npos ? std::string() : owner.substr(0, separator);
-            result = folder + result.substr(1);
+            result = separator == std::string::npos ? result.substr(2) : owner.substr(0, separator) + result.substr(1);
         }
         else if (result[0] == '*')
             result = owner + result.substr(1);
@@ -600,6 +603,21 @@ DataStorage::StringList DataStorage::GetPathArray(const std::string& key) const
     for (std::string& path : paths)
         path = ResolvePath(path);
     return paths;
+}
+
+Model& DataStorage::GetModel(const std::string& key) const
+{
+    std::string path = Get(key);
+    if (path.compare(0, 2, "./") == 0 || path.compare(0, 2, "*/") == 0)
+        path = ResolvePath(path);
+    // An empty name names no model; it must not register one under the empty path.
+    return path.empty() ? Model::GetDefaultModel() : GetModelManager().GetModel(path);
+}
+
+std::pair<std::string, std::string> DataStorage::GetModelTypeAndPath(const std::string& key) const
+{
+    const Model& model = GetModel(key);
+    return {model.GetType(), model.GetPath()};
 }
 
 } // namespace Kavo

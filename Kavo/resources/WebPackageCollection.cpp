@@ -5,8 +5,7 @@
 #include "Kavo/resources/WebPackageNames.h"
 #include "Kavo/resources/XMLDocument.h"
 
-#include <pugixml.hpp>
-
+#include <limits>
 #include <strings.h>
 
 namespace Kavo
@@ -89,16 +88,12 @@ WebPackageCollection::Answer WebPackageCollection::Get(const std::string& name, 
 
 bool WebPackageCollection::Put(const std::string& name, const MemoryStream& data) const
 {
-    if (data.GetSize() == 0)
-        return PutBytes(name, std::string());
-    return PutBytes(name, std::string(reinterpret_cast<const char*>(data.GetData()), data.GetSize()));
-}
-
-bool WebPackageCollection::PutBytes(const std::string& name, const std::string& content) const
-{
     const std::optional<Request> request = MakeRequest(name);
     if (!request)
         return false;
+    std::string content;
+    if (data.GetSize() > 0)
+        content.assign(reinterpret_cast<const char*>(data.GetData()), data.GetSize());
     const char* contentType = ContentTypeOf(name);
     return IsSuccess(Exchange("PUT", *request, [&] { return client.put(*request, content, contentType); }).status);
 }
@@ -135,23 +130,22 @@ bool WebPackageCollection::LoadIndex(bool readOnly)
 
 bool WebPackageCollection::ReadIndex(const std::string& body)
 {
-    pugi::xml_document document;
-    if (!document.load_buffer(body.data(), body.size()))
+    XMLDocument document;
+    if (body.size() > std::numeric_limits<std::uint32_t>::max() ||
+        !document.LoadFromStream(MemoryStream(body.data(), static_cast<std::uint32_t>(body.size()))))
     {
         GetLog()->WriteError(std::string("WebPackage: the index ") + IndexName + " of " + rootUrl +
                              " cannot be read");
         return false;
     }
     std::vector<std::string> names;
-    for (const pugi::xml_node& entry : document.document_element().children())
+    for (const XMLDocument::XMLElementPtr& entry : document.GetRootElement()->GetElements())
     {
-        if (entry.type() != pugi::node_element)
-            continue;
-        std::string name = entry.text().get();
-        if (IsIndexableName(name))
-            names.push_back(std::move(name));
+        if (IsIndexableName(entry->GetValue()))
+            names.push_back(entry->GetValue());
         else
-            GetLog()->WriteWarning("WebPackage: the index names a file \"" + name + "\" that cannot be one");
+            GetLog()->WriteWarning("WebPackage: the index names a file \"" + entry->GetValue() +
+                                   "\" that cannot be one");
     }
     InsertKnownFiles(names);
     return true;
@@ -165,7 +159,8 @@ bool WebPackageCollection::StoreIndex()
         for (const std::string& name : knownFiles)
             document.GetRootElement()->AddElement("F", name);
     }
-    return PutBytes(IndexName, document.GetRootElement()->GetString(XMLDocument::OneLine, std::string()));
+    const std::unique_ptr<MemoryStream> text = document.SaveToStream(XMLDocument::OneLine);
+    return text && Put(IndexName, *text);
 }
 
 std::vector<std::string> WebPackageCollection::InsertKnownFiles(const std::vector<std::string>& names)

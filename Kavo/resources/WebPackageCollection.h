@@ -62,7 +62,6 @@ private:
     std::optional<Request> MakeRequest(const std::string& name) const;
     // Runs the call and logs a transport failure or an error status; a GET's 404 is an answer.
     template <class Call> Reply Exchange(const char* method, const Request& request, Call call) const;
-    bool PutBytes(const std::string& name, const std::string& content) const;
 
     bool ReadIndex(const std::string& body);
     // The caller holds indexWriteMutex.

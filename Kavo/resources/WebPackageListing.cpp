@@ -1,11 +1,10 @@
 #include "Kavo/resources/WebPackageListing.h"
 
 #include "Kavo/application/Log.h"
+#include "Kavo/resources/MemoryStream.h"
 #include "Kavo/resources/WebPackageNames.h"
 
-#include <pugixml.hpp>
-
-#include <cstring>
+#include <limits>
 
 namespace Kavo
 {
@@ -21,27 +20,34 @@ const char* const ResourceElement = "exist:resource";
 bool WebPackageListing::Parse(const std::string& body)
 {
     entries.clear();
-    pugi::xml_document document;
-    if (!document.load_buffer(body.data(), body.size()))
+    if (body.size() > std::numeric_limits<std::uint32_t>::max())
         return false;
-    for (const pugi::xml_node& listed : document.document_element().children(CollectionElement))
-    {
-        for (const pugi::xml_node& child : listed.children())
-        {
-            const bool isCollection = std::strcmp(child.name(), CollectionElement) == 0;
-            if (!isCollection && std::strcmp(child.name(), ResourceElement) != 0)
-                continue;
-            Entry entry{DecodeListedName(child.attribute("name").value()), isCollection};
-            if (!IsListedNameAllowed(entry.name))
-            {
-                GetLog()->WriteWarning("WebPackage: the listing names an entry \"" + entry.name +
-                                       "\" that cannot be a name; it is left out");
-                continue;
-            }
-            entries.push_back(std::move(entry));
-        }
-    }
+    XMLDocument document;
+    if (!document.LoadFromStream(MemoryStream(body.data(), static_cast<std::uint32_t>(body.size()))))
+        return false;
+    for (const XMLDocument::XMLElementPtr& listed : document.GetRootElement()->GetElements())
+        if (listed->GetName() == CollectionElement)
+            AddEntries(*listed);
     return true;
+}
+
+void WebPackageListing::AddEntries(const XMLDocument::XMLElement& listed)
+{
+    for (const XMLDocument::XMLElementPtr& child : listed.GetElements())
+    {
+        const bool isCollection = child->GetName() == CollectionElement;
+        if (!isCollection && child->GetName() != ResourceElement)
+            continue;
+        const XMLDocument::XMLAttributePtr name = child->GetAttribute("name");
+        Entry entry{DecodeListedName(name ? name->value : std::string()), isCollection};
+        if (!IsListedNameAllowed(entry.name))
+        {
+            GetLog()->WriteWarning("WebPackage: the listing names an entry \"" + entry.name +
+                                   "\" that cannot be a name; it is left out");
+            continue;
+        }
+        entries.push_back(std::move(entry));
+    }
 }
 
 } // namespace Kavo

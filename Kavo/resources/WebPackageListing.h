@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kavo/resources/XMLDocument.h"
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ public:
     const std::vector<Entry>& GetEntries() const { return entries; }
 
 private:
+    void AddEntries(const XMLDocument::XMLElement& listed);
+
     std::vector<Entry> entries;
 };
 

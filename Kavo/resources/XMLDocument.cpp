@@ -2,6 +2,7 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/StringHelpers.h"
+#include "Kavo/resources/MemoryStream.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
@@ -195,6 +196,11 @@ pugi::xml_parse_result XMLDocument::Load(const std::wstring& path)
     return Parse(bytes.data(), bytes.size());
 }
 
+pugi::xml_parse_result XMLDocument::LoadFromStream(const MemoryStream& stream)
+{
+    return Parse(stream.GetData(), stream.GetSize());
+}
+
 pugi::xml_parse_result XMLDocument::Parse(const void* data, std::size_t size)
 {
     pugi::xml_document document;
@@ -220,6 +226,14 @@ void XMLDocument::Save(const std::wstring& path) const
         return;
     }
     stream << WithCarriageReturns(root->GetString(Indented, std::string()));
+}
+
+std::unique_ptr<MemoryStream> XMLDocument::SaveToStream(int format) const
+{
+    std::string text = root->GetString(format, std::string());
+    if (text.empty())
+        return nullptr;
+    return std::make_unique<MemoryStream>(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
 } // namespace Kavo

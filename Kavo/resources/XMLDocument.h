@@ -4,11 +4,14 @@
 #include <boost/shared_ptr.hpp>
 #include <pugixml.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Kavo
 {
+
+class MemoryStream;
 
 // A small XML tree for the files that are not models (localization tables, the profile list,
 // console history, font descriptions, the web index). pugixml reads; the text writer is our own.
@@ -99,7 +102,11 @@ public:
 
     // On success the root is replaced by the parsed tree; on failure the document is unchanged.
     pugi::xml_parse_result Load(const std::wstring& path);
+    pugi::xml_parse_result LoadFromStream(const MemoryStream& stream);
+    // Writes format 1 with Windows line ends into the file, creating its folders.
     void Save(const std::wstring& path) const;
+    // The text in the given format, line feeds as they are; null when the text is empty.
+    std::unique_ptr<MemoryStream> SaveToStream(int format) const;
 
     XMLElementPtr GetRootElement() const { return root; }
 

@@ -3,6 +3,9 @@
 // The OpenGL 3.3 core entry points the stand-in calls, taken from SDL_GL_GetProcAddress (there is no GL link
 // library). Only the stand-in's own .cpp files include this header.
 
+// Both headers define APIENTRY (empty on Linux): take the Win32 one first and let SDL's replace it.
+#include "platform/win32/Win32Types.h"
+#undef APIENTRY
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL_opengl.h>
 

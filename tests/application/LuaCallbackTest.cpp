@@ -1,6 +1,8 @@
 #include "LuaTestSupport.h"
 
+#include "Kavo/application/KeyCode.h"
 #include "Kavo/application/LuaCallback.h"
+#include "Kavo/application/MouseButton.h"
 #include "Kavo/application/LuaFunctionAdapter.h"
 #include "Kavo/application/Vector.h"
 
@@ -19,6 +21,8 @@ struct Clicker
     boost::function<void()> OnClick;
     boost::function<void(int)> OnCount;
     boost::function<void(Kavo::Vector, Kavo::Vector)> OnDrag;
+    boost::function<void(Kavo::MouseButton::Type, Kavo::Vector)> OnPress;
+    boost::function<void(Kavo::KeyCode::Type)> OnKey;
 };
 
 void BindClicker()
@@ -33,6 +37,8 @@ void BindClicker()
             .def_readwrite("OnClick", &Clicker::OnClick)
             .def_readwrite("OnCount", &Clicker::OnCount)
             .def_readwrite("OnDrag", &Clicker::OnDrag)
+            .def_readwrite("OnPress", &Clicker::OnPress)
+            .def_readwrite("OnKey", &Clicker::OnKey)
     ];
 }
 
@@ -57,11 +63,15 @@ TEST_F(CallbackTest, SetChangesTheEngineMemberAndPassesArguments)
 {
     RunLua("clicker.OnClick:Set(function() __log = __log .. 'click;' end)\n"
            "clicker.OnCount:Set(function(n) __log = __log .. 'count ' .. n .. ';' end)\n"
-           "clicker.OnDrag:Set(function(a, b) __log = __log .. 'drag ' .. (a.x + b.y) .. ';' end)");
+           "clicker.OnDrag:Set(function(a, b) __log = __log .. 'drag ' .. (a.x + b.y) .. ';' end)\n"
+           "clicker.OnPress:Set(function(button, at) __log = __log .. 'press ' .. button .. ' ' .. at.y .. ';' end)\n"
+           "clicker.OnKey:Set(function(key) __log = __log .. 'key ' .. key .. ';' end)");
     Kavo::CallIfSet(clicker.OnClick);
     clicker.OnCount(7);
     clicker.OnDrag(Kavo::Vector(1, 2), Kavo::Vector(3, 4));
-    EXPECT_EQ("click;count 7;drag 5;", Log());
+    clicker.OnPress(Kavo::MouseButton::Right, Kavo::Vector(0, 9));
+    clicker.OnKey(Kavo::KeyCode::F2);
+    EXPECT_EQ("click;count 7;drag 5;press 3 9;key 2;", Log());
 }
 
 TEST_F(CallbackTest, IsEmptyFollowsSetAndClear)

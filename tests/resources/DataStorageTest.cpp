@@ -264,7 +264,7 @@ TEST(DataStorageOwner, ResolvePathFollowsTheOwnerAndNeverLeavesTheRoot)
         {"Scenes/Menu", "./Button", "Scenes/Button"},
         {"Scenes/Menu", "*/Item", "Scenes/Menu/Item"},
         {"Scenes/Menu", "Other/X", "Other/X"},
-        {"Menu", "./X", "/X"},
+        {"Menu", "./X", "X"},
         {"Menu", "*/X", "Menu/X"},
         {"Scenes\\Menu", "./X", "Scenes/X"},
         {"", "A/B/../X", "A/X"},

@@ -1,6 +1,8 @@
 #include "Kavo/resources/XMLDocument.h"
 
 #include "Kavo/application/StringHelpers.h"
+#include "Kavo/resources/MemoryStream.h"
+#include "tests/resources/TempFolder.h"
 #include "tests/support/LogCapture.h"
 
 #include <boost/filesystem.hpp>
@@ -16,19 +18,11 @@ using Element = XMLDocument::XMLElement;
 namespace
 {
 
-class TempFolder
+// A file name in a fresh temporary folder, as the document's wide path.
+std::wstring File(const KavoTest::TempFolder& folder, const std::string& name)
 {
-public:
-    TempFolder() : path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("kavo-xml-%%%%%%%%"))
-    {
-        boost::filesystem::create_directories(path);
-    }
-    ~TempFolder() { boost::filesystem::remove_all(path); }
-
-    std::wstring File(const std::string& name) const { return Kavo::Utf8ToWide((path / name).string()); }
-
-    boost::filesystem::path path;
-};
+    return Kavo::Utf8ToWide((folder.Path() / name).string());
+}
 
 std::string ReadBytes(const std::wstring& path)
 {
@@ -97,7 +91,7 @@ TEST(XMLDocumentWriter, ChildrenComeBeforeTheValue)
 
 TEST(XMLDocumentWriter, EscapesSpecialCharactersAndTheReaderRestoresThem)
 {
-    TempFolder folder;
+    KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
     const std::string nasty = "Tom & \"Jerry\" <3 > x";
     XMLDocument document("List");
     document.GetRootElement()->AddAttribute("Name", nasty);
@@ -106,9 +100,9 @@ TEST(XMLDocumentWriter, EscapesSpecialCharactersAndTheReaderRestoresThem)
               "<List Name=\"Tom &amp; &quot;Jerry&quot; &lt;3 &gt; x\">"
               "<Command>Tom &amp; &quot;Jerry&quot; &lt;3 &gt; x</Command></List>");
 
-    document.Save(folder.File("escaped.xml"));
+    document.Save(File(folder, "escaped.xml"));
     XMLDocument loaded;
-    ASSERT_TRUE(loaded.Load(folder.File("escaped.xml")));
+    ASSERT_TRUE(loaded.Load(File(folder, "escaped.xml")));
     EXPECT_EQ(loaded.GetRootElement()->GetAttribute("Name")->value, nasty);
     ASSERT_EQ(loaded.GetRootElement()->GetElements().size(), 1u);
     EXPECT_EQ(loaded.GetRootElement()->GetElements()[0]->GetValue(), nasty);
@@ -116,7 +110,7 @@ TEST(XMLDocumentWriter, EscapesSpecialCharactersAndTheReaderRestoresThem)
 
 TEST(XMLDocumentFile, SaveWritesWindowsLineEndsInMissingFoldersAndLoadReadsTheSameTree)
 {
-    TempFolder folder;
+    KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
     XMLDocument document("Root");
     auto root = document.GetRootElement();
     root->AddAttribute("Current", 2);
@@ -126,7 +120,7 @@ TEST(XMLDocumentFile, SaveWritesWindowsLineEndsInMissingFoldersAndLoadReadsTheSa
     root->AddElement(profile);
     root->AddElement("Line", "text");
 
-    std::wstring path = folder.File("Dev/Sub/History.xml");
+    std::wstring path = File(folder, "Dev/Sub/History.xml");
     document.Save(path);
     EXPECT_EQ(ReadBytes(path),
               "<Root Current=\"2\">\r\n\t<Profile Path=\"0m\" Name=\"Ann\"/>\r\n\t<Line>text</Line>\r\n</Root>");
@@ -139,7 +133,7 @@ TEST(XMLDocumentFile, SaveWritesWindowsLineEndsInMissingFoldersAndLoadReadsTheSa
 
 TEST(XMLDocumentFile, ReaderKeepsOnlyTheFirstTextRunAndDropsWhiteSpace)
 {
-    TempFolder folder;
+    KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
     struct Case
     {
         const char* xml;
@@ -153,9 +147,9 @@ TEST(XMLDocumentFile, ReaderKeepsOnlyTheFirstTextRunAndDropsWhiteSpace)
     };
     for (const Case& c : cases)
     {
-        WriteBytes(folder.File("case.xml"), c.xml);
+        WriteBytes(File(folder, "case.xml"), c.xml);
         XMLDocument document("old");
-        ASSERT_TRUE(document.Load(folder.File("case.xml"))) << c.xml;
+        ASSERT_TRUE(document.Load(File(folder, "case.xml"))) << c.xml;
         std::string text = document.GetRootElement()->GetString(0, "");
         // An element with an empty name prints as "<>...</>"; spell it as in the table.
         for (std::string::size_type at = text.find("<>"); at != std::string::npos; at = text.find("<>"))
@@ -166,11 +160,11 @@ TEST(XMLDocumentFile, ReaderKeepsOnlyTheFirstTextRunAndDropsWhiteSpace)
 
 TEST(XMLDocumentFile, FailedLoadKeepsTheDocument)
 {
-    TempFolder folder;
+    KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
     XMLDocument document("Keep");
-    EXPECT_EQ(document.Load(folder.File("missing.xml")).status, pugi::status_file_not_found);
-    WriteBytes(folder.File("broken.xml"), "<a><b></a>");
-    EXPECT_FALSE(document.Load(folder.File("broken.xml")));
+    EXPECT_EQ(document.Load(File(folder, "missing.xml")).status, pugi::status_file_not_found);
+    WriteBytes(File(folder, "broken.xml"), "<a><b></a>");
+    EXPECT_FALSE(document.Load(File(folder, "broken.xml")));
     EXPECT_EQ(document.GetRootElement()->GetName(), "Keep");
 }
 
@@ -197,4 +191,21 @@ TEST(XMLElement, AttributeValueThatIsNotANumberIsReportedAndReadsZero)
     EXPECT_EQ(element.GetAttributeValue<int>("Width"), 0);
     EXPECT_EQ(element.GetAttributeValue<int>("Missing"), 0);
     EXPECT_EQ(log.ErrorCount(), 2u);
+}
+
+TEST(XMLDocumentStream, StreamRoundTripKeepsLineFeeds)
+{
+    XMLDocument document("List");
+    document.GetRootElement()->AddAttribute("Current", 1);
+    document.GetRootElement()->AddAttribute("Count", 2);
+    document.GetRootElement()->AddElement("Profile", "p");
+    std::unique_ptr<Kavo::MemoryStream> stream = document.SaveToStream(2);
+    ASSERT_TRUE(stream);
+    std::string text(reinterpret_cast<const char*>(stream->GetData()), stream->GetSize());
+    EXPECT_EQ(text, "<List\n\tCurrent=\"1\"\n\tCount=\"2\">\n\n\t<Profile>p</Profile>\n</List>");
+
+    XMLDocument loaded;
+    ASSERT_TRUE(loaded.LoadFromStream(*stream));
+    EXPECT_EQ(loaded.GetRootElement()->GetString(2, ""), text);
+    EXPECT_EQ(stream->GetPosition(), 0u);
 }

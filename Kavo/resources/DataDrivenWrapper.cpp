@@ -1,0 +1,46 @@
+#include "Kavo/resources/DataDrivenWrapper.h"
+
+#include "Kavo/application/LuaCall.h"
+#include "Kavo/resources/Model.h"
+
+namespace Kavo
+{
+
+namespace
+{
+
+// A Lua override that answers no boolean answers as the base operation would.
+bool AnswerOf(const luabind::object& result, bool baseAnswer)
+{
+    return luabind::type(result) == LUA_TBOOLEAN ? luabind::object_cast<bool>(result) : baseAnswer;
+}
+
+} // namespace
+
+DataDrivenWrapper::DataDrivenWrapper() = default;
+
+DataDrivenWrapper::DataDrivenWrapper(const std::string& modelPath) : DataDriven(modelPath) {}
+
+bool DataDrivenWrapper::PullDataFrom(Model& model, bool flag)
+{
+    bool baseAnswer = DataDriven::PullDataFrom(model, flag);
+    return ProtectedLuaCall("PullDataFrom", baseAnswer, [&] {
+        return AnswerOf(call<luabind::object>("PullDataFrom", boost::ref(model), flag), baseAnswer);
+    });
+}
+
+bool DataDrivenWrapper::PushData()
+{
+    bool baseAnswer = DataDriven::PushData();
+    return ProtectedLuaCall("PushData", baseAnswer,
+                            [&] { return AnswerOf(call<luabind::object>("PushData"), baseAnswer); });
+}
+
+bool DataDrivenWrapper::DefaultPullDataFrom(DataDriven* self, Model& model, bool flag)
+{
+    return self->DataDriven::PullDataFrom(model, flag);
+}
+
+bool DataDrivenWrapper::DefaultPushData(DataDriven* self) { return self->DataDriven::PushData(); }
+
+} // namespace Kavo

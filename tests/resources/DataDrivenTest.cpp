@@ -1,0 +1,35 @@
+#include "Kavo/resources/DataDriven.h"
+
+#include "Kavo/resources/Model.h"
+#include "tests/resources/ModelServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+using Kavo::DataDriven;
+
+using DataDrivenTest = KavoTest::ModelServicesFixture;
+
+TEST_F(DataDrivenTest, InstancesOfOnePathShareOneModelAndSaveIt)
+{
+    package->Put("Objects/Box.xml", "<Model Size=\"1\"/>");
+    DataDriven first("Objects/Box");
+    DataDriven second("Objects/Box");
+    EXPECT_EQ(&first.GetModel(), &second.GetModel());
+    EXPECT_TRUE(first.PullData(false));
+
+    first.GetModel().GetValue("Size").SetInt(2);
+    second.Save();
+    EXPECT_EQ(package->Text("Objects/Box.xml"), "<Model Size=\"2\" />\n");
+    first.Save();
+    EXPECT_EQ(package->WriteCount(), 1);
+}
+
+TEST_F(DataDrivenTest, InstanceWithoutPathWorksOnTheEmptyDefaultModel)
+{
+    DataDriven loose;
+    EXPECT_EQ(&loose.GetModel(), &Kavo::Model::GetDefaultModel());
+    EXPECT_FALSE(loose.PullData(true));
+    EXPECT_FALSE(loose.PushData());
+    loose.Save();
+    EXPECT_EQ(package->WriteCount(), 0);
+}
