@@ -49,7 +49,7 @@
     /* BINDER("Control", BindControl) */                   \
     /* BINDER("Text", BindText) */                         \
     BINDER("MemoryPackage", BindMemoryPackage)       \
-    /* BINDER("WebPackage", BindWebPackage) */             \
+    BINDER("WebPackage", BindWebPackage)                   \
     BINDER("DataStorage", BindDataStorage)                 \
     BINDER("Package", BindPackage)                         \
     BINDER("IntRect", BindIntRect)                   \
