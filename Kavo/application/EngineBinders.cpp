@@ -21,7 +21,7 @@
     BINDER("Vector", BindVector)                     \
     BINDER("IntegerVector", BindIntegerVector)       \
     /* BINDER("Mouse", BindMouse) */                       \
-    /* BINDER("AudioManager", BindAudioManager) */         \
+    BINDER("AudioManager", BindAudioManager)               \
     /* BINDER("Profile", BindProfile) */                   \
     /* BINDER("Options", BindOptions) */                   \
     /* BINDER("ProfileManager", BindProfileManager) */     \

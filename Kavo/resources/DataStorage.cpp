@@ -425,7 +425,7 @@ template <typename T> DataStorage::StringList ToTexts(const std::vector<T>& valu
     DataStorage::StringList texts;
     texts.reserve(values.size());
     for (const T& value : values)
-        texts.push_back(TextOf(static_cast<T>(value)));
+        texts.push_back(TextOf(value));
     return texts;
 }
 

@@ -94,8 +94,8 @@ TEST(WorkerPool, TaskQueuedWhileAllWorkersAreBusyRunsAfterItsWorkerIsFree)
     EXPECT_EQ(queued, 0);
 
     gate.Open();
-    ASSERT_TRUE(RunFramesUntil(pool, [&] { return queued == 1; }));
-    EXPECT_EQ(blocked, 3);
+    // The other workers finish their held tasks on their own time: wait for all four.
+    EXPECT_TRUE(RunFramesUntil(pool, [&] { return queued == 1 && blocked == 3; }));
 }
 
 TEST(WorkerPool, WorkersHandResultsToTheMainThreadInPostingOrder)

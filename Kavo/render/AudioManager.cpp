@@ -1,0 +1,146 @@
+#include "Kavo/render/AudioManager.h"
+
+#include "Kavo/application/Log.h"
+#include "Kavo/resources/Storage.h"
+#include "platform/win32/Windows.h"
+
+#include <climits>
+
+namespace Kavo
+{
+namespace
+{
+
+constexpr WORD BrightRedText = 0x0C;
+constexpr WORD GreyText = 7;
+
+void WriteErrorRow(const std::string& message)
+{
+    HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetConsoleTextAttribute(console, BrightRedText);
+    GetLog()->WriteError(message);
+    SetConsoleTextAttribute(console, GreyText);
+}
+
+void ShowMessageBox(const std::wstring& caption, const std::wstring& text)
+{
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+}
+
+audiere::FilePtr CreateMemoryFile(const MemoryStream& stream)
+{
+    if (stream.GetSize() > static_cast<std::uint32_t>(INT_MAX))
+        return nullptr;
+    return audiere::CreateMemoryFile(stream.GetData(), static_cast<int>(stream.GetSize()));
+}
+
+} // namespace
+
+AudioManager::SoundHandle::SoundHandle(const audiere::OutputStreamPtr& stream, int* useCount)
+    : stream(stream), useCount(useCount)
+{
+    Take();
+}
+
+AudioManager::SoundHandle::SoundHandle(const SoundHandle& other) : stream(other.stream), useCount(other.useCount)
+{
+    Take();
+}
+
+AudioManager::SoundHandle& AudioManager::SoundHandle::operator=(const SoundHandle& other)
+{
+    if (this != &other)
+    {
+        Release();
+        stream = other.stream;
+        useCount = other.useCount;
+        Take();
+    }
+    return *this;
+}
+
+AudioManager::SoundHandle::~SoundHandle() { Release(); }
+
+void AudioManager::SoundHandle::Take()
+{
+    if (useCount)
+        ++*useCount;
+}
+
+void AudioManager::SoundHandle::Release()
+{
+    if (useCount)
+        --*useCount;
+    useCount = nullptr;
+    stream = nullptr;
+}
+
+AudioManager::AudioManager(const Storage* storage, MessageShower showMessage)
+    : device(audiere::OpenDevice("")), storage(storage)
+{
+    if (device)
+        return;
+    if (!showMessage)
+        showMessage = ShowMessageBox;
+    showMessage(L"Warning", L"Sound Card not detected. The game will continue without audio.");
+}
+
+AudioManager::~AudioManager()
+{
+    soundCache.clear();
+    device = nullptr;
+}
+
+AudioManager::SoundHandle AudioManager::GetSound(const std::string& path, bool streaming)
+{
+    CacheEntries& entries = soundCache[path];
+    CacheEntry* chosen = FindFreeEntry(entries);
+    if (chosen)
+        chosen->stream->reset();
+    else
+    {
+        audiere::OutputStreamPtr stream = OpenSound(path, streaming);
+        if (!stream)
+        {
+            if (entries.empty())
+                soundCache.erase(path);
+            return SoundHandle();
+        }
+        chosen = &entries.emplace_back(CacheEntry{stream, 0});
+    }
+    chosen->stream->play();
+    return SoundHandle(chosen->stream, &chosen->useCount);
+}
+
+AudioManager::CacheEntry* AudioManager::FindFreeEntry(CacheEntries& entries) const
+{
+    for (CacheEntry& entry : entries)
+        if (entry.useCount == 0)
+            return &entry;
+    return nullptr;
+}
+
+audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool streaming) const
+{
+    Storage::OpenedFile file;
+    if (storage)
+        file = storage->OpenFile(path);
+    if (!file.second)
+    {
+        WriteErrorRow("Sound file not found: " + path);
+        return nullptr;
+    }
+    audiere::FilePtr memoryFile = CreateMemoryFile(*file.second);
+    audiere::SampleSourcePtr source = memoryFile ? audiere::OpenSampleSource(memoryFile, audiere::FF_AUTODETECT) : nullptr;
+    if (!source)
+    {
+        WriteErrorRow("Can not open sound source: " + path);
+        return nullptr;
+    }
+    audiere::OutputStreamPtr stream = audiere::OpenSound(device, source, streaming);
+    if (!stream)
+        WriteErrorRow("Can not open sound: " + path);
+    return stream;
+}
+
+} // namespace Kavo

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/audiere/audiere.h"
+
+#include <functional>
+#include <list>
+#include <map>
+#include <string>
+
+namespace Kavo
+{
+
+class Storage;
+
+// The game's audio output: the sound device, opened once, and every sound opened through the
+// mounted packages, kept as a reusable stream per path. A sound played again and again reuses a
+// stream whose handles are all gone (rewound) instead of decoding the file anew.
+class AudioManager
+{
+public:
+    // Shows a modal message (caption, text); the application passes its own ShowMessage.
+    using MessageShower = std::function<void(const std::wstring& caption, const std::wstring& text)>;
+
+    // A playing stream from the cache. While at least one copy of a handle exists, its cache entry
+    // is in use. An empty handle (no stream) stands for a sound that could not be opened.
+    // Handles must be gone before their manager.
+    class SoundHandle
+    {
+    public:
+        SoundHandle() = default;
+        SoundHandle(const audiere::OutputStreamPtr& stream, int* useCount);
+        SoundHandle(const SoundHandle& other);
+        SoundHandle& operator=(const SoundHandle& other);
+        ~SoundHandle();
+
+        const audiere::OutputStreamPtr& GetStream() const { return stream; }
+        bool IsEmpty() const { return !stream; }
+
+    private:
+        void Take();
+        void Release();
+
+        audiere::OutputStreamPtr stream;
+        int* useCount = nullptr;
+    };
+
+    // Without storage no sound file is ever found (a manager made by a script has no use for
+    // one). Without a device the warning goes through showMessage, a message box by default.
+    explicit AudioManager(const Storage* storage = nullptr, MessageShower showMessage = {});
+    AudioManager(const AudioManager&) = delete;
+    AudioManager& operator=(const AudioManager&) = delete;
+    ~AudioManager();
+
+    audiere::AudioDevicePtr GetDevice() const { return device; }
+    // Starts the sound of that path playing. A sound that cannot be opened gives an empty handle
+    // and is not cached, so a later request tries again.
+    SoundHandle GetSound(const std::string& path, bool streaming);
+
+private:
+    struct CacheEntry
+    {
+        audiere::OutputStreamPtr stream;
+        int useCount = 0;
+    };
+    // A list, so that the use counts the handles point at never move.
+    using CacheEntries = std::list<CacheEntry>;
+
+    audiere::OutputStreamPtr OpenSound(const std::string& path, bool streaming) const;
+    CacheEntry* FindFreeEntry(CacheEntries& entries) const;
+
+    audiere::AudioDevicePtr device;
+    std::map<std::string, CacheEntries> soundCache;
+    const Storage* storage;
+};
+
+} // namespace Kavo

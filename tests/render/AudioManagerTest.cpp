@@ -1,0 +1,176 @@
+#include "Kavo/render/AudioManager.h"
+#include "Kavo/resources/Storage.h"
+#include "platform/audiere/AudiereTesting.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+using Kavo::AudioManager;
+using audiere::testing::DeviceKind;
+
+// A mono 441 Hz tone of 0.3 s (tests/data/audio).
+const std::string TonePath = "Tone.ogg";
+
+int FramesIn(double seconds) { return static_cast<int>(seconds * audiere::testing::LoopbackSampleRate); }
+
+// The manager on a loopback device, with the audio fixtures mounted.
+class AudioManagerTest : public ::testing::Test
+{
+protected:
+    AudioManagerTest() { fixtures = storage.Mount("data/audio", true); }
+
+    // Mean square of the left channel over the next stretch of the mix.
+    double MixEnergy(double seconds)
+    {
+        const std::vector<float> mix = audiere::testing::Render(manager.GetDevice(), FramesIn(seconds));
+        double sum = 0;
+        for (std::size_t i = 0; i < mix.size(); i += 2)
+            sum += mix[i] * mix[i];
+        return mix.empty() ? 0.0 : sum / static_cast<double>(mix.size() / 2);
+    }
+
+    audiere::testing::ScopedDeviceKind kind{DeviceKind::Loopback};
+    Kavo::Storage storage;
+    Kavo::Storage::PackagePtr fixtures;
+    AudioManager manager{&storage};
+};
+
+TEST_F(AudioManagerTest, ASoundStartsPlayingAndIsHeard)
+{
+    ASSERT_TRUE(manager.GetDevice());
+    AudioManager::SoundHandle sound = manager.GetSound(TonePath, false);
+    ASSERT_FALSE(sound.IsEmpty());
+    EXPECT_TRUE(sound.GetStream()->isPlaying());
+    EXPECT_GT(MixEnergy(0.1), 0.01);
+}
+
+TEST_F(AudioManagerTest, EachSoundInUseGetsItsOwnStreamAndAFreedOneIsReusedFirst)
+{
+    std::vector<AudioManager::SoundHandle> sounds;
+    for (int i = 0; i < 3; ++i)
+        sounds.push_back(manager.GetSound(TonePath, false));
+    const audiere::OutputStreamPtr first = sounds[0].GetStream();
+    EXPECT_NE(first, sounds[1].GetStream());
+    EXPECT_NE(first, sounds[2].GetStream());
+    EXPECT_NE(sounds[1].GetStream(), sounds[2].GetStream());
+
+    sounds.clear();
+    EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), first);
+}
+
+TEST_F(AudioManagerTest, AReusedStreamStartsAgainFromTheBeginning)
+{
+    audiere::OutputStreamPtr stream = manager.GetSound(TonePath, false).GetStream();
+    MixEnergy(0.1);
+    ASSERT_GT(stream->getPosition(), FramesIn(0.05));
+
+    AudioManager::SoundHandle again = manager.GetSound(TonePath, false);
+    ASSERT_EQ(again.GetStream(), stream);
+    EXPECT_EQ(stream->getPosition(), 0);
+    EXPECT_TRUE(stream->isPlaying());
+}
+
+TEST_F(AudioManagerTest, AFinishedSoundPlaysAgainWhenRequested)
+{
+    manager.GetSound(TonePath, false);
+    MixEnergy(0.4);
+    AudioManager::SoundHandle again = manager.GetSound(TonePath, false);
+    EXPECT_GT(MixEnergy(0.1), 0.01);
+}
+
+TEST_F(AudioManagerTest, TheStreamingFlagDoesNotSplitTheCache)
+{
+    const audiere::OutputStreamPtr streamed = manager.GetSound(TonePath, true).GetStream();
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), streamed);
+}
+
+TEST_F(AudioManagerTest, EveryCopyOfAHandleKeepsItsStreamInUse)
+{
+    AudioManager::SoundHandle original = manager.GetSound(TonePath, false);
+    const audiere::OutputStreamPtr stream = original.GetStream();
+    AudioManager::SoundHandle copy = original;
+    AudioManager::SoundHandle assigned;
+    assigned = copy;
+
+    original = AudioManager::SoundHandle();
+    copy = AudioManager::SoundHandle();
+    EXPECT_NE(manager.GetSound(TonePath, false).GetStream(), stream);
+
+    const AudioManager::SoundHandle& itself = assigned;
+    assigned = itself;
+    EXPECT_NE(manager.GetSound(TonePath, false).GetStream(), stream);
+
+    assigned = AudioManager::SoundHandle();
+    EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), stream);
+}
+
+// A handle points at the use count of its cache entry; entries added later must not move it.
+TEST_F(AudioManagerTest, HandlesStayValidWhileTheCacheGrows)
+{
+    AudioManager::SoundHandle held = manager.GetSound(TonePath, false);
+    std::vector<AudioManager::SoundHandle> more;
+    for (int i = 0; i < 40; ++i)
+        more.push_back(manager.GetSound(TonePath, i % 2 == 0));
+    const audiere::OutputStreamPtr stream = held.GetStream();
+
+    held = AudioManager::SoundHandle();
+    EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), stream);
+}
+
+TEST_F(AudioManagerTest, ASoundThatCannotBeOpenedGivesAnEmptyHandleAndIsNotCached)
+{
+    const struct
+    {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"Missing.ogg", "Sound file not found: Missing.ogg"},
+        {"NotASound.ogg", "Can not open sound source: NotASound.ogg"},
+        {"Empty.ogg", "Can not open sound source: Empty.ogg"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        for (bool streaming : {false, true})
+        {
+            KavoTest::LogCapture log;
+            AudioManager::SoundHandle sound = manager.GetSound(c.path, streaming);
+            EXPECT_TRUE(sound.IsEmpty());
+            EXPECT_FALSE(sound.GetStream());
+            ASSERT_EQ(log.ErrorCount(), 1u);
+            EXPECT_EQ(log.Rows().front().message, c.error);
+        }
+    }
+}
+
+TEST_F(AudioManagerTest, ASoundMissingEarlierOpensOnceItsPackageIsMounted)
+{
+    storage.UnloadPackage(fixtures);
+    EXPECT_TRUE(manager.GetSound(TonePath, false).IsEmpty());
+
+    storage.Mount("data/audio", true);
+    AudioManager::SoundHandle sound = manager.GetSound(TonePath, false);
+    ASSERT_FALSE(sound.IsEmpty());
+    EXPECT_TRUE(sound.GetStream()->isPlaying());
+}
+
+TEST_F(AudioManagerTest, AFailedExtraStreamLeavesTheCachedOnesAsTheyWere)
+{
+    AudioManager::SoundHandle held = manager.GetSound(TonePath, false);
+    const audiere::OutputStreamPtr stream = held.GetStream();
+
+    // The file goes away while its only stream is in use: no extra stream can be opened.
+    storage.UnloadPackage(fixtures);
+    EXPECT_TRUE(manager.GetSound(TonePath, false).IsEmpty());
+
+    held = AudioManager::SoundHandle();
+    EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), stream);
+}
+
+} // namespace
