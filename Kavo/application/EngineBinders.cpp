@@ -20,13 +20,13 @@
     /* BINDER("Object", BindObject) */                     \
     BINDER("Vector", BindVector)                     \
     BINDER("IntegerVector", BindIntegerVector)       \
-    /* BINDER("Mouse", BindMouse) */                       \
+    BINDER("Mouse", BindMouse)                      \
     BINDER("AudioManager", BindAudioManager)               \
     /* BINDER("Profile", BindProfile) */                   \
     /* BINDER("Options", BindOptions) */                   \
     /* BINDER("ProfileManager", BindProfileManager) */     \
     BINDER("VideoMode", BindVideoMode)               \
-    /* BINDER("InputSystem", BindInputSystem) */           \
+    BINDER("InputSystem", BindInputSystem)          \
     /* BINDER("Switch", BindSwitch) */                     \
     BINDER("Log2Table", BindLog2Table)               \
     BINDER("Math", BindMath)                         \
@@ -71,7 +71,7 @@
     /* BINDER("RenderOrder", BindRenderOrder) */           \
     /* BINDER("Render", BindRender) */                     \
     /* BINDER("Update", BindUpdate) */                     \
-    /* BINDER("InputEvent", BindInputEvent) */             \
+    BINDER("InputEvent", BindInputEvent)            \
     /* BINDER("ObjectGrid", BindObjectGrid) */             \
     /* BINDER("TextBox", BindTextBox) */                   \
     /* BINDER("ListBox", BindListBox) */                   \
