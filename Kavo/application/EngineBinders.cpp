@@ -86,7 +86,7 @@
     /* BINDER("ChildPipesChanger", BindChildPipesChanger) */ \
     /* BINDER("ObjectGridCell", BindObjectGridCell) */     \
     BINDER("Anchor", BindAnchor)                     \
-    /* BINDER("RenderTexture", BindRenderTexture) */       \
+    BINDER("RenderTexture", BindRenderTexture)             \
     /* BINDER("IControl", BindIControl) */                 \
     /* BINDER("Temporal", BindTemporal) */                 \
     /* BINDER("IChanger", BindIChanger) */                 \
