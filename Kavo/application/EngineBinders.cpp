@@ -14,7 +14,7 @@
     BINDER("Storage", BindStorage)                         \
     BINDER("Model", BindModel)                             \
     BINDER("ModelManager", BindModelManager)               \
-    /* BINDER("RenderSystem", BindRenderSystem) */         \
+    BINDER("RenderSystem", BindRenderSystem)               \
     /* BINDER("Log", BindLog) */                           \
     /* BINDER("Localization", BindLocalization) */         \
     /* BINDER("Object", BindObject) */                     \
@@ -91,7 +91,7 @@
     /* BINDER("Temporal", BindTemporal) */                 \
     /* BINDER("IChanger", BindIChanger) */                 \
     BINDER("ScriptProxy", BindScriptProxy)                 \
-    /* BINDER("RenderTypes", BindRenderTypes) */           \
+    BINDER("RenderTypes", BindRenderTypes)                 \
     /* BINDER("Cell", BindCell) */                         \
     /* BINDER("CellDoNothing", BindCellDoNothing) */       \
     /* BINDER("CellJob", BindCellJob) */                   \

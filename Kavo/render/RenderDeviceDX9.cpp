@@ -239,7 +239,6 @@ bool RenderDeviceDX9::LoadBuiltInShaders()
             ShowGraphicsError(CreationFailureText);
             return false;
         }
-        shader->SetParameters({"view_proj"});
         builtInShaders[builtIn.kind].reset(shader);
     }
     return true;
@@ -340,6 +339,8 @@ Shader* RenderDeviceDX9::LoadShader(const std::string& name, ShaderKind::Type ki
     auto shader = std::make_unique<ShaderDX9>(*this);
     if (!shader->Compile(kind, vertexSource, pixelSource))
         return nullptr;
+    // Every shader of the engine takes the view-projection matrix, user shaders as well as built-in ones.
+    shader->SetParameters({"view_proj"});
     return shader.release();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kavo/render/RenderDeviceEnums.h"
+#include "Kavo/render/ShaderParameter.h"
 
 #include <initializer_list>
 #include <memory>
@@ -9,8 +10,6 @@
 
 namespace Kavo
 {
-
-class ShaderParameter;
 
 // A vertex and pixel shader pair with named parameters and a kind (the vertex format and palette use it
 // is written for). Parameters are addressed by their position in the list SetParameters made.
