@@ -7,6 +7,8 @@ packages=(
   # tool chain
   clang lld libclang-rt-14-dev g++ cmake ninja-build ccache make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zip python3
+  # asset scripts in tools/ (fixtures, bitmap fonts)
+  python3-pil
   # script host
   liblua5.2-dev libluabind-dev
   # boost

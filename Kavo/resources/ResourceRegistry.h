@@ -1,0 +1,115 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Kavo
+{
+
+// How the cache loads and frees one kind of resource:
+//     static Resource* Load(const std::string& name);   // null when it cannot be loaded
+//     static void Delete(Resource* resource);           // null is allowed
+template <typename Resource> struct ResourceTraits;
+
+// The process-wide registry of shared resources: a name maps to one entry holding the resource
+// (null when loading failed) and the number of handles that refer to it. Handles
+// (ResourceDescriptor) count; the last one to go deletes the resource and removes the name.
+//
+// Locks: the map mutex guards the map and the name counter; handles hold the reference mutex while
+// they drop a reference, and a release takes the map mutex inside it (reference, then map).
+template <typename Resource> class ResourceRegistry
+{
+public:
+    struct Entry
+    {
+        Entry(const std::string& name, Resource* resource) : name(name), resource(resource) {}
+
+        // The new count.
+        int AddRef(int delta) { return count.fetch_add(delta) + delta; }
+
+        const std::string name;
+        Resource* const resource;
+        std::atomic<int> count{0};
+    };
+
+    static ResourceRegistry& Instance()
+    {
+        static std::once_flag once;
+        static ResourceRegistry* instance = nullptr;
+        std::call_once(once, [] { instance = new ResourceRegistry; });
+        return *instance;
+    }
+
+    ResourceRegistry(const ResourceRegistry&) = delete;
+    ResourceRegistry& operator=(const ResourceRegistry&) = delete;
+
+    bool Contains(const std::string& name) const
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        return entries.count(name) != 0;
+    }
+
+    // The entry of the name with one more reference, or null when the name is not held. Finding
+    // and counting is one step, so a release running meanwhile cannot delete the entry in between.
+    Entry* Acquire(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        auto found = entries.find(name);
+        if (found == entries.end())
+            return nullptr;
+        found->second->AddRef(1);
+        return found->second.get();
+    }
+
+    // The entry of the name with one more reference: a new one holding the resource when the name
+    // is free; otherwise the existing one, and `adopted` tells the caller that the resource is
+    // still its own.
+    Entry* InsertAndAcquire(const std::string& name, Resource* resource, bool& adopted)
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        std::unique_ptr<Entry>& slot = entries[name];
+        adopted = !slot;
+        if (adopted)
+            slot = std::make_unique<Entry>(name, resource);
+        slot->AddRef(1);
+        return slot.get();
+    }
+
+    // "GeneratedName:" and the counter, which never resets.
+    std::string GenerateName()
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        return "GeneratedName:" + std::to_string(generatedNames++);
+    }
+
+    std::mutex& GetReferenceMutex() { return referenceMutex; }
+
+    // Called with the reference mutex held, by the handle that brought the count to 0. An
+    // Acquire may have revived the entry since; then it stays.
+    void Release(Entry* entry)
+    {
+        std::unique_ptr<Entry> released;
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            if (entry->count.load() != 0)
+                return;
+            auto found = entries.find(entry->name);
+            released = std::move(found->second);
+            entries.erase(found);
+        }
+        ResourceTraits<Resource>::Delete(released->resource);
+    }
+
+private:
+    ResourceRegistry() = default;
+
+    std::map<std::string, std::unique_ptr<Entry>> entries;
+    int generatedNames = 0;
+    std::mutex referenceMutex;
+    mutable std::mutex mapMutex;
+};
+
+} // namespace Kavo
