@@ -61,9 +61,10 @@ function(kavo_test target folder)
   target_compile_definitions(${target} PRIVATE
       KAVO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
       KAVO_FRAMEWORK_DATA="${CMAKE_SOURCE_DIR}/data")
-  set(properties ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  # One environment entry only: gtest_discover_tests flattens a list value into the property list.
+  set(properties ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
   if(ARG_LABELS)
-    list(APPEND properties LABELS "${ARG_LABELS}")
+    list(APPEND properties LABELS ${ARG_LABELS})
   endif()
   gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests
