@@ -3,6 +3,7 @@
 #include "Kavo/application/OsDescription.h"
 #include "Kavo/application/StringHelpers.h"
 
+#include "platform/d3d9/d3d9.h"
 #include "platform/win32/Windows.h"
 
 #include <cstdio>
@@ -53,7 +54,21 @@ MachineFacts MachineFacts::Read()
 
 std::string GetVideoDescription()
 {
-    return "Unknown";
+    IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!direct3D)
+        return "Unknown";
+    D3DADAPTER_IDENTIFIER9 identifier{};
+    HRESULT result = direct3D->GetAdapterIdentifier(0, 0, &identifier);
+    direct3D->Release();
+    if (FAILED(result))
+        return "Unknown";
+    const LARGE_INTEGER version = identifier.DriverVersion;
+    const unsigned high = static_cast<unsigned>(version.u.HighPart);
+    const unsigned low = version.u.LowPart;
+    char text[1200];
+    std::snprintf(text, sizeof(text), "%s, D3D Driver: %s, Version: %u.%u.%u.%u", identifier.Description,
+                  identifier.Driver, high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF);
+    return text;
 }
 
 std::string GetMemoryStatusText()

@@ -19,7 +19,8 @@ struct MachineFacts
     static MachineFacts Read();
 };
 
-// The adapter and its driver; "Unknown" while no render device can describe them.
+// The adapter and its driver, as the render device's adapter identifier names them; "Unknown" when
+// no adapter answers.
 std::string GetVideoDescription();
 // "physical %.1f mb (available %.1f mb), virtual %.1f mb (available %.1f mb)"; "virtual" is the page file.
 std::string GetMemoryStatusText();

@@ -270,6 +270,19 @@ struct D3DDISPLAYMODE
     D3DFORMAT Format;
 };
 
+// What the adapter and its driver call themselves; on this platform, the OpenGL renderer and vendor.
+struct D3DADAPTER_IDENTIFIER9
+{
+    char Driver[512];
+    char Description[512];
+    char DeviceName[32];
+    LARGE_INTEGER DriverVersion;
+    DWORD VendorId;
+    DWORD DeviceId;
+    DWORD SubSysId;
+    DWORD Revision;
+};
+
 struct D3DPRESENT_PARAMETERS
 {
     UINT BackBufferWidth;

@@ -62,7 +62,9 @@ TEST(MachineFacts, ThisMachineIsDescribedInEveryField)
         << facts.operatingSystem;
     EXPECT_FALSE(facts.language.empty());
     EXPECT_TRUE(std::regex_search(facts.processor, std::regex(R"(, ~[0-9]+ Mhz$)"))) << facts.processor;
-    EXPECT_EQ(facts.video, "Unknown");
+    // Headless runs still have Mesa's software renderer to describe.
+    EXPECT_TRUE(std::regex_match(facts.video, std::regex(R"(.+, D3D Driver: .+, Version: [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+)")))
+        << facts.video;
     EXPECT_TRUE(std::regex_match(facts.memoryStatus,
                                  std::regex(R"(physical [0-9]+\.[0-9] mb \(available [0-9]+\.[0-9] mb\), )"
                                             R"(virtual [0-9]+\.[0-9] mb \(available [0-9]+\.[0-9] mb\))")))
