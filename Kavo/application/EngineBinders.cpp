@@ -20,7 +20,7 @@
     /* BINDER("Object", BindObject) */                     \
     BINDER("Vector", BindVector)                     \
     BINDER("IntegerVector", BindIntegerVector)       \
-    BINDER("Mouse", BindMouse)                      \
+    BINDER("Mouse", BindMouse)                             \
     BINDER("AudioManager", BindAudioManager)               \
     /* BINDER("Profile", BindProfile) */                   \
     /* BINDER("Options", BindOptions) */                   \
@@ -49,7 +49,7 @@
     /* BINDER("Control", BindControl) */                   \
     /* BINDER("Text", BindText) */                         \
     BINDER("MemoryPackage", BindMemoryPackage)       \
-    /* BINDER("WebPackage", BindWebPackage) */             \
+    BINDER("WebPackage", BindWebPackage)                   \
     BINDER("DataStorage", BindDataStorage)                 \
     BINDER("Package", BindPackage)                         \
     BINDER("IntRect", BindIntRect)                   \
