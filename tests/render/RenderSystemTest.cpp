@@ -637,6 +637,20 @@ TEST_F(RenderSystemTest, DrawHelpersBuildTheirShapes)
     EXPECT_EQ(device->draws[3].primitiveCount, 2u);
 }
 
+TEST_F(RenderSystemTest, ADeviceResetMakesTheCachesTellTheDeviceAgain)
+{
+    FakeTexture texture;
+    Create();
+    renderSystem->SetTexture(&texture);
+    renderSystem->SetBlendFunc(BlendFactor::One);
+    renderSystem->SetVideoMode({1024, 768}, false, ViewportLayout::Stretch, false);  // back to default states
+    device->calls.clear();
+    renderSystem->SetTexture(&texture);
+    renderSystem->SetBlendFunc(BlendFactor::One);
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"SetTexture 0", "SetBlendFunc 2 1"}));
+    renderSystem.reset();
+}
+
 // ---- Clipping ----
 
 TEST_F(RenderSystemTest, ClipRectangleSwitchesTheScissorByItsSizeAndFollowsTheViewport)
