@@ -205,7 +205,10 @@ void RenderSystem::UpdateViewProjection()
     device->SetViewProjection(viewProjectionMatrix);
 }
 
-bool RenderSystem::CheckDevice() { return device->CheckDevice(); }
+bool RenderSystem::CheckDevice()
+{
+    return device->CheckDevice();
+}
 
 void RenderSystem::Clear(HardwareColor color, float depth)
 {
@@ -240,7 +243,10 @@ void RenderSystem::EndFrame()
         device->EndScene();
 }
 
-void RenderSystem::Present() { device->Present(); }
+void RenderSystem::Present()
+{
+    device->Present();
+}
 
 void RenderSystem::OnDeviceReset()
 {

@@ -135,7 +135,8 @@ private:
     VideoMode UpdateWindowAndViewport();
     ViewportPlacement PlaceInFullScreen();
     ViewportPlacement PlaceInWindow();
-    void NotifyVideoModeListeners(const VideoMode& mode, bool wantFullScreen, const IntegerVector& oldDesignSize);
+    void NotifyVideoModeListeners(const VideoMode& mode, bool wantFullScreen,
+                                  const IntegerVector& oldDesignSize);
     void UpdateViewProjection();
     void OnDeviceReset();
 

@@ -72,7 +72,10 @@ void RenderSystem::SetShader(Shader* shader)
     device->SetUserShader(shader);
 }
 
-Shader* RenderSystem::LoadShader(const std::string& name) { return device->LoadShader(name, ShaderKind::PosColorTex); }
+Shader* RenderSystem::LoadShader(const std::string& name)
+{
+    return device->LoadShader(name, ShaderKind::PosColorTex);
+}
 
 RenderTexture* RenderSystem::CreateTexture(const IntegerVector& size, int pixelFormat, unsigned bitsPerPixel)
 {

@@ -17,12 +17,9 @@ const PrimitiveDescriptor ColoredLines(PrimitiveType::LineList, VertexFormat::Po
 void AppendQuadIndices(GeometryBatch& batch)
 {
     const auto base = static_cast<std::uint16_t>(batch.GetVertexCount());
-    const std::uint16_t indices[6] = {base,
-                                      static_cast<std::uint16_t>(base + 1),
-                                      static_cast<std::uint16_t>(base + 2),
-                                      base,
-                                      static_cast<std::uint16_t>(base + 2),
-                                      static_cast<std::uint16_t>(base + 3)};
+    const std::uint16_t indices[6] = {
+        base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2),
+        base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 3)};
     batch.AppendIndices(indices, 6);
 }
 

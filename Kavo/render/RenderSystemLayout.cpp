@@ -11,9 +11,15 @@ namespace
 {
 
 // Every rounding of the layouts: a float computation plus one half, truncated to int.
-std::int32_t RoundHalfUp(float value) { return static_cast<std::int32_t>(value + 0.5f); }
+std::int32_t RoundHalfUp(float value)
+{
+    return static_cast<std::int32_t>(value + 0.5f);
+}
 
-float GetAspect(const IntegerVector& size) { return static_cast<float>(size.x) / static_cast<float>(size.y); }
+float GetAspect(const IntegerVector& size)
+{
+    return static_cast<float>(size.x) / static_cast<float>(size.y);
+}
 
 std::vector<IntegerVector> GetModesOfAspect(const std::vector<IntegerVector>& modes, float aspect)
 {
@@ -33,7 +39,8 @@ IntegerVector FindSmallestCoveringMode(const std::vector<IntegerVector>& candida
     {
         if (mode.x < desired.width || mode.y < desired.height)
             continue;
-        const std::int64_t excess = std::int64_t(mode.x) - desired.width + std::int64_t(mode.y) - desired.height;
+        const std::int64_t excess =
+            std::int64_t(mode.x) - desired.width + std::int64_t(mode.y) - desired.height;
         if (excess < bestExcess)
         {
             best = mode;
@@ -70,7 +77,10 @@ void SetScales(ViewportPlacement& placement)
 
 } // namespace
 
-bool IsUsableSize(const IntegerVector& size) { return size.x > 0 && size.y > 0; }
+bool IsUsableSize(const IntegerVector& size)
+{
+    return size.x > 0 && size.y > 0;
+}
 
 IntegerVector GetLargestDisplayMode(const std::vector<IntegerVector>& modes)
 {
@@ -103,7 +113,8 @@ IntegerVector ChooseFullscreenMode(const std::vector<IntegerVector>& modes, cons
     return FindLeastShortMode(candidates, desired);
 }
 
-IntRect ComputeFitViewport(const IntegerVector& designSize, const IntegerVector& mode, const IntegerVector& native)
+IntRect ComputeFitViewport(const IntegerVector& designSize, const IntegerVector& mode,
+                           const IntegerVector& native)
 {
     IntRect rect(IntegerVector(), designSize);
     const float modeAspect = GetAspect(mode);
@@ -175,7 +186,8 @@ ViewportPlacement PlaceFullScreen(ViewportLayout::Type layout, const IntegerVect
 
 ViewportPlacement PlaceWindowed(const IntegerVector& clientSize, const IntegerVector& designSize)
 {
-    ViewportPlacement placement{clientSize, designSize, IntRect(IntegerVector(), clientSize), Vector(), Vector()};
+    ViewportPlacement placement{clientSize, designSize, IntRect(IntegerVector(), clientSize), Vector(),
+                                Vector()};
     SetScales(placement);
     return placement;
 }

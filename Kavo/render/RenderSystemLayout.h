@@ -55,7 +55,8 @@ IntegerVector ChooseFullscreenMode(const std::vector<IntegerVector>& modes, cons
 
 // The design rectangle with its aspect ratio kept, corrected for the monitor stretching a mode whose
 // aspect ratio differs from the native one, and centred in the mode.
-IntRect ComputeFitViewport(const IntegerVector& designSize, const IntegerVector& mode, const IntegerVector& native);
+IntRect ComputeFitViewport(const IntegerVector& designSize, const IntegerVector& mode,
+                           const IntegerVector& native);
 
 // The design size widened in one direction to the aspect ratio of the mode.
 IntegerVector ComputeFillDesignSize(const IntegerVector& designSize, const IntegerVector& mode);

@@ -15,8 +15,8 @@ namespace
 {
 
 using Kavo::HardwareColor;
-using Kavo::IntRect;
 using Kavo::IntegerVector;
+using Kavo::IntRect;
 using Kavo::Polygon;
 using Kavo::Rect;
 using Kavo::Vector;
@@ -68,11 +68,13 @@ protected:
         auto owned = std::make_unique<CountingDevice>(storage);
         device = owned.get();
         renderSystem = std::make_unique<Kavo::RenderSystem>(IntegerVector(Width, Height), std::move(owned));
-        ASSERT_TRUE(renderSystem->Create(Kavo::VideoMode(Width, Height), false, Kavo::ViewportLayout::Stretch));
+        ASSERT_TRUE(
+            renderSystem->Create(Kavo::VideoMode(Width, Height), false, Kavo::ViewportLayout::Stretch));
         ASSERT_EQ(renderSystem->GetViewport(), IntRect(0, 0, Width, Height));
         whiteTexture.reset(renderSystem->CreateTexture(IntegerVector(1, 1), Kavo::RenderTexture::RGBA32, 32));
         const unsigned char whitePixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-        ASSERT_TRUE(whiteTexture->Upload(IntegerVector(1, 1), Kavo::RenderTexture::RGBA32, 32, whitePixel, 4, nullptr));
+        ASSERT_TRUE(whiteTexture->Upload(IntegerVector(1, 1), Kavo::RenderTexture::RGBA32, 32, whitePixel, 4,
+                                         nullptr));
     }
 
     void TearDown() override
@@ -88,8 +90,9 @@ protected:
     {
         const Vector offset = renderSystem->GetPixelCenterOffset();
         renderSystem->SetViewMatrix(Kavo::Matrix::CreateScale(renderSystem->GetViewportScale()));
-        renderSystem->SetProjectionMatrix(Kavo::Matrix::CreateTranslation(Vector(offset.x, -offset.y)) *
-                                          Kavo::Matrix::CreateOrthographic(Vector(renderSystem->GetViewport().size)));
+        renderSystem->SetProjectionMatrix(
+            Kavo::Matrix::CreateTranslation(Vector(offset.x, -offset.y)) *
+            Kavo::Matrix::CreateOrthographic(Vector(renderSystem->GetViewport().size)));
         ASSERT_TRUE(renderSystem->CheckDevice());
         renderSystem->BeginFrame();
     }
@@ -119,8 +122,8 @@ protected:
         D3DSURFACE_DESC desc{};
         target->GetDesc(&desc);
         IDirect3DSurface9* copy = nullptr;
-        direct3DDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                    nullptr);
+        direct3DDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                    &copy, nullptr);
         direct3DDevice->GetRenderTargetData(target, copy);
         D3DLOCKED_RECT locked{};
         copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
@@ -128,8 +131,8 @@ protected:
         pixels.height = desc.Height;
         pixels.values.resize(std::size_t(desc.Width) * desc.Height);
         for (unsigned y = 0; y < desc.Height; ++y)
-            std::memcpy(&pixels.values[y * desc.Width], static_cast<const char*>(locked.pBits) + y * locked.Pitch,
-                        desc.Width * 4);
+            std::memcpy(&pixels.values[y * desc.Width],
+                        static_cast<const char*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
         copy->UnlockRect();
         copy->Release();
         target->Release();
@@ -145,7 +148,8 @@ protected:
         for (int y = 0; y < Height; ++y)
             for (int x = 0; x < Width; ++x)
                 if (!RgbNear(pixels.Rgb(x, y), expected(x, y)) && ++mismatches <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << RgbNear(pixels.Rgb(x, y), expected(x, y));
+                    ADD_FAILURE() << "pixel (" << x << ", " << y
+                                  << "): " << RgbNear(pixels.Rgb(x, y), expected(x, y));
         EXPECT_EQ(mismatches, 0);
     }
 
@@ -159,9 +163,9 @@ protected:
 TEST_F(RenderSystemDrawingTest, ClippedBatchedSceneMatchesTheExpectedImage)
 {
     BeginFrame();
-    renderSystem->SetClipRect(IntRect(8, 0, 48, Height));     // x in [8, 56)
-    renderSystem->PushClipPolygon(MakeRectangle(0, 8, 64, 40));  // y in [8, 40)
-    renderSystem->PushClipPolygon(MakeRectangle(0, 0, 32, 48));  // x below 32 as well
+    renderSystem->SetClipRect(IntRect(8, 0, 48, Height));       // x in [8, 56)
+    renderSystem->PushClipPolygon(MakeRectangle(0, 8, 64, 40)); // y in [8, 40)
+    renderSystem->PushClipPolygon(MakeRectangle(0, 0, 32, 48)); // x below 32 as well
     const unsigned drawsBeforeSprites = device->drawCalls;
     DrawSprite(0, 0, 32, 24, Red);
     DrawSprite(32, 0, 64, 24, Green);
@@ -175,15 +179,17 @@ TEST_F(RenderSystemDrawingTest, ClippedBatchedSceneMatchesTheExpectedImage)
     renderSystem->SetClipRect(IntRect());
     renderSystem->EndFrame();
 
-    ExpectImage([](int x, int y) -> std::uint32_t {
-        if (x < 8 || x >= 56 || y < 8 || y >= 40)
-            return Black;
-        if (y >= 36)
-            return White;
-        if (x >= 32)
-            return Black;
-        return y < 24 ? Red : Blue;
-    });
+    ExpectImage(
+        [](int x, int y) -> std::uint32_t
+        {
+            if (x < 8 || x >= 56 || y < 8 || y >= 40)
+                return Black;
+            if (y >= 36)
+                return White;
+            if (x >= 32)
+                return Black;
+            return y < 24 ? Red : Blue;
+        });
 }
 
 TEST_F(RenderSystemDrawingTest, PoppingEveryPolygonLeavesTheStencilClearEverywhere)
@@ -224,7 +230,8 @@ TEST_F(RenderSystemDrawingTest, DrawHelpersPutTheirShapesOnTheirPixels)
 {
     const Vector line[2] = {{4, 2.5f}, {60, 2.5f}};
     const Vector outline[4] = {{8.5f, 10.5f}, {30.5f, 10.5f}, {30.5f, 30.5f}, {8.5f, 30.5f}};
-    const Vector quadOutline[5] = {{36.5f, 10.5f}, {58.5f, 10.5f}, {58.5f, 30.5f}, {36.5f, 30.5f}, {36.5f, 10.5f}};
+    const Vector quadOutline[5] = {
+        {36.5f, 10.5f}, {58.5f, 10.5f}, {58.5f, 30.5f}, {36.5f, 30.5f}, {36.5f, 10.5f}};
     const Vector triangle[3] = {{36, 34}, {60, 34}, {36, 46}};
     BeginFrame();
     renderSystem->DrawLine(line, HardwareColor(0xFFFF0000u));
@@ -242,12 +249,23 @@ TEST_F(RenderSystemDrawingTest, DrawHelpersPutTheirShapesOnTheirPixels)
         std::uint32_t expected;
         const char* what;
     } samples[] = {
-        {10, 2, Red, "line"},          {50, 2, Red, "line"},       {30, 3, Black, "below the line"},
-        {30, 5, Red, "segment"},       {19, 10, Green, "outline top"}, {19, 30, Green, "outline bottom"},
-        {8, 20, Green, "outline left"}, {30, 20, Green, "outline right, closing edge"},
-        {19, 20, Black, "inside the outline"}, {47, 10, Green, "quad outline"}, {36, 20, Green, "quad outline"},
-        {47, 20, Black, "inside the quad outline"}, {8, 34, Blue, "filled corner"}, {29, 45, Blue, "filled corner"},
-        {30, 40, Black, "right of the rectangle"}, {40, 36, White, "triangle"}, {58, 44, Black, "outside the triangle"},
+        {10, 2, Red, "line"},
+        {50, 2, Red, "line"},
+        {30, 3, Black, "below the line"},
+        {30, 5, Red, "segment"},
+        {19, 10, Green, "outline top"},
+        {19, 30, Green, "outline bottom"},
+        {8, 20, Green, "outline left"},
+        {30, 20, Green, "outline right, closing edge"},
+        {19, 20, Black, "inside the outline"},
+        {47, 10, Green, "quad outline"},
+        {36, 20, Green, "quad outline"},
+        {47, 20, Black, "inside the quad outline"},
+        {8, 34, Blue, "filled corner"},
+        {29, 45, Blue, "filled corner"},
+        {30, 40, Black, "right of the rectangle"},
+        {40, 36, White, "triangle"},
+        {58, 44, Black, "outside the triangle"},
     };
     for (const auto& sample : samples)
         EXPECT_TRUE(RgbNear(pixels.Rgb(sample.x, sample.y), sample.expected))

@@ -20,21 +20,52 @@ TEST(ViewportLayoutTest, FullScreenPlacesTheDesignByLayout)
         Vector expectedViewportScale;
     } cases[] = {
         // Fit: black bars left and right on a wider screen.
-        {ViewportLayout::Fit, {1920, 1200}, {1024, 768}, {1920, 1200}, {1024, 768}, {160, 0, 1600, 1200},
+        {ViewportLayout::Fit,
+         {1920, 1200},
+         {1024, 768},
+         {1920, 1200},
+         {1024, 768},
+         {160, 0, 1600, 1200},
          {1600 / 1024.0f, 1200 / 768.0f}},
         // Fit: bars above and below on a narrower screen.
-        {ViewportLayout::Fit, {1280, 1024}, {800, 450}, {1280, 1024}, {800, 450}, {0, 152, 1280, 720},
+        {ViewportLayout::Fit,
+         {1280, 1024},
+         {800, 450},
+         {1280, 1024},
+         {800, 450},
+         {0, 152, 1280, 720},
          {1.6f, 1.6f}},
-        // Fit: a 4:3 mode on a 16:10 monitor is stretched by the monitor; the design is squeezed to look right.
-        {ViewportLayout::Fit, {1024, 768}, {1024, 768}, {1920, 1200}, {1024, 768}, {85, 0, 853, 768},
+        // Fit: a 4:3 mode on a 16:10 monitor is stretched by the monitor; the design is squeezed to look
+        // right.
+        {ViewportLayout::Fit,
+         {1024, 768},
+         {1024, 768},
+         {1920, 1200},
+         {1024, 768},
+         {85, 0, 853, 768},
          {853 / 1024.0f, 1.0f}},
         // Fill widens the design to the screen's aspect ratio, or heightens it.
-        {ViewportLayout::Fill, {1920, 1080}, {1024, 768}, {1920, 1080}, {1365, 768}, {0, 0, 1920, 1080},
+        {ViewportLayout::Fill,
+         {1920, 1080},
+         {1024, 768},
+         {1920, 1080},
+         {1365, 768},
+         {0, 0, 1920, 1080},
          {1920 / 1365.0f, 1080 / 768.0f}},
-        {ViewportLayout::Fill, {1280, 1024}, {1024, 576}, {1280, 1024}, {1024, 819}, {0, 0, 1280, 1024},
+        {ViewportLayout::Fill,
+         {1280, 1024},
+         {1024, 576},
+         {1280, 1024},
+         {1024, 819},
+         {0, 0, 1280, 1024},
          {1.25f, 1024 / 819.0f}},
         // Stretch covers the screen with the design unchanged.
-        {ViewportLayout::Stretch, {1920, 1080}, {1024, 768}, {1920, 1080}, {1024, 768}, {0, 0, 1920, 1080},
+        {ViewportLayout::Stretch,
+         {1920, 1080},
+         {1024, 768},
+         {1920, 1080},
+         {1024, 768},
+         {0, 0, 1920, 1080},
          {1.875f, 1.40625f}},
     };
     for (const auto& c : cases)
@@ -74,7 +105,7 @@ TEST(ViewportLayoutTest, FitRectIntoShrinksWithTheAspectRatioAndCentres)
     } cases[] = {
         {{0, 0, 2000, 1000}, {0, 0, 1600, 860}, {0, 30, 1600, 800}},
         {{0, 0, 1000, 2000}, {10, 20, 800, 800}, {210, 20, 400, 800}},
-        {{0, 0, 640, 480}, {100, 0, 1600, 860}, {580, 190, 640, 480}},  // fits: only centred
+        {{0, 0, 640, 480}, {100, 0, 1600, 860}, {580, 190, 640, 480}}, // fits: only centred
     };
     for (const auto& c : cases)
         EXPECT_EQ(FitRectInto(c.rect, c.bounds), c.expected);
@@ -114,7 +145,8 @@ TEST(VideoModeChoiceTest, NativeModeIsTheFirstLargest)
 {
     EXPECT_EQ(GetLargestDisplayMode({}), IntegerVector(0, 0));
     EXPECT_EQ(GetLargestDisplayMode({{0, 0}}), IntegerVector(0, 0));
-    EXPECT_EQ(GetLargestDisplayMode({{800, 600}, {1200, 400}, {600, 800}, {1024, 768}}), IntegerVector(1024, 768));
+    EXPECT_EQ(GetLargestDisplayMode({{800, 600}, {1200, 400}, {600, 800}, {1024, 768}}),
+              IntegerVector(1024, 768));
     EXPECT_EQ(GetLargestDisplayMode({{1200, 400}, {800, 600}}), IntegerVector(1200, 400));
 }
 

@@ -1,9 +1,9 @@
 // The render system against a device that records what it is told: video modes, the frame bracket,
 // batching and render-state caches. Pixels are checked in RenderSystemDrawingTest.
 
+#include "Kavo/render/RenderSystem.h"
 #include "Kavo/application/Window.h"
 #include "Kavo/render/RenderDevice.h"
-#include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/RenderTexture.h"
 #include "Kavo/render/Shader.h"
 #include "Kavo/render/ShaderParameter.h"
@@ -71,7 +71,8 @@ protected:
                 indices[i] += base;
             usedIndexBytes += batch.GetIndexBytes();
         }
-        vertices.insert(vertices.end(), batch.GetVertexData(), batch.GetVertexData() + batch.GetVertexBytes());
+        vertices.insert(vertices.end(), batch.GetVertexData(),
+                        batch.GetVertexData() + batch.GetVertexBytes());
         usedVertexBytes += batch.GetVertexBytes();
     }
 
@@ -83,7 +84,7 @@ struct RecordedDraw
     PrimitiveDescriptor descriptor;
     unsigned primitiveCount;
     std::vector<std::uint16_t> indices;
-    std::vector<VertexPosColor> colorVertices;  // PosColor draws only
+    std::vector<VertexPosColor> colorVertices; // PosColor draws only
 };
 
 class FakeShader : public Shader
@@ -102,7 +103,10 @@ class FakeTexture : public RenderTexture
 {
 public:
     FakeTexture() : RenderTexture(IntegerVector(4, 4), RGBA32, 32, false) {}
-    bool Upload(const IntegerVector&, int, unsigned, const void*, unsigned, const void*) override { return false; }
+    bool Upload(const IntegerVector&, int, unsigned, const void*, unsigned, const void*) override
+    {
+        return false;
+    }
 };
 
 // Records state changes as text in call order, and every draw.
@@ -120,7 +124,10 @@ public:
     IntRect scissorRect;
     unsigned resets = 0;
 
-    bool Called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+    bool Called(const std::string& call) const
+    {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
 
     void GetDisplayModes(std::vector<IntegerVector>& list) override { list = modes; }
     IntegerVector GetDesktopResolution() override { return desktop; }
@@ -144,7 +151,10 @@ public:
     }
 
     void SetViewport(const IntRect& r) override { Record("SetViewport " + Rect(r)); }
-    void SetScissorEnabled(bool enabled) override { Record(std::string("SetScissorEnabled ") + Bool(enabled)); }
+    void SetScissorEnabled(bool enabled) override
+    {
+        Record(std::string("SetScissorEnabled ") + Bool(enabled));
+    }
     void SetScissorRect(const IntRect& r) override
     {
         scissorRect = r;
@@ -153,13 +163,22 @@ public:
     void SetViewProjection(const Matrix& matrix) override { viewProjection = matrix; }
     void SetTexture(int stage, RenderTexture*) override { Record("SetTexture " + std::to_string(stage)); }
     void SetRenderTarget(RenderTarget*) override {}
-    void SetAlphaBlendEnabled(bool enabled) override { Record(std::string("SetAlphaBlendEnabled ") + Bool(enabled)); }
+    void SetAlphaBlendEnabled(bool enabled) override
+    {
+        Record(std::string("SetAlphaBlendEnabled ") + Bool(enabled));
+    }
     void SetBlendFunc(BlendFactor::Type source, BlendFactor::Type destination) override
     {
         Record("SetBlendFunc " + std::to_string(source) + " " + std::to_string(destination));
     }
-    void SetColorWriteMask(bool red, bool, bool, bool) override { Record(std::string("SetColorWriteMask ") + Bool(red)); }
-    void SetStencilEnabled(bool enabled) override { Record(std::string("SetStencilEnabled ") + Bool(enabled)); }
+    void SetColorWriteMask(bool red, bool, bool, bool) override
+    {
+        Record(std::string("SetColorWriteMask ") + Bool(red));
+    }
+    void SetStencilEnabled(bool enabled) override
+    {
+        Record(std::string("SetStencilEnabled ") + Bool(enabled));
+    }
     void SetStencilFunc(CompareFunction::Type function, unsigned reference, unsigned mask) override
     {
         Record("SetStencilFunc " + std::to_string(function) + " " + std::to_string(reference) + " " +
@@ -168,7 +187,8 @@ public:
     void SetStencilOps(StencilOperation::Type fail, StencilOperation::Type depthFail,
                        StencilOperation::Type pass) override
     {
-        Record("SetStencilOps " + std::to_string(fail) + " " + std::to_string(depthFail) + " " + std::to_string(pass));
+        Record("SetStencilOps " + std::to_string(fail) + " " + std::to_string(depthFail) + " " +
+               std::to_string(pass));
     }
 
     bool CheckDevice() override { return true; }
@@ -204,7 +224,10 @@ public:
         Record("CreateVertexBuffer " + std::to_string(vertexBytes) + " " + std::to_string(indexBytes));
         return new RecordingVertexBuffer(*this, vertexBytes, indexBytes);
     }
-    RenderTexture* CreateTexture(const IntegerVector&, int, unsigned, bool) override { return new FakeTexture; }
+    RenderTexture* CreateTexture(const IntegerVector&, int, unsigned, bool) override
+    {
+        return new FakeTexture;
+    }
     RenderTarget* CreateRenderTarget(const IntegerVector&, bool) override { return nullptr; }
     Shader* LoadShader(const std::string&, ShaderKind::Type) override { return nullptr; }
 
@@ -216,11 +239,14 @@ protected:
 private:
     void Record(const std::string& call) { calls.push_back(call); }
     static const char* Bool(bool value) { return value ? "on" : "off"; }
-    static std::string Size(const VideoMode& mode) { return std::to_string(mode.width) + "x" + std::to_string(mode.height); }
+    static std::string Size(const VideoMode& mode)
+    {
+        return std::to_string(mode.width) + "x" + std::to_string(mode.height);
+    }
     static std::string Rect(const IntRect& r)
     {
-        return std::to_string(r.position.x) + "," + std::to_string(r.position.y) + " " + std::to_string(r.size.x) +
-               "x" + std::to_string(r.size.y);
+        return std::to_string(r.position.x) + "," + std::to_string(r.position.y) + " " +
+               std::to_string(r.size.x) + "x" + std::to_string(r.size.y);
     }
 };
 
@@ -245,7 +271,10 @@ protected:
         device->calls.clear();
     }
 
-    static VertexPosColorTex Corner(float x, float y) { return VertexPosColorTex(Vector(x, y), HardwareColor(), Vector()); }
+    static VertexPosColorTex Corner(float x, float y)
+    {
+        return VertexPosColorTex(Vector(x, y), HardwareColor(), Vector());
+    }
 
     bool DrawQuadAt(float x)
     {
@@ -273,8 +302,8 @@ TEST_F(RenderSystemTest, CreateFitsTheWindowIntoTheWorkAreaAndMakesTheBatchBuffe
     EXPECT_EQ(renderSystem->GetViewport(), IntRect(0, 0, 1600, 800));
     EXPECT_EQ(renderSystem->GetViewportScale(), Vector(1.6f, 1.6f));
     EXPECT_EQ(device->calls,
-              (std::vector<std::string>{"Init 1600x800 windowed", "SetScissorEnabled off", "SetViewport 0,0 1600x800",
-                                        "CreateVertexBuffer 65536 8192"}));
+              (std::vector<std::string>{"Init 1600x800 windowed", "SetScissorEnabled off",
+                                        "SetViewport 0,0 1600x800", "CreateVertexBuffer 65536 8192"}));
 }
 
 TEST_F(RenderSystemTest, FullScreenTakesTheChosenModeAndTheLayoutsDesignSize)
@@ -313,24 +342,56 @@ TEST_F(RenderSystemTest, MissingDisplayFactsAndBadModesFallBackToUsableSizes)
         const char* expectedLog;
     } cases[] = {
         // A headless driver: one 0x0 mode, no desktop, no work area.
-        {"headless full screen", {{0, 0}}, {0, 0}, {}, {800, 600}, true, {400, 300}, "No usable display mode"},
+        {"headless full screen",
+         {{0, 0}},
+         {0, 0},
+         {},
+         {800, 600},
+         true,
+         {400, 300},
+         "No usable display mode"},
         {"headless windowed", {{0, 0}}, {0, 0}, {}, {800, 600}, false, {800, 600}, "No usable display mode"},
-        {"no modes, desktop known", {}, {1280, 720}, {0, 0, 1280, 720}, {800, 600}, true, {1280, 720},
+        {"no modes, desktop known",
+         {},
+         {1280, 720},
+         {0, 0, 1280, 720},
+         {800, 600},
+         true,
+         {1280, 720},
          "taking 1280x720 as the native mode"},
         // No mode of the native aspect ratio: the native size itself.
         // No mode of the desktop's aspect ratio: the desktop size itself.
-        {"no modes, 4:3 desktop", {}, {1024, 768}, {0, 0, 1024, 768}, {800, 600}, true, {1024, 768},
+        {"no modes, 4:3 desktop",
+         {},
+         {1024, 768},
+         {0, 0, 1024, 768},
+         {800, 600},
+         true,
+         {1024, 768},
          "No display mode for 800x600 in full screen; using 1024x768"},
-        {"zero mode from a script", {{1024, 768}}, {1024, 768}, {0, 0, 1024, 768}, {0, 0}, false, {400, 300},
+        {"zero mode from a script",
+         {{1024, 768}},
+         {1024, 768},
+         {0, 0, 1024, 768},
+         {0, 0},
+         false,
+         {400, 300},
          "Video mode 0x0 is not usable; using 400x300"},
-        {"negative mode from a script", {{1024, 768}}, {1024, 768}, {0, 0, 1024, 768}, {-640, 480}, true,
-         {1024, 768}, "Video mode -640x480 is not usable"},
+        {"negative mode from a script",
+         {{1024, 768}},
+         {1024, 768},
+         {0, 0, 1024, 768},
+         {-640, 480},
+         true,
+         {1024, 768},
+         "Video mode -640x480 is not usable"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         KavoTest::LogCapture log;
-        configure = [&c](RecordingDevice& d) {
+        configure = [&c](RecordingDevice& d)
+        {
             d.modes = c.modes;
             d.desktop = c.desktop;
             d.workArea = c.workArea;
@@ -342,7 +403,8 @@ TEST_F(RenderSystemTest, MissingDisplayFactsAndBadModesFallBackToUsableSizes)
         EXPECT_TRUE(log.Contains(c.expectedLog));
         for (float scale : {renderSystem->GetViewportScale().x, renderSystem->GetViewportScale().y})
             EXPECT_TRUE(std::isfinite(scale) && scale > 0);
-        EXPECT_EQ(renderSystem->WindowToDesignPosition(Vector(renderSystem->GetViewport().position)), Vector(0, 0));
+        EXPECT_EQ(renderSystem->WindowToDesignPosition(Vector(renderSystem->GetViewport().position)),
+                  Vector(0, 0));
     }
 }
 
@@ -352,12 +414,15 @@ TEST_F(RenderSystemTest, SetVideoModeResetsTheDeviceAndTellsListenersInOrder)
     std::vector<std::string> heard;
     auto first = boost::make_shared<RenderSystem::VideoModeListener>(
         [&](const VideoMode& mode, bool fullScreen, ViewportLayout::Type layout, bool vsync,
-            const IntegerVector& oldDesign) {
+            const IntegerVector& oldDesign)
+        {
             heard.push_back("first " + std::to_string(mode.width) + " " + std::to_string(fullScreen) + " " +
-                            std::to_string(layout) + " " + std::to_string(vsync) + " " + std::to_string(oldDesign.x));
+                            std::to_string(layout) + " " + std::to_string(vsync) + " " +
+                            std::to_string(oldDesign.x));
         });
     auto second = boost::make_shared<RenderSystem::VideoModeListener>(
-        [&](const VideoMode&, bool, ViewportLayout::Type, bool, const IntegerVector&) { heard.push_back("second"); });
+        [&](const VideoMode&, bool, ViewportLayout::Type, bool, const IntegerVector&)
+        { heard.push_back("second"); });
     renderSystem->AddVideoModeListener(first);
     renderSystem->AddVideoModeListener(second);
     renderSystem->RemoveVideoModeListener(boost::make_shared<RenderSystem::VideoModeListener>());
@@ -379,12 +444,14 @@ TEST_F(RenderSystemTest, AListenerMayRemoveItselfWhileBeingTold)
     Create();
     std::vector<std::string> heard;
     RenderSystem::VideoModeListenerPtr once = boost::make_shared<RenderSystem::VideoModeListener>();
-    *once = [&](const VideoMode&, bool, ViewportLayout::Type, bool, const IntegerVector&) {
+    *once = [&](const VideoMode&, bool, ViewportLayout::Type, bool, const IntegerVector&)
+    {
         heard.push_back("once");
         renderSystem->RemoveVideoModeListener(once);
     };
     auto always = boost::make_shared<RenderSystem::VideoModeListener>(
-        [&](const VideoMode&, bool, ViewportLayout::Type, bool, const IntegerVector&) { heard.push_back("always"); });
+        [&](const VideoMode&, bool, ViewportLayout::Type, bool, const IntegerVector&)
+        { heard.push_back("always"); });
     renderSystem->AddVideoModeListener(once);
     renderSystem->AddVideoModeListener(always);
 
@@ -395,7 +462,8 @@ TEST_F(RenderSystemTest, AListenerMayRemoveItselfWhileBeingTold)
 
 TEST_F(RenderSystemTest, WindowPositionsMapOntoTheFitViewport)
 {
-    configure = [](RecordingDevice& d) {
+    configure = [](RecordingDevice& d)
+    {
         d.modes = {{1920, 1200}};
         d.desktop = {1920, 1200};
     };
@@ -425,7 +493,8 @@ TEST_F(RenderSystemTest, NestedFramesBeginAndEndOneSceneAndOnlyTheFirstFrameAfte
     renderSystem->SetVideoMode({1024, 768}, false, ViewportLayout::Stretch, false);
     device->calls.clear();
     renderSystem->BeginFrame();
-    EXPECT_EQ(device->calls, (std::vector<std::string>{"SetViewport 0,0 1024x768", "Clear 1 0xFF000000 1", "BeginScene"}));
+    EXPECT_EQ(device->calls,
+              (std::vector<std::string>{"SetViewport 0,0 1024x768", "Clear 1 0xFF000000 1", "BeginScene"}));
 }
 
 TEST_F(RenderSystemTest, TheDeviceGetsViewTimesProjection)
@@ -448,7 +517,8 @@ TEST_F(RenderSystemTest, ConsecutiveQuadsOfOneStateShareOneDrawCall)
     DrawQuadAt(2);
     renderSystem->EndFrame();
     ASSERT_EQ(device->draws.size(), 1u);
-    EXPECT_EQ(device->draws[0].descriptor, PrimitiveDescriptor(PrimitiveType::TriangleList, VertexFormat::PosColorTex, true));
+    EXPECT_EQ(device->draws[0].descriptor,
+              PrimitiveDescriptor(PrimitiveType::TriangleList, VertexFormat::PosColorTex, true));
     EXPECT_EQ(device->draws[0].primitiveCount, 4u);
     EXPECT_EQ(device->draws[0].indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }
@@ -492,7 +562,7 @@ TEST_F(RenderSystemTest, EveryStateChangeBreaksTheBatchAndUnchangedStateDoesNot)
         renderSystem->EndFrame();
         EXPECT_EQ(device->draws.size(), c.expectedDraws);
     }
-    renderSystem.reset();  // before the texture and shader it points to
+    renderSystem.reset(); // before the texture and shader it points to
 }
 
 TEST_F(RenderSystemTest, StripsNeverMergeAndListsMergeUntilTheBufferIsFull)
@@ -549,7 +619,8 @@ TEST_F(RenderSystemTest, DrawHelpersBuildTheirShapes)
     renderSystem->EndFrame();
 
     ASSERT_EQ(device->draws.size(), 4u);
-    auto positions = [](const RecordedDraw& draw) {
+    auto positions = [](const RecordedDraw& draw)
+    {
         std::vector<Vector> result;
         for (const VertexPosColor& vertex : draw.colorVertices)
             result.push_back(vertex.position);
@@ -566,13 +637,27 @@ TEST_F(RenderSystemTest, DrawHelpersBuildTheirShapes)
     EXPECT_EQ(device->draws[3].primitiveCount, 2u);
 }
 
+TEST_F(RenderSystemTest, ADeviceResetMakesTheCachesTellTheDeviceAgain)
+{
+    FakeTexture texture;
+    Create();
+    renderSystem->SetTexture(&texture);
+    renderSystem->SetBlendFunc(BlendFactor::One);
+    renderSystem->SetVideoMode({1024, 768}, false, ViewportLayout::Stretch, false);  // back to default states
+    device->calls.clear();
+    renderSystem->SetTexture(&texture);
+    renderSystem->SetBlendFunc(BlendFactor::One);
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"SetTexture 0", "SetBlendFunc 2 1"}));
+    renderSystem.reset();
+}
+
 // ---- Clipping ----
 
 TEST_F(RenderSystemTest, ClipRectangleSwitchesTheScissorByItsSizeAndFollowsTheViewport)
 {
     configure = [](RecordingDevice& d) { d.modes = {{1920, 1200}}; };
     Make({1024, 768});
-    Create({1920, 1200}, true, ViewportLayout::Fit);  // viewport at (160, 0)
+    Create({1920, 1200}, true, ViewportLayout::Fit); // viewport at (160, 0)
     renderSystem->SetClipRect(IntRect(10, 20, 0, 0));
     EXPECT_EQ(device->calls, (std::vector<std::string>{"SetScissorEnabled off"}));
     renderSystem->SetClipRect(IntRect(10, 20, 0, 10));
@@ -590,10 +675,10 @@ TEST_F(RenderSystemTest, ClipStackCountsDepthInTheStencilAndSwitchesItOffWhenEmp
         square.AddPoint(point);
     renderSystem->BeginFrame();
     device->calls.clear();
-    renderSystem->PopClipPolygon();  // nothing to pop
+    renderSystem->PopClipPolygon(); // nothing to pop
     EXPECT_TRUE(device->calls.empty());
     renderSystem->PushClipPolygon(square);
-    renderSystem->PushClipPolygon(Polygon());  // no points: a level, but nothing drawn into the stencil
+    renderSystem->PushClipPolygon(Polygon()); // no points: a level, but nothing drawn into the stencil
     EXPECT_EQ(device->draws.size(), 1u);
     EXPECT_EQ(renderSystem->GetClipDepth(), 2u);
     EXPECT_EQ(device->calls.back(), "SetStencilFunc 2 2 255");
@@ -602,11 +687,11 @@ TEST_F(RenderSystemTest, ClipStackCountsDepthInTheStencilAndSwitchesItOffWhenEmp
     renderSystem->PopClipPolygon();
     renderSystem->EndFrame();
     EXPECT_EQ(device->calls,
-              (std::vector<std::string>{"SetStencilOps 0 7 7", "SetColorWriteMask off", "SetColorWriteMask on",
-                                        "SetStencilOps 0 0 0", "SetStencilFunc 2 1 255", "SetStencilOps 0 7 7",
-                                        "SetColorWriteMask off", "Draw", "SetColorWriteMask on", "SetStencilOps 0 0 0",
-                                        "SetStencilFunc 2 0 255", "SetStencilFunc 7 0 255", "SetStencilEnabled off",
-                                        "EndScene"}));
+              (std::vector<std::string>{
+                  "SetStencilOps 0 7 7", "SetColorWriteMask off", "SetColorWriteMask on",
+                  "SetStencilOps 0 0 0", "SetStencilFunc 2 1 255", "SetStencilOps 0 7 7",
+                  "SetColorWriteMask off", "Draw", "SetColorWriteMask on", "SetStencilOps 0 0 0",
+                  "SetStencilFunc 2 0 255", "SetStencilFunc 7 0 255", "SetStencilEnabled off", "EndScene"}));
 }
 
 // ---- Lua ----
@@ -616,7 +701,8 @@ TEST_F(RenderSystemTest, ScriptsReadAndChangeTheVideoMode)
     Create({800, 600}, false, ViewportLayout::Stretch);
     KavoTest::LuaErrors errors;
     luabind::globals(KavoTest::Lua())["render"] = renderSystem.get();
-    KavoTest::RunLua("render:SetVideoMode(render:GetCurrentVideoMode(), true, Kavo.ViewportLayout.Fit, true)");
+    KavoTest::RunLua(
+        "render:SetVideoMode(render:GetCurrentVideoMode(), true, Kavo.ViewportLayout.Fit, true)");
     EXPECT_EQ(errors.Count(), 0u) << errors.Line();
     EXPECT_TRUE(renderSystem->IsFullscreen());
     EXPECT_EQ(renderSystem->GetViewportLayout(), ViewportLayout::Fit);
