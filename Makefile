@@ -3,6 +3,7 @@
 
 BUILD_DIR ?= build
 FUZZ_DIR  ?= build-fuzz
+BENCH_DIR ?= build-bench
 CMAKE_COMMON = -G Ninja \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
@@ -20,7 +21,7 @@ export SDL_AUDIODRIVER ?= dummy
 
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test build fuzz clean
+.PHONY: deps test build fuzz bench clean
 
 deps:
 	./tools/install-deps.sh
@@ -36,5 +37,9 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKAVO_FUZZ=ON
 	cmake --build $(FUZZ_DIR) --target fuzz_all
 
+bench: deps
+	cmake -S . -B $(BENCH_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_DIR) $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR)
