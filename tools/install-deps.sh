@@ -21,7 +21,7 @@ packages=(
   # audio, video
   libopenal-dev libvorbis-dev libogg-dev libtheora-dev libyuv-dev
   # headless display for manual and input checks
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 missing=()

@@ -15,16 +15,16 @@
     BINDER("Model", BindModel)                             \
     BINDER("ModelManager", BindModelManager)               \
     BINDER("RenderSystem", BindRenderSystem)               \
-    /* BINDER("Log", BindLog) */                           \
-    /* BINDER("Localization", BindLocalization) */         \
+    BINDER("Log", BindLog)                                 \
+    BINDER("Localization", BindLocalization)               \
     /* BINDER("Object", BindObject) */                     \
     BINDER("Vector", BindVector)                     \
     BINDER("IntegerVector", BindIntegerVector)       \
-    BINDER("Mouse", BindMouse)                      \
+    BINDER("Mouse", BindMouse)                             \
     BINDER("AudioManager", BindAudioManager)               \
-    /* BINDER("Profile", BindProfile) */                   \
-    /* BINDER("Options", BindOptions) */                   \
-    /* BINDER("ProfileManager", BindProfileManager) */     \
+    BINDER("Profile", BindProfile)                         \
+    BINDER("Options", BindOptions)                         \
+    BINDER("ProfileManager", BindProfileManager)           \
     BINDER("VideoMode", BindVideoMode)               \
     BINDER("InputSystem", BindInputSystem)          \
     /* BINDER("Switch", BindSwitch) */                     \
@@ -49,7 +49,7 @@
     /* BINDER("Control", BindControl) */                   \
     /* BINDER("Text", BindText) */                         \
     BINDER("MemoryPackage", BindMemoryPackage)       \
-    /* BINDER("WebPackage", BindWebPackage) */             \
+    BINDER("WebPackage", BindWebPackage)                   \
     BINDER("DataStorage", BindDataStorage)                 \
     BINDER("Package", BindPackage)                         \
     BINDER("IntRect", BindIntRect)                   \

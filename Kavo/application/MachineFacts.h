@@ -15,8 +15,17 @@ struct MachineFacts
     std::string video;
     std::string memoryStatus;
 
-    // Asks the desktop services for each fact, in the order the log lists them.
+    // Asks the system for each fact, in the order the log lists them.
     static MachineFacts Read();
 };
+
+// The adapter and its driver; "Unknown" while no render device can describe them.
+std::string GetVideoDescription();
+// "physical %.1f mb (available %.1f mb), virtual %.1f mb (available %.1f mb)"; "virtual" is the page file.
+std::string GetMemoryStatusText();
+// Vendor, identifier and speed; "Error retrieving processor info" when the system has no record.
+std::string GetProcessorDescription();
+std::string GetLanguageDescription();
+std::string GetComputerNameText();
 
 } // namespace Kavo

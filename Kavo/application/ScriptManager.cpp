@@ -95,6 +95,12 @@ void ScriptManager::RunFile(const std::string& path, Package* package)
         GetLog()->WriteWarning("Script file not found: " + path);
         return;
     }
+    // A web package's files are whatever its server sends; code from there is never run.
+    if (script.package && script.package->GetType() == PackageType::Web)
+    {
+        GetLog()->WriteError("Script not run, it comes from a web package: " + path);
+        return;
+    }
     currentScript.path = path;
     currentScript.package = script.package;
     GetLuaState();

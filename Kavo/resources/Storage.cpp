@@ -3,6 +3,7 @@
 #include "Kavo/resources/FileSystemPackage.h"
 #include "Kavo/resources/MemoryPackage.h"
 #include "Kavo/resources/PackageNames.h"
+#include "Kavo/resources/WebPackage.h"
 #include "Kavo/resources/ZipPackage.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -96,7 +97,8 @@ Storage::PackagePtr Storage::CreatePackage(const fs::path& path, bool readOnly,
         package.reset(new FileSystemPackage(path, readOnly));
         break;
     case PackageType::Web:
-        break; // No web package in this build: nothing is mounted.
+        package.reset(new WebPackage(path.string(), readOnly));
+        break;
     }
     if (!package || !package->IsValid())
         return nullptr;

@@ -1,7 +1,9 @@
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LogMarkup.h"
 
+#include "LuaTestSupport.h"
 #include "TempUserFolder.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +194,20 @@ TEST_F(LogFile, UncreatableFileLeavesRowsEchoedOnly)
     GetLog()->WriteError("still echoed");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "still echoed\n");
     EXPECT_FALSE(folder.Exists("missing-folder/Log.htm"));
+}
+
+TEST(LogLua, ScriptsWriteLuaRowsOfTextAndNumbersAndLogDebugWritesNothing)
+{
+    KavoTest::LogCapture log;
+    KavoTest::LuaErrors errors;
+    KavoTest::RunLua("Log('from a script') Log(2) Log(0.5) LogDebug('hidden') GetLog():WriteWarning('careful')");
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
+    const auto rows = log.Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].label, Log::LuaLabel);
+    EXPECT_EQ(rows[0].message, "from a script");
+    EXPECT_EQ(rows[1].message, "2");
+    EXPECT_EQ(rows[2].message, "0.5");
+    EXPECT_EQ(rows[3].label, Log::WarningLabel);
+    EXPECT_EQ(rows[3].message, "careful");
 }

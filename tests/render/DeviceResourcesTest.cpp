@@ -1,5 +1,7 @@
 #include "RenderDeviceFixture.h"
 
+#include "tests/application/LuaTestSupport.h"
+
 #include "Kavo/render/RenderTexture.h"
 #include "Kavo/render/VertexBuffer.h"
 
@@ -94,6 +96,14 @@ TEST_F(DeviceResourcesTest, MemorySizeAndRenderTargetFlag)
     std::unique_ptr<RenderTexture> paletted(
         device->CreateTexture(IntegerVector(4, 4), RenderTexture::Paletted8, 8, true));
     EXPECT_FALSE(paletted->IsRenderTarget());
+}
+
+TEST_F(DeviceResourcesTest, ScriptsReadTheMemorySizeOfATexture)
+{
+    auto texture = Texture(16, 8, RenderTexture::RGBA32, 32);
+    luabind::globals(Lua())["texture"] = texture.get();
+    EXPECT_EQ(Eval<unsigned>("texture:GetMemorySize()"), 512u);
+    luabind::globals(Lua())["texture"] = luabind::nil;
 }
 
 TEST_F(DeviceResourcesTest, RunTakesOnlyBatchesOfItsDescriptorThatFit)

@@ -1,0 +1,21 @@
+#include "Kavo/application/ExecutableFolder.h"
+
+#include "platform/win32/Windows.h"
+
+#include <boost/filesystem/path.hpp>
+
+namespace Kavo
+{
+
+std::wstring GetExecutableFolder()
+{
+    WCHAR buffer[1000] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, 1000);
+    const boost::filesystem::path executable(std::wstring(buffer, length));
+    boost::filesystem::path folder = executable.parent_path();
+    if (folder.filename() == ".")
+        folder = folder.parent_path();
+    return folder.generic_wstring();
+}
+
+} // namespace Kavo

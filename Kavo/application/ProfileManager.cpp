@@ -1,0 +1,260 @@
+#include "Kavo/application/ProfileManager.h"
+
+#include "Kavo/application/Log.h"
+#include "Kavo/application/Profile.h"
+#include "Kavo/application/ProfileModels.h"
+#include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/FileSystemPackage.h"
+#include "Kavo/resources/MemoryPackage.h"
+#include "Kavo/resources/Model.h"
+#include "Kavo/resources/ModelManager.h"
+#include "Kavo/resources/Storage.h"
+#include "Kavo/resources/XMLDocument.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/make_shared.hpp>
+
+namespace Kavo
+{
+
+namespace
+{
+
+const char* const listFileName = "List.xmlm";
+const char* const profileModelPath = "Profile";
+const char* const defaultProfileName = "Default";
+
+boost::shared_ptr<MemoryStream> ModelFile(const DataStorage& data)
+{
+    const std::string text = WriteModelText(data);
+    return boost::make_shared<MemoryStream>(text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+} // namespace
+
+ProfileManager::ProfileManager(const std::wstring& folder, const std::string& defaultModelPath)
+    : profilesFolderPath(folder),
+      profilesFolder(boost::make_shared<FileSystemPackage>(boost::filesystem::path(folder), false)),
+      defaultProfileModelPath(defaultModelPath)
+{
+    if (!ReadList())
+        CreateProfile(defaultProfileName);
+}
+
+ProfileManager::~ProfileManager() = default;
+
+// The players of the list file whose package files exist; false when there is no usable list.
+bool ProfileManager::ReadList()
+{
+    std::unique_ptr<MemoryStream> file = profilesFolder->OpenFile(listFileName);
+    XMLDocument list;
+    if (!file || !list.LoadFromStream(*file))
+        return false;
+    const XMLDocument::XMLElementPtr root = list.GetRootElement();
+    for (const XMLDocument::XMLElementPtr& entry : root->GetElements())
+        if (entry->HasAttribute("Path") && entry->HasAttribute("Name"))
+            profiles[entry->GetAttribute("Name")->value] = entry->GetAttributeValue<int>("Path");
+    const std::size_t listed = profiles.size();
+    DropEntriesWithoutFile();
+    if (profiles.empty())
+        return false;
+    int current = root->HasAttribute("Current") ? root->GetAttributeValue<int>("Current") : -1;
+    if (!IsListedNumber(current))
+        current = profiles.begin()->second;
+    SetCurrentProfileByIndex(current);
+    isDefault = false;
+    if (profiles.size() != listed)
+        SaveList();
+    return currentProfile != nullptr;
+}
+
+void ProfileManager::DropEntriesWithoutFile()
+{
+    for (auto entry = profiles.begin(); entry != profiles.end();)
+    {
+        if (profilesFolder->FileExists(PackageFileName(entry->second)))
+        {
+            ++entry;
+            continue;
+        }
+        GetLog()->WriteWarning("Profile \"" + entry->first + "\" is dropped from the list: its file \"" +
+                               PackageFileName(entry->second) + "\" is missing");
+        entry = profiles.erase(entry);
+    }
+}
+
+void ProfileManager::SetCurrentProfile(const std::string& name)
+{
+    if (!HasProfile(name))
+    {
+        GetLog()->WriteWarning("There is no profile \"" + name + "\" to switch to");
+        return;
+    }
+    SetCurrentProfileByIndex(profiles.at(name));
+}
+
+void ProfileManager::SetCurrentProfileByIndex(int number)
+{
+    if (currentProfile && number == currentNumber)
+        return;
+    Storage* storage = GetDataServices().storage;
+    PackagePtr package =
+        storage ? storage->Mount(boost::filesystem::path(PackagePath(number)), false, PackageType::Memory) : nullptr;
+    auto* memoryPackage = dynamic_cast<MemoryPackage*>(package.get());
+    if (!memoryPackage)
+    {
+        GetLog()->WriteError("Profile package \"" + PackageFileName(number) + "\" cannot be mounted");
+        return;
+    }
+    // The mount goes in before the old one leaves, so the new player's models win from the start.
+    ReleaseCurrentProfile(true);
+    memoryPackage->SetSaveOnDestroy(true);
+    ForgetModelsOfPackage(*package);
+    currentPackage = package;
+    currentNumber = number;
+    currentProfile = std::make_unique<Profile>(profileModelPath, defaultProfileModelPath);
+    currentProfile->SetRenameCallback([this](const std::string& previousName) { OnRename(previousName); });
+    if (profiles.size() > 1)
+        isDefault = false;
+    if (!isDefault)
+        SaveList();
+    if (onChange)
+        onChange();
+}
+
+// Unmounts the current player's package; it writes its file as it goes unless told not to.
+void ProfileManager::ReleaseCurrentProfile(bool saveItsPackage)
+{
+    currentProfile.reset();
+    currentNumber = -1;
+    PackagePtr package = std::move(currentPackage);
+    if (!package)
+        return;
+    if (!saveItsPackage)
+        static_cast<MemoryPackage&>(*package).SetSaveOnDestroy(false);
+    ForgetModelsOfPackage(*package);
+    if (Storage* storage = GetDataServices().storage)
+        storage->UnloadPackage(package);
+}
+
+void ProfileManager::OnRename(const std::string& previousName)
+{
+    isDefault = false;
+    const std::string newName = currentProfile->GetName();
+    if (newName != previousName && profiles.count(previousName))
+    {
+        if (HasProfile(newName))
+        {
+            GetLog()->WriteWarning("Profile \"" + previousName + "\" is not renamed: \"" + newName +
+                                   "\" belongs to another player");
+            currentProfile->GetModel().GetData().Set("Name", previousName);
+            return;
+        }
+        profiles[newName] = profiles[previousName];
+        profiles.erase(previousName);
+    }
+    SaveList();
+}
+
+void ProfileManager::CreateProfile(const std::string& name)
+{
+    if (HasProfile(name))
+    {
+        GetLog()->WriteWarning("Profile \"" + name + "\" already exists and is not created again");
+        return;
+    }
+    const int number = FirstFreeNumber();
+    profiles[name] = number;
+
+    Model copy = currentProfile ? currentProfile->GetModel() : GetModelManager().GetModel(defaultProfileModelPath);
+    copy.GetData().Set("Name", name);
+    MemoryPackage package(boost::filesystem::path(PackagePath(number)), false);
+    package.WriteFile(std::string(profileModelPath) + GetModelFileExtension(), ModelFile(copy.GetData()));
+    if (!package.SaveToFile())
+        GetLog()->WriteError("Profile package \"" + PackageFileName(number) + "\" could not be written");
+
+    if (profiles.size() == 1)
+        SetCurrentProfileByIndex(number);
+    else
+    {
+        isDefault = false;
+        SaveList();
+    }
+}
+
+void ProfileManager::DeleteProfile(const std::string& name)
+{
+    if (!HasProfile(name))
+    {
+        GetLog()->WriteWarning("There is no profile \"" + name + "\" to delete");
+        return;
+    }
+    const int number = profiles.at(name);
+    profiles.erase(name);
+    const bool wasCurrent = number == currentNumber;
+    // The deleted player's package must not write itself back after its file is gone.
+    if (wasCurrent)
+        ReleaseCurrentProfile(false);
+    profilesFolder->FileDelete(PackageFileName(number));
+    if (wasCurrent)
+    {
+        if (!profiles.empty())
+            SetCurrentProfileByIndex(profiles.begin()->second);
+        else
+            CreateProfile(defaultProfileName);
+    }
+    SaveList();
+}
+
+void ProfileManager::SaveList()
+{
+    if (profiles.empty())
+    {
+        profilesFolder->FileDelete(listFileName);
+        return;
+    }
+    XMLDocument list("List");
+    const XMLDocument::XMLElementPtr root = list.GetRootElement();
+    root->AddAttribute("Current", currentNumber);
+    for (const auto& entry : profiles)
+    {
+        auto profile = boost::make_shared<XMLDocument::XMLElement>("Profile");
+        profile->AddAttribute("Path", entry.second);
+        profile->AddAttribute("Name", entry.first);
+        root->AddElement(profile);
+    }
+    std::unique_ptr<MemoryStream> text = list.SaveToStream(XMLDocument::IndentedAttributes);
+    if (!text || !profilesFolder->WriteFile(listFileName, boost::shared_ptr<MemoryStream>(std::move(text))))
+        GetLog()->WriteError("The profile list could not be written");
+}
+
+int ProfileManager::GetProfileIndex(const std::string& name) const
+{
+    const auto found = profiles.find(name);
+    return found == profiles.end() ? -1 : found->second;
+}
+
+std::string ProfileManager::PackageFileName(int number) const { return std::to_string(number) + "m"; }
+
+std::wstring ProfileManager::PackagePath(int number) const
+{
+    return (boost::filesystem::path(profilesFolderPath) / PackageFileName(number)).wstring();
+}
+
+bool ProfileManager::IsListedNumber(int number) const
+{
+    for (const auto& entry : profiles)
+        if (entry.second == number)
+            return true;
+    return false;
+}
+
+int ProfileManager::FirstFreeNumber() const
+{
+    int number = 0;
+    while (IsListedNumber(number))
+        ++number;
+    return number;
+}
+
+} // namespace Kavo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Kavo
+{
+
+class Package;
+class Profile;
+
+// The players of this user. Each player's models live in one memory-package file ("<number>m")
+// of the profiles folder; the list file "List.xmlm" names the players and the current one. The
+// current player's package is mounted in the storage list so that its models override the data.
+class ProfileManager
+{
+public:
+    ProfileManager(const std::wstring& profilesFolder, const std::string& defaultProfileModelPath);
+    ProfileManager(const ProfileManager&) = delete;
+    ProfileManager& operator=(const ProfileManager&) = delete;
+    ~ProfileManager();
+
+    // A name that is not listed is reported and changes nothing.
+    void SetCurrentProfile(const std::string& name);
+    void SetCurrentProfileByIndex(int number);
+    // A name that is already listed is refused: every player keeps their own entry.
+    void CreateProfile(const std::string& name);
+    void DeleteProfile(const std::string& name);
+    void SaveList();
+
+    Profile* GetCurrentProfile() const { return currentProfile.get(); }
+    bool HasProfile(const std::string& name) const { return profiles.count(name) != 0; }
+    // The number listed for the name; -1 for a name that is not listed.
+    int GetProfileIndex(const std::string& name) const;
+    // Every listed name with its number, in byte order of the names.
+    const std::map<std::string, int>& GetProfiles() const { return profiles; }
+    bool IsCurrentProfileDefault() const { return isDefault; }
+
+    // Fired after every switch of the current profile.
+    void SetChangeCallback(boost::function<void()> callback) { onChange = std::move(callback); }
+
+private:
+    bool ReadList();
+    void DropEntriesWithoutFile();
+    void ReleaseCurrentProfile(bool saveItsPackage);
+    void OnRename(const std::string& previousName);
+    std::string PackageFileName(int number) const;
+    std::wstring PackagePath(int number) const;
+    bool IsListedNumber(int number) const;
+    int FirstFreeNumber() const;
+
+    boost::function<void()> onChange;
+    std::wstring profilesFolderPath;
+    boost::shared_ptr<Package> profilesFolder;
+    std::string defaultProfileModelPath;
+    std::unique_ptr<Profile> currentProfile;
+    int currentNumber = -1;
+    boost::shared_ptr<Package> currentPackage;
+    std::map<std::string, int> profiles;
+    bool isDefault = true;
+};
+
+} // namespace Kavo

@@ -1,0 +1,183 @@
+#include "Kavo/resources/WebPackage.h"
+
+#include "Kavo/application/WorkerPool.h"
+#include "Kavo/resources/PackageNames.h"
+#include "Kavo/resources/WebPackageListing.h"
+#include "Kavo/resources/WebPackageNames.h"
+
+#include <chrono>
+#include <limits>
+
+namespace Kavo
+{
+
+namespace
+{
+
+using Answer = WebPackageCollection::Answer;
+
+std::string JoinName(const std::string& folder, const std::string& name)
+{
+    const std::string parent = NormalizeFolderPath(folder);
+    return parent.empty() ? name : parent + "/" + name;
+}
+
+bool IsRootIndex(const std::string& folder, const WebPackageListing::Entry& entry)
+{
+    return folder.empty() && !entry.isCollection && entry.name == WebPackageCollection::IndexName;
+}
+
+} // namespace
+
+WebPackage::WebPackage(const std::string& url, bool isReadOnly, const ClientOptions& options)
+    : Package(PackageType::Web, url),
+      collection(std::make_shared<WebPackageCollection>(GetRootPath().string(), options)),
+      readOnly(isReadOnly)
+{
+    std::string listing;
+    valid = collection->Get("", listing) == Answer::Found && collection->LoadIndex(readOnly);
+}
+
+WebPackage::~WebPackage() = default;
+
+WebPackage::ClientOptions WebPackage::DefaultClientOptions()
+{
+    ClientOptions options;
+    options.connect_timeout(std::chrono::seconds(5));
+    options.read_timeout(std::chrono::seconds(10));
+    return options;
+}
+
+std::unique_ptr<MemoryStream> WebPackage::OpenFile(const std::string& name)
+{
+    std::string body;
+    if (!collection->IsKnownFile(name) || collection->Get(name, body) != Answer::Found)
+        return nullptr;
+    if (body.size() > std::numeric_limits<std::uint32_t>::max())
+        return nullptr;
+    return std::make_unique<MemoryStream>(body.data(), static_cast<std::uint32_t>(body.size()));
+}
+
+bool WebPackage::FileExists(const std::string& name) const { return collection->IsKnownFile(name); }
+
+bool WebPackage::DirectoryExists(const std::string& name) const
+{
+    std::string body;
+    return collection->Get(name, body) == Answer::Found;
+}
+
+bool WebPackage::ReadListing(const std::string& folder, WebPackageListing& listing) const
+{
+    std::string body;
+    return collection->Get(folder, body) == Answer::Found && listing.Parse(body);
+}
+
+bool WebPackage::ListFolder(const std::string& folder, bool wantCollections, std::vector<std::string>& names) const
+{
+    names.clear();
+    WebPackageListing listing;
+    if (!ReadListing(folder, listing))
+        return false;
+    for (const WebPackageListing::Entry& entry : listing.GetEntries())
+        if (entry.isCollection == wantCollections && !IsRootIndex(folder, entry))
+            names.push_back(entry.name);
+    return true;
+}
+
+// Files: each resource, then each collection's files below its name, in listing order.
+// Folders: each collection, directly followed by the folders below it.
+bool WebPackage::ListFolderRecursive(const std::string& folder, bool wantCollections,
+                                     std::vector<std::string>& names) const
+{
+    names.clear();
+    WebPackageListing listing;
+    if (!ReadListing(folder, listing))
+        return false;
+    for (const WebPackageListing::Entry& entry : listing.GetEntries())
+    {
+        if (!entry.isCollection)
+        {
+            if (!wantCollections && !IsRootIndex(folder, entry))
+                names.push_back(entry.name);
+            continue;
+        }
+        if (wantCollections)
+            names.push_back(entry.name);
+        std::vector<std::string> below;
+        if (!ListFolderRecursive(JoinName(folder, entry.name), wantCollections, below))
+            return false;
+        for (const std::string& name : below)
+            names.push_back(entry.name + "/" + name);
+    }
+    return true;
+}
+
+bool WebPackage::GetFiles(const std::string& folder, std::vector<std::string>& files) const
+{
+    return ListFolder(folder, false, files);
+}
+
+bool WebPackage::GetDirectories(const std::string& folder, std::vector<std::string>& folders) const
+{
+    return ListFolder(folder, true, folders);
+}
+
+bool WebPackage::GetFilesRecursive(const std::string& folder, std::vector<std::string>& files) const
+{
+    return ListFolderRecursive(folder, false, files);
+}
+
+bool WebPackage::GetDirectoriesRecursive(const std::string& folder, std::vector<std::string>& folders) const
+{
+    return ListFolderRecursive(folder, true, folders);
+}
+
+bool WebPackage::WriteFile(const std::string& name, const boost::shared_ptr<MemoryStream>& data)
+{
+    if (readOnly || !data || name.empty() || !IsWebNameAllowed(name))
+        return false;
+    if (transaction)
+    {
+        transaction->queue.emplace_back(name, data);
+        return true;
+    }
+    return collection->Put(name, *data) && collection->AddToIndex({name});
+}
+
+bool WebPackage::FileDelete(const std::string& name)
+{
+    if (readOnly || (!name.empty() && !collection->IsKnownFile(name)))
+        return false;
+    return collection->Delete(name) && collection->RemoveFromIndex(name);
+}
+
+bool WebPackage::DirectoryCreate(const std::string&) { return !readOnly; }
+
+bool WebPackage::DirectoryDelete(const std::string& name) { return FileDelete(name); }
+
+void WebPackage::BeginTransaction(bool parallel) { transaction = Transaction{parallel, {}}; }
+
+void WebPackage::EndTransaction()
+{
+    if (!transaction)
+        return;
+    Transaction ending = std::move(*transaction);
+    transaction.reset();
+    // The job holds the collection, not the package: the package may be unloaded meanwhile.
+    auto job = [target = collection, writes = std::move(ending.queue)] { SendWrites(*target, writes); };
+    if (ending.parallel && pool)
+        pool->RunInParallel(job);
+    else
+        job();
+}
+
+void WebPackage::SendWrites(WebPackageCollection& target, const std::vector<QueuedWrite>& writes)
+{
+    std::vector<std::string> stored;
+    for (const QueuedWrite& write : writes)
+        if (target.Put(write.first, *write.second))
+            stored.push_back(write.first);
+    target.AddToIndex(stored);
+}
+
+} // namespace Kavo

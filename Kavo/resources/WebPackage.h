@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Kavo/resources/Package.h"
+#include "Kavo/resources/WebPackageCollection.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace Kavo
+{
+
+class WebPackageListing;
+class WorkerPool;
+
+// A package over a collection of an XML database, reached over plain HTTP through its REST
+// interface (GET lists a collection or reads a resource, PUT stores, DELETE removes). The
+// package keeps its own index of file names on the server ("List.xml"); existence tests use it
+// and send nothing. Writes can be grouped in a transaction that sends them, and the index once,
+// at its end, optionally on the worker pool. Every other request blocks until the server
+// answered or a time-out struck.
+class WebPackage : public Package
+{
+public:
+    using ClientOptions = WebPackageCollection::ClientOptions;
+
+    // Valid when the collection exists and its index could be read or created.
+    WebPackage(const std::string& url, bool readOnly, const ClientOptions& options = DefaultClientOptions());
+    // Writes still queued in an open transaction are dropped.
+    ~WebPackage() override;
+
+    static ClientOptions DefaultClientOptions();
+
+    bool IsReadOnly() const override { return readOnly; }
+    std::unique_ptr<MemoryStream> OpenFile(const std::string& name) override;
+    bool FileExists(const std::string& name) const override;
+    bool GetFiles(const std::string& folder, std::vector<std::string>& files) const override;
+    bool GetFilesRecursive(const std::string& folder, std::vector<std::string>& files) const override;
+    bool WriteFile(const std::string& name, const boost::shared_ptr<MemoryStream>& data) override;
+    // Also deletes the whole collection, for the name "".
+    bool FileDelete(const std::string& name) override;
+    // An existing resource counts as well.
+    bool DirectoryExists(const std::string& name) const override;
+    bool GetDirectories(const std::string& folder, std::vector<std::string>& folders) const override;
+    bool GetDirectoriesRecursive(const std::string& folder, std::vector<std::string>& folders) const override;
+    // Collections come into being with the first resource stored in them.
+    bool DirectoryCreate(const std::string& name) override;
+    bool DirectoryDelete(const std::string& name) override;
+
+    // Writes queue up until EndTransaction; an open transaction is replaced, its writes dropped.
+    void BeginTransaction(bool parallel);
+    void EndTransaction();
+    // Where a parallel transaction ends; without a pool it ends at once, on the calling thread.
+    void SetWorkerPool(WorkerPool* workerPool) { pool = workerPool; }
+
+private:
+    using QueuedWrite = std::pair<std::string, boost::shared_ptr<MemoryStream>>;
+
+    struct Transaction
+    {
+        bool parallel = false;
+        std::vector<QueuedWrite> queue;
+    };
+
+    // Sends the writes in order, then adds the names that were stored to the index.
+    static void SendWrites(WebPackageCollection& collection, const std::vector<QueuedWrite>& writes);
+
+    bool ListFolder(const std::string& folder, bool wantCollections, std::vector<std::string>& names) const;
+    bool ListFolderRecursive(const std::string& folder, bool wantCollections, std::vector<std::string>& names) const;
+    bool ReadListing(const std::string& folder, WebPackageListing& listing) const;
+
+    std::shared_ptr<WebPackageCollection> collection;
+    bool readOnly;
+    std::optional<Transaction> transaction;
+    WorkerPool* pool = nullptr;
+};
+
+} // namespace Kavo

@@ -1,0 +1,288 @@
+#include "Kavo/application/Options.h"
+#include "Kavo/application/Profile.h"
+#include "Kavo/application/ProfileManager.h"
+#include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/MemoryPackage.h"
+#include "Kavo/resources/ModelManager.h"
+#include "Kavo/resources/Package.h"
+#include "Kavo/resources/Storage.h"
+#include "Kavo/resources/XMLDocument.h"
+
+#include "LuaTestSupport.h"
+#include "TempUserFolder.h"
+#include "tests/support/LogCapture.h"
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+using namespace Kavo;
+
+namespace
+{
+
+using ProfileList = std::map<std::string, int>;
+
+boost::shared_ptr<MemoryStream> Bytes(const std::string& text)
+{
+    return boost::make_shared<MemoryStream>(text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+// A user folder with the game's data mounted; Restart ends the "process" (every package writes
+// its file) and starts the profile manager again on the same folder.
+class Profiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { Boot(); }
+    void TearDown() override { Shutdown(); }
+
+    void Boot()
+    {
+        storage = std::make_unique<Storage>();
+        models = std::make_unique<ModelManager>();
+        ASSERT_TRUE(storage->Mount(std::string(KAVO_TEST_DATA) + "/services/profiles-base", true));
+        GetDataServices().storage = storage.get();
+        GetDataServices().modelManager = models.get();
+        manager = std::make_unique<ProfileManager>(user.WidePath("Profiles"), "Profiles/Default");
+    }
+
+    void Shutdown()
+    {
+        manager.reset();
+        storage.reset();
+        models.reset();
+        GetDataServices().storage = nullptr;
+        GetDataServices().modelManager = nullptr;
+    }
+
+    void Restart()
+    {
+        Shutdown();
+        Boot();
+    }
+
+    Profile& Current() { return *manager->GetCurrentProfile(); }
+    Options& CurrentOptions() { return *Current().GetOptions(); }
+
+    // The names of the list file's entries in file order, with the list's current number.
+    std::pair<std::vector<std::string>, std::string> ListFile() const
+    {
+        XMLDocument list;
+        MemoryStream text(user.ReadFile("Profiles/List.xmlm").data(),
+                          static_cast<std::uint32_t>(user.ReadFile("Profiles/List.xmlm").size()));
+        EXPECT_TRUE(list.LoadFromStream(text));
+        std::vector<std::string> names;
+        for (const auto& entry : list.GetRootElement()->GetElements())
+            names.push_back(entry->GetAttribute("Name")->value);
+        const auto current = list.GetRootElement()->GetAttribute("Current");
+        return {names, current ? current->value : std::string()};
+    }
+
+    std::vector<std::string> FilesOf(int number) const
+    {
+        MemoryPackage package(user.Path() / "Profiles" / (std::to_string(number) + "m"), true);
+        std::vector<std::string> files;
+        package.GetFilesRecursive("", files);
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    KavoTest::TempUserFolder user;
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<ModelManager> models;
+    std::unique_ptr<ProfileManager> manager;
+};
+
+} // namespace
+
+TEST_F(Profiles, FreshStartMakesOneDefaultProfileWithoutAList)
+{
+    for (int start = 0; start < 2; ++start)
+    {
+        EXPECT_TRUE(user.Exists("Profiles/0m"));
+        EXPECT_FALSE(user.Exists("Profiles/List.xmlm"));
+        EXPECT_TRUE(manager->IsCurrentProfileDefault());
+        EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Default", 0}}));
+        EXPECT_EQ(Current().GetName(), "Default");
+        EXPECT_EQ(CurrentOptions().GetScreenWidth(), 1024);
+        EXPECT_EQ(CurrentOptions().GetAudioVolume("Music"), 0.5f);
+        Restart();
+    }
+}
+
+TEST_F(Profiles, NewProfilesTakeTheSmallestFreeNumberAndTheListIsInNameOrder)
+{
+    manager->CreateProfile("Bob");
+    manager->CreateProfile("Ann");
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Ann", 2}, {"Bob", 1}, {"Default", 0}}));
+    EXPECT_FALSE(manager->IsCurrentProfileDefault());
+    EXPECT_EQ(Current().GetName(), "Default");
+    EXPECT_EQ(ListFile(), std::make_pair(std::vector<std::string>{"Ann", "Bob", "Default"}, std::string("0")));
+    EXPECT_EQ(FilesOf(2), std::vector<std::string>{"Profile.xml"});
+
+    KavoTest::LogCapture log;
+    manager->CreateProfile("Ann");
+    EXPECT_EQ(log.WarningCount(), 1u);
+    EXPECT_EQ(manager->GetProfileIndex("Ann"), 2);
+    EXPECT_FALSE(user.Exists("Profiles/3m"));
+    EXPECT_EQ(manager->GetProfileIndex("Nobody"), -1);
+}
+
+TEST_F(Profiles, SwitchingFiresTheChangeCallbackOnlyWhenTheProfileChanges)
+{
+    manager->CreateProfile("Bob");
+    int changes = 0;
+    manager->SetChangeCallback([&] { ++changes; });
+    manager->SetCurrentProfile("Bob");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Current().GetName(), "Bob");
+    manager->SetCurrentProfile("Bob");
+    EXPECT_EQ(changes, 1);
+
+    KavoTest::LogCapture log;
+    manager->SetCurrentProfile("Nobody");
+    EXPECT_EQ(log.WarningCount(), 1u);
+    EXPECT_EQ(Current().GetName(), "Bob");
+    EXPECT_EQ(ListFile().second, "1");
+}
+
+TEST_F(Profiles, ScriptRenameMovesTheNumberAndCannotTakeAnotherPlayersName)
+{
+    manager->CreateProfile("Bob");
+    manager->CreateProfile("Ann");
+    manager->SetCurrentProfile("Bob");
+    luabind::globals(KavoTest::Lua())["profiles"] = manager.get();
+    KavoTest::LuaErrors errors;
+
+    KavoTest::RunLua("profiles:GetCurrentProfile():SetName('Robert')");
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Ann", 2}, {"Default", 0}, {"Robert", 1}}));
+    EXPECT_EQ(ListFile().first, (std::vector<std::string>{"Ann", "Default", "Robert"}));
+    EXPECT_EQ(KavoTest::Eval<int>("profiles:GetProfiles().Robert"), 1);
+
+    KavoTest::LogCapture log;
+    KavoTest::RunLua("profiles:GetCurrentProfile():SetName('Ann')");
+    EXPECT_EQ(log.WarningCount(), 1u);
+    EXPECT_EQ(Current().GetName(), "Robert");
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Ann", 2}, {"Default", 0}, {"Robert", 1}}));
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
+    KavoTest::RunLua("profiles = nil");
+}
+
+TEST_F(Profiles, DeletedPlayersDataNeverComesBack)
+{
+    manager->CreateProfile("Bob");
+    manager->CreateProfile("Ann");
+    manager->SetCurrentProfile("Bob");
+    CurrentOptions().SetFullScreen(true);
+    Current().PushData();
+    // A script may still hold the deleted player's package; letting it go must not write it back.
+    PackagePtr heldPackage = Current().GetModel().GetPackage();
+    heldPackage->WriteFile("Progress.xml", Bytes("<Model Level=\"12\"/>"));
+
+    manager->DeleteProfile("Bob");
+    heldPackage.reset();
+    EXPECT_EQ(Current().GetName(), "Ann");
+    EXPECT_FALSE(user.Exists("Profiles/1m"));
+    manager->CreateProfile("Cid");
+    EXPECT_EQ(manager->GetProfileIndex("Cid"), 1);
+    EXPECT_EQ(FilesOf(1), std::vector<std::string>{"Profile.xml"});
+
+    Restart();
+    EXPECT_EQ(FilesOf(1), std::vector<std::string>{"Profile.xml"});
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Ann", 2}, {"Cid", 1}, {"Default", 0}}));
+
+    // The last player deleted: a new "Default" starts from the default profile.
+    manager->SetCurrentProfile("Default");
+    manager->DeleteProfile("Ann");
+    manager->DeleteProfile("Cid");
+    CurrentOptions().SetFullScreen(true);
+    Current().PushData();
+    Current().Save();
+    manager->DeleteProfile("Default");
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Default", 0}}));
+    EXPECT_FALSE(CurrentOptions().IsFullScreen());
+    Restart();
+    EXPECT_FALSE(CurrentOptions().IsFullScreen());
+}
+
+TEST_F(Profiles, ListEntryWhoseFileIsMissingIsDroppedWithALogRow)
+{
+    manager->CreateProfile("Bob");
+    manager->CreateProfile("Ann");
+    manager->SetCurrentProfile("Bob");
+    Shutdown();
+    boost::filesystem::remove(user.Path() / "Profiles/1m");
+
+    KavoTest::LogCapture log;
+    Boot();
+    EXPECT_EQ(log.WarningCount(), 1u);
+    EXPECT_TRUE(log.Contains("Bob"));
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Ann", 2}, {"Default", 0}}));
+    EXPECT_EQ(Current().GetName(), "Ann");
+    EXPECT_EQ(ListFile(), std::make_pair(std::vector<std::string>{"Ann", "Default"}, std::string("2")));
+}
+
+TEST_F(Profiles, UnreadableListGivesAFreshDefaultProfile)
+{
+    Shutdown();
+    user.WriteFile("Profiles/List.xmlm", "<List Current=\"3\"><Profile Path=");
+    Boot();
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Default", 0}}));
+    EXPECT_EQ(Current().GetName(), "Default");
+}
+
+TEST_F(Profiles, ProfileFolderReloadsWithEveryPlayerNameAndOption)
+{
+    const std::string odd = "Zoë \"<&>\" 'x'";
+    manager->CreateProfile(odd);
+    manager->CreateProfile("Bob");
+    manager->SetCurrentProfile(odd);
+    CurrentOptions().SetScreenWidth(640);
+    CurrentOptions().SetAudioVolume("Music", 0.25f);
+    Current().PushData();
+    Current().Save();
+    manager->SetCurrentProfile("Bob");
+    CurrentOptions().SetFullScreen(true);
+    Current().PushData();
+    Current().Save();
+
+    Restart();
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Bob", 2}, {"Default", 0}, {odd, 1}}));
+    EXPECT_EQ(Current().GetName(), "Bob");
+    EXPECT_TRUE(CurrentOptions().IsFullScreen());
+    manager->SetCurrentProfile(odd);
+    EXPECT_EQ(Current().GetName(), odd);
+    EXPECT_EQ(CurrentOptions().GetScreenWidth(), 640);
+    EXPECT_EQ(CurrentOptions().GetScreenHeight(), 768);
+    EXPECT_EQ(CurrentOptions().GetAudioVolume("Music"), 0.25f);
+    EXPECT_FALSE(CurrentOptions().IsFullScreen());
+}
+
+TEST_F(Profiles, ResetProgressKeepsOnlyTheProfileModel)
+{
+    const PackagePtr package = Current().GetModel().GetPackage();
+    ASSERT_TRUE(package);
+    package->WriteFile("Progress.xml", Bytes("<Model Level=\"12\"/>"));
+    package->WriteFile("Levels/Level1.xml", Bytes("<Model Stars=\"3\"/>"));
+    package->DirectoryCreate("Empty");
+    EXPECT_EQ(models->GetModel("Progress").GetData().Get("Level"), "12");
+
+    Current().ResetProgress();
+    std::vector<std::string> files, folders;
+    package->GetFilesRecursive("", files);
+    package->GetDirectories("", folders);
+    EXPECT_EQ(files, std::vector<std::string>{"Profile.xml"});
+    EXPECT_TRUE(folders.empty());
+    EXPECT_FALSE(models->IsModelRegistered("Progress"));
+    EXPECT_EQ(Current().GetName(), "Default");
+    EXPECT_EQ(CurrentOptions().GetScreenWidth(), 1024);
+}
+
+TEST_F(Profiles, MissingOptionKeyOfAProfileTakesTheDefaultProfilesValue)
+{
+    Current().GetModel().GetData().GetData("Options").Remove("ScreenWidth");
+    KavoTest::LogCapture log;
+    Current().PullData(false);
+    EXPECT_EQ(CurrentOptions().GetScreenWidth(), 1024);
+    EXPECT_EQ(log.WarningCount(), 1u);
+    EXPECT_EQ(log.ErrorCount(), 0u);
+}

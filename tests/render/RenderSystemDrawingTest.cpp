@@ -1,0 +1,258 @@
+// The render system on the Direct3D 9 device, checked by reading back the back buffer: batched sprites,
+// clipping by rectangle and by stacked polygons, and the draw helpers.
+
+#include "RenderDeviceFixture.h"
+
+#include "Kavo/application/Matrix.h"
+#include "Kavo/render/RenderSystem.h"
+#include "Kavo/render/RenderTexture.h"
+
+#include <functional>
+
+namespace KavoTest
+{
+namespace
+{
+
+using Kavo::HardwareColor;
+using Kavo::IntRect;
+using Kavo::IntegerVector;
+using Kavo::Polygon;
+using Kavo::Rect;
+using Kavo::Vector;
+
+const std::uint32_t Black = 0x000000;
+const std::uint32_t Red = 0xFF0000;
+const std::uint32_t Green = 0x00FF00;
+const std::uint32_t Blue = 0x0000FF;
+const std::uint32_t White = 0xFFFFFF;
+
+// The Direct3D 9 device, counting the draw calls that reach it.
+class CountingDevice : public Kavo::RenderDeviceDX9
+{
+public:
+    using RenderDeviceDX9::RenderDeviceDX9;
+
+    void DrawVertexBuffer(Kavo::VertexBuffer* buffer) override
+    {
+        ++drawCalls;
+        RenderDeviceDX9::DrawVertexBuffer(buffer);
+    }
+
+    unsigned drawCalls = 0;
+};
+
+Polygon MakePolygon(std::initializer_list<Vector> points)
+{
+    Polygon polygon;
+    for (const Vector& point : points)
+        polygon.AddPoint(point);
+    return polygon;
+}
+
+Polygon MakeRectangle(float left, float top, float right, float bottom)
+{
+    return MakePolygon({{left, top}, {right, top}, {right, bottom}, {left, bottom}});
+}
+
+// A render system with design size 64 x 48 in a 64 x 48 window: one render unit is one pixel.
+class RenderSystemDrawingTest : public ::testing::Test
+{
+protected:
+    static constexpr int Width = 64;
+    static constexpr int Height = 48;
+
+    void SetUp() override
+    {
+        storage.Mount(KAVO_FRAMEWORK_DATA, true);
+        auto owned = std::make_unique<CountingDevice>(storage);
+        device = owned.get();
+        renderSystem = std::make_unique<Kavo::RenderSystem>(IntegerVector(Width, Height), std::move(owned));
+        ASSERT_TRUE(renderSystem->Create(Kavo::VideoMode(Width, Height), false, Kavo::ViewportLayout::Stretch));
+        ASSERT_EQ(renderSystem->GetViewport(), IntRect(0, 0, Width, Height));
+        whiteTexture.reset(renderSystem->CreateTexture(IntegerVector(1, 1), Kavo::RenderTexture::RGBA32, 32));
+        const unsigned char whitePixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+        ASSERT_TRUE(whiteTexture->Upload(IntegerVector(1, 1), Kavo::RenderTexture::RGBA32, 32, whitePixel, 4, nullptr));
+    }
+
+    void TearDown() override
+    {
+        if (renderSystem)
+            renderSystem->SetTexture(nullptr);
+        whiteTexture.reset();
+        renderSystem.reset();
+    }
+
+    // As the frame loop does: the view scales design units onto the viewport, the projection is orthographic.
+    void BeginFrame()
+    {
+        const Vector offset = renderSystem->GetPixelCenterOffset();
+        renderSystem->SetViewMatrix(Kavo::Matrix::CreateScale(renderSystem->GetViewportScale()));
+        renderSystem->SetProjectionMatrix(Kavo::Matrix::CreateTranslation(Vector(offset.x, -offset.y)) *
+                                          Kavo::Matrix::CreateOrthographic(Vector(renderSystem->GetViewport().size)));
+        ASSERT_TRUE(renderSystem->CheckDevice());
+        renderSystem->BeginFrame();
+    }
+
+    void DrawSprite(float left, float top, float right, float bottom, std::uint32_t color)
+    {
+        const HardwareColor tint(0xFF000000u | color);
+        const Kavo::VertexPosColorTex corners[4] = {{{left, top}, tint, {0, 0}},
+                                                    {{right, top}, tint, {1, 0}},
+                                                    {{right, bottom}, tint, {1, 1}},
+                                                    {{left, bottom}, tint, {0, 1}}};
+        renderSystem->SetTexture(whiteTexture.get());
+        ASSERT_TRUE(renderSystem->DrawTexturedQuad(corners));
+    }
+
+    void FillScreen(std::uint32_t color)
+    {
+        renderSystem->DrawFilledRect(Rect(0, 0, Width, Height), HardwareColor(0xFF000000u | color));
+    }
+
+    Pixels ReadBack()
+    {
+        Pixels pixels;
+        IDirect3DDevice9* direct3DDevice = device->GetDirect3DDevice();
+        IDirect3DSurface9* target = nullptr;
+        direct3DDevice->GetRenderTarget(0, &target);
+        D3DSURFACE_DESC desc{};
+        target->GetDesc(&desc);
+        IDirect3DSurface9* copy = nullptr;
+        direct3DDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                    nullptr);
+        direct3DDevice->GetRenderTargetData(target, copy);
+        D3DLOCKED_RECT locked{};
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        pixels.width = desc.Width;
+        pixels.height = desc.Height;
+        pixels.values.resize(std::size_t(desc.Width) * desc.Height);
+        for (unsigned y = 0; y < desc.Height; ++y)
+            std::memcpy(&pixels.values[y * desc.Width], static_cast<const char*>(locked.pBits) + y * locked.Pitch,
+                        desc.Width * 4);
+        copy->UnlockRect();
+        copy->Release();
+        target->Release();
+        return pixels;
+    }
+
+    // Every pixel against the expected colour of its position.
+    void ExpectImage(const std::function<std::uint32_t(int x, int y)>& expected)
+    {
+        const Pixels pixels = ReadBack();
+        ASSERT_EQ(pixels.width, unsigned(Width));
+        int mismatches = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                if (!RgbNear(pixels.Rgb(x, y), expected(x, y)) && ++mismatches <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << RgbNear(pixels.Rgb(x, y), expected(x, y));
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    LogCapture log;
+    Kavo::Storage storage;
+    CountingDevice* device = nullptr;
+    std::unique_ptr<Kavo::RenderSystem> renderSystem;
+    std::unique_ptr<Kavo::RenderTexture> whiteTexture;
+};
+
+TEST_F(RenderSystemDrawingTest, ClippedBatchedSceneMatchesTheExpectedImage)
+{
+    BeginFrame();
+    renderSystem->SetClipRect(IntRect(8, 0, 48, Height));     // x in [8, 56)
+    renderSystem->PushClipPolygon(MakeRectangle(0, 8, 64, 40));  // y in [8, 40)
+    renderSystem->PushClipPolygon(MakeRectangle(0, 0, 32, 48));  // x below 32 as well
+    const unsigned drawsBeforeSprites = device->drawCalls;
+    DrawSprite(0, 0, 32, 24, Red);
+    DrawSprite(32, 0, 64, 24, Green);
+    DrawSprite(0, 24, 32, 48, Blue);
+    DrawSprite(32, 24, 64, 48, White);
+    renderSystem->PopClipPolygon();
+    EXPECT_EQ(device->drawCalls - drawsBeforeSprites, 2u) << "the four sprites, then the popped polygon";
+    // Clipped to the outer polygon and the rectangle only.
+    renderSystem->DrawFilledRect(Rect(0, 36, 64, 48), HardwareColor(0xFFFFFFFFu));
+    renderSystem->PopClipPolygon();
+    renderSystem->SetClipRect(IntRect());
+    renderSystem->EndFrame();
+
+    ExpectImage([](int x, int y) -> std::uint32_t {
+        if (x < 8 || x >= 56 || y < 8 || y >= 40)
+            return Black;
+        if (y >= 36)
+            return White;
+        if (x >= 32)
+            return Black;
+        return y < 24 ? Red : Blue;
+    });
+}
+
+TEST_F(RenderSystemDrawingTest, PoppingEveryPolygonLeavesTheStencilClearEverywhere)
+{
+    const Polygon triangle = MakePolygon({{0, 0}, {64, 0}, {0, 48}});
+    const Polygon box = MakeRectangle(16, 12, 48, 36);
+    BeginFrame();
+    renderSystem->PushClipPolygon(triangle);
+    renderSystem->PushClipPolygon(box);
+    FillScreen(Red);
+    renderSystem->PopClipPolygon();
+    // Back to the triangle alone.
+    renderSystem->DrawFilledRect(Rect(0, 0, 8, 8), HardwareColor(0xFF00FF00u));
+    renderSystem->DrawFilledRect(Rect(56, 40, 64, 48), HardwareColor(0xFF00FF00u));
+    renderSystem->PopClipPolygon();
+    EXPECT_EQ(renderSystem->GetClipDepth(), 0u);
+    // Stencil off: the whole bottom row is drawn.
+    renderSystem->DrawFilledRect(Rect(0, 46, 64, 48), HardwareColor(0xFF0000FFu));
+    // A new polygon clips exactly to itself: no count was left behind.
+    renderSystem->PushClipPolygon(MakeRectangle(40, 0, 64, 8));
+    FillScreen(White);
+    renderSystem->PopClipPolygon();
+    renderSystem->EndFrame();
+
+    const Pixels pixels = ReadBack();
+    EXPECT_TRUE(RgbNear(pixels.Rgb(20, 16), Red)) << "inside both";
+    EXPECT_TRUE(RgbNear(pixels.Rgb(44, 30), Black)) << "inside the box, outside the triangle";
+    EXPECT_TRUE(RgbNear(pixels.Rgb(8, 30), Black)) << "inside the triangle, outside the box";
+    EXPECT_TRUE(RgbNear(pixels.Rgb(3, 3), Green)) << "inside the triangle after the first pop";
+    EXPECT_TRUE(RgbNear(pixels.Rgb(60, 44), Black)) << "outside the triangle after the first pop";
+    for (int x : {0, 31, 63})
+        EXPECT_TRUE(RgbNear(pixels.Rgb(x, 47), Blue)) << x;
+    EXPECT_TRUE(RgbNear(pixels.Rgb(50, 4), White));
+    EXPECT_TRUE(RgbNear(pixels.Rgb(30, 4), Black)) << "the triangle's old count is gone";
+}
+
+TEST_F(RenderSystemDrawingTest, DrawHelpersPutTheirShapesOnTheirPixels)
+{
+    const Vector line[2] = {{4, 2.5f}, {60, 2.5f}};
+    const Vector outline[4] = {{8.5f, 10.5f}, {30.5f, 10.5f}, {30.5f, 30.5f}, {8.5f, 30.5f}};
+    const Vector quadOutline[5] = {{36.5f, 10.5f}, {58.5f, 10.5f}, {58.5f, 30.5f}, {36.5f, 30.5f}, {36.5f, 10.5f}};
+    const Vector triangle[3] = {{36, 34}, {60, 34}, {36, 46}};
+    BeginFrame();
+    renderSystem->DrawLine(line, HardwareColor(0xFFFF0000u));
+    renderSystem->DrawSegment({4, 5.5f}, {60, 5.5f}, HardwareColor(0xFFFF0000u));
+    renderSystem->DrawPolygonOutline(outline, 4, HardwareColor(0xFF00FF00u));
+    renderSystem->DrawQuadOutline(quadOutline, HardwareColor(0xFF00FF00u));
+    renderSystem->DrawFilledRect(Rect(8, 34, 30, 46), HardwareColor(0xFF0000FFu));
+    renderSystem->DrawFilledPolygon(triangle, 3, HardwareColor(0xFFFFFFFFu));
+    renderSystem->EndFrame();
+
+    const Pixels pixels = ReadBack();
+    const struct
+    {
+        int x, y;
+        std::uint32_t expected;
+        const char* what;
+    } samples[] = {
+        {10, 2, Red, "line"},          {50, 2, Red, "line"},       {30, 3, Black, "below the line"},
+        {30, 5, Red, "segment"},       {19, 10, Green, "outline top"}, {19, 30, Green, "outline bottom"},
+        {8, 20, Green, "outline left"}, {30, 20, Green, "outline right, closing edge"},
+        {19, 20, Black, "inside the outline"}, {47, 10, Green, "quad outline"}, {36, 20, Green, "quad outline"},
+        {47, 20, Black, "inside the quad outline"}, {8, 34, Blue, "filled corner"}, {29, 45, Blue, "filled corner"},
+        {30, 40, Black, "right of the rectangle"}, {40, 36, White, "triangle"}, {58, 44, Black, "outside the triangle"},
+    };
+    for (const auto& sample : samples)
+        EXPECT_TRUE(RgbNear(pixels.Rgb(sample.x, sample.y), sample.expected))
+            << sample.what << " at (" << sample.x << ", " << sample.y << ")";
+}
+
+} // namespace
+} // namespace KavoTest
