@@ -35,7 +35,7 @@
     /* BINDER("Transform", BindTransform) */               \
     BINDER("Scale", BindScale)                       \
     BINDER("Angle", BindAngle)                       \
-    /* BINDER("Sprite", BindSprite) */                     \
+    BINDER("Sprite", BindSprite)                           \
     /* BINDER("SpriteComponent", BindSpriteComponent) */   \
     BINDER("Rect", BindRect)                         \
     /* BINDER("Rectangle", BindRectangle) */               \
@@ -45,7 +45,7 @@
     /* BINDER("IComponent", BindIComponent) */             \
     /* BINDER("Trigger", BindTrigger) */                   \
     /* BINDER("Input", BindInput) */                       \
-    /* BINDER("Font", BindFont) */                         \
+    BINDER("Font", BindFont)                               \
     /* BINDER("Control", BindControl) */                   \
     /* BINDER("Text", BindText) */                         \
     BINDER("MemoryPackage", BindMemoryPackage)       \
@@ -56,7 +56,7 @@
     BINDER("Color", BindColor)                             \
     BINDER("XMLDocument", BindXMLDocument)                 \
     BINDER("Alpha", BindAlpha)                       \
-    /* BINDER("TextureBinder", BindTexture) */             \
+    BINDER("TextureBinder", BindTexture)                   \
     /* BINDER("Audio", BindAudio) */                       \
     /* BINDER("SpriteAnimation", BindSpriteAnimation) */   \
     /* BINDER("ChildAnimation", BindChildAnimation) */     \

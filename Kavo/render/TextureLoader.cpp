@@ -1,6 +1,7 @@
 #include "Kavo/render/TextureLoader.h"
 
 #include "Kavo/application/WorkerPool.h"
+#include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/RenderTexture.h"
 #include "Kavo/render/TextureDecoderList.h"
 #include "Kavo/resources/DataServices.h"
@@ -134,10 +135,12 @@ void DeleteRenderTexture(RenderTexture* texture)
 
 RenderTexture* CreateTextureFromInfo(const TextureInfo& info)
 {
-    const TextureFactory& createTexture = GetTextureServices().createTexture;
-    if (!info.HasPixels() || !createTexture)
+    const TextureServices& services = GetTextureServices();
+    if (!info.HasPixels() || (!services.createTexture && !services.renderSystem))
         return nullptr;
-    std::unique_ptr<RenderTexture> texture(createTexture(info.size, info.pixelFormat, info.bitsPerPixel));
+    std::unique_ptr<RenderTexture> texture(
+        services.createTexture ? services.createTexture(info.size, info.pixelFormat, info.bitsPerPixel)
+                               : services.renderSystem->CreateTexture(info.size, info.pixelFormat, info.bitsPerPixel));
     if (!texture || !texture->Upload(info.size, info.pixelFormat, info.bitsPerPixel, info.pixels->data(),
                                      info.byteSize, info.palette.data()))
         return nullptr;

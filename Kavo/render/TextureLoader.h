@@ -11,16 +11,19 @@ namespace Kavo
 {
 
 class Package;
+class RenderSystem;
 class TextureDecoderList;
 
 // Makes an empty device texture of a size, pixel format and depth; null when it cannot.
 using TextureFactory = std::function<RenderTexture*(const IntegerVector& size, int pixelFormat, unsigned bitsPerPixel)>;
 
-// What the texture functions reach besides the storage: the application's decoder list and its
-// render system's texture creation. The application fills them in at start-up; tests set their own.
+// What textures and sprites reach besides the storage: the application's decoder list and its render
+// system, which makes the textures and draws the sprites. The application fills them in at start-up;
+// tests set their own, and may make textures with a factory of their own instead.
 struct TextureServices
 {
     const TextureDecoderList* decoders = nullptr;
+    RenderSystem* renderSystem = nullptr;
     TextureFactory createTexture;
 };
 

@@ -36,6 +36,7 @@ public:
     // Enters a resource made elsewhere. When the name is taken, the handle refers to the entry
     // already there and the resource stays with the caller.
     ResourceDescriptor(const std::string& name, Resource* resource) { Enter(name, resource, false); }
+    ResourceDescriptor(Resource* resource, const std::string& name) { Enter(name, resource, false); }
     explicit ResourceDescriptor(Resource* resource) { Enter(Registry::Instance().GenerateName(), resource, false); }
 
     ResourceDescriptor(const ResourceDescriptor& other) : entry(other.entry)

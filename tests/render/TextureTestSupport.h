@@ -24,7 +24,9 @@ public:
     MemoryTexture(const Kavo::IntegerVector& size, int pixelFormat, unsigned bitsPerPixel)
         : RenderTexture(size, pixelFormat, bitsPerPixel, false)
     {
+        ++live;
     }
+    ~MemoryTexture() override { --live; }
 
     bool Upload(const Kavo::IntegerVector& uploadSize, int format, unsigned bits, const void* uploaded,
                 unsigned byteCount, const void* palette) override
@@ -38,6 +40,7 @@ public:
     }
 
     std::vector<std::uint8_t> pixels;
+    static inline int live = 0;
 };
 
 // The texture services of a test: the FreeImage decoder list, memory textures, and the storage

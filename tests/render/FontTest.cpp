@@ -1,0 +1,125 @@
+#include "Kavo/render/Font.h"
+#include "Kavo/render/Sprite.h"
+#include "tests/render/TextureTestSupport.h"
+#include "tests/resources/TempFolder.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Kavo::Font;
+using Kavo::IntRect;
+
+using FontTest = KavoTest::TextureServicesFixture;
+
+struct GlyphCase
+{
+    std::uint16_t code;
+    IntRect cell;
+    int xOffset;
+    int yOffset;
+    int advance;
+};
+
+TEST_F(FontTest, GlyphsComeFromTheDescriptorWithDoubledMetrics)
+{
+    MountData();
+    Font font("fonts/test");
+    EXPECT_EQ(font.GetLineHeight(), 50.0f);
+    ASSERT_EQ(font.GetPages().size(), 1u);
+    EXPECT_EQ(font.GetPages()[0].GetPath(), "fonts/test_0");
+    ASSERT_NE(font.GetPages()[0].GetHandler(), nullptr);
+
+    const GlyphCase cases[] = {
+        {65, {0, 0, 2, 2}, -2, 6, 22},
+        {66, {2, 1, 2, 1}, 2, 4, 10}, // the later of two entries wins
+        {100, {0, 0, 0, 0}, 0, 0, 0}, // inside the table, never defined
+        {122, {3, 0, 1, 2}, 0, 2, 8},
+    };
+    for (const GlyphCase& expected : cases)
+    {
+        ASSERT_TRUE(font.HasCharacter(expected.code));
+        Kavo::IFont::Glyph glyph = font.GetCharacter(expected.code);
+        ASSERT_NE(glyph.sprite, nullptr);
+        EXPECT_EQ(glyph.sprite->GetTextureRect(), expected.cell) << expected.code;
+        EXPECT_EQ(glyph.sprite->GetTexture().GetHandler(), font.GetPages()[0].GetHandler());
+        EXPECT_EQ(glyph.xOffset, expected.xOffset) << expected.code;
+        EXPECT_EQ(glyph.yOffset, expected.yOffset) << expected.code;
+        EXPECT_EQ(glyph.advance, expected.advance) << expected.code;
+        EXPECT_EQ(glyph.color, Kavo::Color(0, 0, 0, 0));
+    }
+    EXPECT_FALSE(font.HasCharacter(123));
+    EXPECT_EQ(font.GetGlyphTableSize(), 123u);
+    ASSERT_EQ(font.GetExtraGlyphs().count(70000), 1u);
+    EXPECT_EQ(font.GetExtraGlyphs().at(70000).xAdvance, 9);
+}
+
+TEST_F(FontTest, LoadingAgainGivesTheSameFontAndReleasesTheOldPages)
+{
+    MountData();
+    Font font("fonts/test");
+    ASSERT_EQ(KavoTest::MemoryTexture::live, 1);
+    font.Load();
+    EXPECT_EQ(KavoTest::MemoryTexture::live, 1);
+    EXPECT_EQ(font.GetGlyphTableSize(), 123u);
+    EXPECT_EQ(font.GetLineHeight(), 50.0f);
+    ASSERT_NE(font.GetPages()[0].GetHandler(), nullptr);
+    EXPECT_EQ(font.GetCharacter(65).advance, 22);
+}
+
+// A text asks for characters whatever the font holds: a glyph off the table, or on a page the font
+// lacks, must still come back as a harmless sprite.
+TEST_F(FontTest, MissingGlyphsPagesAndDescriptorsGiveEmptySprites)
+{
+    MountData();
+    KavoTest::LogCapture log;
+    Font font("fonts/test");
+    Kavo::IFont::Glyph offPage = font.GetCharacter(67);
+    EXPECT_EQ(offPage.sprite->GetTexture().GetHandler(), nullptr);
+    EXPECT_EQ(offPage.advance, 14);
+    Kavo::IFont::Glyph beyond = font.GetCharacter(' ' + 200);
+    EXPECT_EQ(beyond.sprite->GetTexture().GetHandler(), nullptr);
+    EXPECT_EQ(beyond.advance, 0);
+
+    Font missing("fonts/none");
+    EXPECT_TRUE(log.Contains("Font not loaded: fonts/none.fnt"));
+    EXPECT_FALSE(missing.HasCharacter(' '));
+    EXPECT_EQ(missing.GetLineHeight(), 0.0f);
+    Kavo::IFont::Glyph space = missing.GetCharacter(' ');
+    ASSERT_NE(space.sprite, nullptr);
+    space.sprite->Render(Kavo::Vector(10, 10));
+    EXPECT_FALSE(space.sprite->TestPoint(Kavo::Vector()));
+}
+
+TEST_F(FontTest, ADescriptorThatDoesNotParseGivesAnEmptyFont)
+{
+    KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
+    folder.WriteFile("Broken.fnt", "<font><common lineHeight=\"3\"");
+    storage.Mount(folder.Path(), true);
+    Font font("Broken");
+    EXPECT_FALSE(font.HasCharacter(0));
+    EXPECT_EQ(font.GetLineHeight(), 0.0f);
+    EXPECT_TRUE(font.GetPages().empty());
+}
+
+TEST_F(FontTest, TheEngineFontCoversAsciiAndLatin1)
+{
+    storage.Mount(KAVO_FRAMEWORK_DATA, true);
+    Font font("Fonts/system");
+    ASSERT_EQ(font.GetPages().size(), 1u);
+    ASSERT_NE(font.GetPages()[0].GetHandler(), nullptr);
+    for (std::uint16_t code : {std::uint16_t(' '), std::uint16_t('A'), std::uint16_t('~'), std::uint16_t(0xE9),
+                               std::uint16_t(0xFF)})
+    {
+        ASSERT_TRUE(font.HasCharacter(code)) << code;
+        EXPECT_GT(font.GetCharacter(code).advance, 0) << code;
+    }
+    EXPECT_GT(font.GetLineHeight(), 0.0f);
+    Kavo::IFont::Glyph a = font.GetCharacter('A');
+    EXPECT_GT(a.sprite->GetTextureRect().size.x, 0);
+    EXPECT_GT(a.sprite->GetTextureRect().size.y, 0);
+}
+
+} // namespace
