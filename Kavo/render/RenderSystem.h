@@ -80,6 +80,9 @@ public:
     bool SubmitGeometry(GeometryBatch& batch);
     void Flush();
     void SetTexture(RenderTexture* texture);
+    // Called before a texture is deleted: geometry collected with it is drawn now, and a new texture
+    // that later gets the same address is bound anew.
+    void ForgetTexture(RenderTexture* texture);
     void EnableAlphaBlend();
     // The source factor is always SrcAlpha.
     void SetBlendFunc(BlendFactor::Type destination);

@@ -44,6 +44,14 @@ void RenderSystem::SetTexture(RenderTexture* texture)
     device->SetTexture(0, texture);
 }
 
+void RenderSystem::ForgetTexture(RenderTexture* texture)
+{
+    if (!texture || texture != boundTexture)
+        return;
+    Flush();
+    boundTexture = nullptr;
+}
+
 void RenderSystem::EnableAlphaBlend()
 {
     if (alphaBlendEnabled)

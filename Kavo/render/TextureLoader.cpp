@@ -10,6 +10,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -73,11 +74,14 @@ struct ParallelLoad
     std::vector<std::string> paths;
     std::vector<TextureInfo> records;
     TexturesLoadedCallback onLoaded;
+    std::atomic<std::size_t> unfinishedShares{0};
 };
 
-void DecodeAll(ParallelLoad& load, const Storage* storage, const TextureDecoderList* decoders)
+// Decodes every shareCount-th path from first on; each share writes only its own records.
+void DecodeShare(ParallelLoad& load, const Storage* storage, const TextureDecoderList* decoders,
+                 std::size_t first, std::size_t shareCount)
 {
-    for (std::size_t i = 0; i < load.paths.size(); ++i)
+    for (std::size_t i = first; i < load.paths.size(); i += shareCount)
         load.records[i] = DecodeWithFirstExtension(storage, decoders, load.paths[i]);
 }
 
@@ -130,6 +134,8 @@ RenderTexture* LoadTexture(const std::string& path)
 
 void DeleteRenderTexture(RenderTexture* texture)
 {
+    if (RenderSystem* renderSystem = GetTextureServices().renderSystem)
+        renderSystem->ForgetTexture(texture);
     delete texture;
 }
 
@@ -174,14 +180,21 @@ void LoadTexturesInParallel(const std::vector<std::string>& paths, TexturesLoade
     WorkerPool* pool = GetDataServices().workers;
     if (!pool)
     {
-        DecodeAll(*load, storage, decoders);
+        DecodeShare(*load, storage, decoders, 0, 1);
         EnterAll(*load);
         return;
     }
-    pool->RunInParallel([load, storage, decoders, pool] {
-        DecodeAll(*load, storage, decoders);
-        pool->RunInMainThread([load] { EnterAll(*load); });
-    });
+    // Decoding is spread over the workers; the share that finishes last hands the batch back.
+    const std::size_t shareCount = std::max<std::size_t>(1, std::min(pool->GetWorkerCount(), paths.size()));
+    load->unfinishedShares = shareCount;
+    for (std::size_t share = 0; share < shareCount; ++share)
+    {
+        pool->RunInParallel([load, storage, decoders, pool, share, shareCount] {
+            DecodeShare(*load, storage, decoders, share, shareCount);
+            if (--load->unfinishedShares == 0)
+                pool->RunInMainThread([load] { EnterAll(*load); });
+        });
+    }
 }
 
 } // namespace Kavo

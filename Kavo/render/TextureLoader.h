@@ -47,7 +47,7 @@ std::vector<std::string> GetTexturesPathsInFolder(const std::string& folder, con
 // without texture.
 using TexturesLoadedCallback = std::function<void(const std::vector<TextureHandle>& textures)>;
 
-// Finds and decodes the files (paths are always tried with the extensions) on a pool worker, then
+// Finds and decodes the files (paths are always tried with the extensions) on the pool's workers, then
 // makes the textures and calls back during a later RunMainThreadTasks. Textures the cache already
 // holds are reused. The callback is called and destroyed on the main thread only. Without a
 // worker pool everything happens before the call returns.

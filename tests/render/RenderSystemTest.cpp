@@ -651,6 +651,21 @@ TEST_F(RenderSystemTest, ADeviceResetMakesTheCachesTellTheDeviceAgain)
     renderSystem.reset();
 }
 
+TEST_F(RenderSystemTest, AForgottenTextureDrawsItsGeometryFirstAndIsBoundAgainNextTime)
+{
+    FakeTexture texture;
+    Create();
+    renderSystem->BeginFrame();
+    renderSystem->SetTexture(&texture);
+    DrawQuadAt(0);
+    device->calls.clear();
+    renderSystem->ForgetTexture(&texture);  // the texture is about to be deleted
+    renderSystem->SetTexture(&texture);     // a new texture at the same address
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"Draw", "SetTexture 0"}));
+    renderSystem->EndFrame();
+    renderSystem.reset();
+}
+
 // ---- Clipping ----
 
 TEST_F(RenderSystemTest, ClipRectangleSwitchesTheScissorByItsSizeAndFollowsTheViewport)
