@@ -66,16 +66,28 @@ public:
 
     // The entry of the name with one more reference: a new one holding the resource when the name
     // is free; otherwise the existing one, and `adopted` tells the caller that the resource is
-    // still its own.
+    // still its own. A resource that another entry already holds is never held twice (it would be
+    // deleted twice): the handle then refers to the entry that holds it.
     Entry* InsertAndAcquire(const std::string& name, Resource* resource, bool& adopted)
     {
         std::lock_guard<std::mutex> lock(mapMutex);
-        std::unique_ptr<Entry>& slot = entries[name];
-        adopted = !slot;
-        if (adopted)
-            slot = std::make_unique<Entry>(name, resource);
-        slot->AddRef(1);
-        return slot.get();
+        adopted = false;
+        auto named = entries.find(name);
+        if (named == entries.end())
+        {
+            auto holder = holders.find(resource);
+            if (resource && holder != holders.end())
+            {
+                holder->second->AddRef(1);
+                return holder->second;
+            }
+            named = entries.emplace(name, std::make_unique<Entry>(name, resource)).first;
+            if (resource)
+                holders[resource] = named->second.get();
+            adopted = true;
+        }
+        named->second->AddRef(1);
+        return named->second.get();
     }
 
     // "GeneratedName:" and the counter, which never resets.
@@ -99,6 +111,7 @@ public:
             auto found = entries.find(entry->name);
             released = std::move(found->second);
             entries.erase(found);
+            holders.erase(released->resource);
         }
         ResourceTraits<Resource>::Delete(released->resource);
     }
@@ -107,6 +120,7 @@ private:
     ResourceRegistry() = default;
 
     std::map<std::string, std::unique_ptr<Entry>> entries;
+    std::map<const Resource*, Entry*> holders;  // the entry that owns each non-null resource
     int generatedNames = 0;
     std::mutex referenceMutex;
     mutable std::mutex mapMutex;

@@ -155,6 +155,22 @@ TEST_F(ResourceCache, ANameTakenTwiceKeepsTheFirstResource)
     EXPECT_EQ(again.GetHandler(), first);
 }
 
+// Scripts can enter a texture they got from a handle under a new name: deleting it once per name
+// would free it twice.
+TEST_F(ResourceCache, AResourceEnteredUnderASecondNameStaysWithItsFirstEntry)
+{
+    auto* resource = new FakeResource{"shared"};
+    ++live;
+    Handle first("Textures/Shared", resource);
+    {
+        Handle second("Textures/Alias", resource);
+        EXPECT_EQ(second.GetHandler(), resource);
+        EXPECT_EQ(second.GetPath(), "Textures/Shared");
+        EXPECT_FALSE(Handle::IsLoaded("Textures/Alias"));
+    }
+    EXPECT_EQ(live.load(), 1);
+}
+
 TEST_F(ResourceCache, FindDoesNotLoadAndAdoptFreesAResourceWhoseNameIsTaken)
 {
     EXPECT_TRUE(Handle::Find("Sprites/Box").IsEmpty());
