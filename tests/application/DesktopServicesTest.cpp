@@ -2,9 +2,9 @@
 #include "Kavo/application/ExecutableFolder.h"
 #include "Kavo/application/StringHelpers.h"
 
-#include "TempUserFolder.h"
 #include "platform/win32/Win32Testing.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ protected:
         return (resources.filename() / name).generic_wstring();
     }
 
-    KavoTest::TempUserFolder home;
+    KavoTest::TempFolder home = KavoTest::TempFolder::Unique();
     fs::path resources;
 };
 

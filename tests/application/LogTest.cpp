@@ -2,8 +2,8 @@
 #include "Kavo/application/LogMarkup.h"
 
 #include "LuaTestSupport.h"
-#include "TempUserFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ protected:
     void OpenLog() { GetLog()->Open(folder.WidePath("Log.htm")); }
     std::string Text() const { return folder.ReadFile("Log.htm"); }
 
-    KavoTest::TempUserFolder folder;
+    KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
 };
 
 } // namespace

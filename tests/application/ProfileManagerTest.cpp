@@ -9,8 +9,8 @@
 #include "Kavo/resources/XMLDocument.h"
 
 #include "LuaTestSupport.h"
-#include "TempUserFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ protected:
         return files;
     }
 
-    KavoTest::TempUserFolder user;
+    KavoTest::TempFolder user = KavoTest::TempFolder::Unique();
     std::unique_ptr<Storage> storage;
     std::unique_ptr<ModelManager> models;
     std::unique_ptr<ProfileManager> manager;

@@ -1,8 +1,8 @@
 #include "Kavo/render/Font.h"
 #include "Kavo/render/Sprite.h"
 #include "tests/render/TextureTestSupport.h"
-#include "tests/resources/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

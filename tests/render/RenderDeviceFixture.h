@@ -7,8 +7,8 @@
 #include "Kavo/render/GeometryBatch.h"
 #include "Kavo/render/RenderDeviceDX9.h"
 #include "Kavo/resources/Storage.h"
-#include "tests/resources/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

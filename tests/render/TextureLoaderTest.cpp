@@ -1,7 +1,7 @@
 #include "Kavo/application/WorkerPool.h"
 #include "tests/render/TextureTestSupport.h"
-#include "tests/resources/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Kavo/resources/FileSystemPackage.h"
 
-#include "tests/resources/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

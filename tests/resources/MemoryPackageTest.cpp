@@ -1,9 +1,9 @@
 #include "Kavo/application/WorkerPool.h"
 #include "Kavo/resources/MemoryPackage.h"
 
-#include "tests/resources/TempFolder.h"
 #include "tests/resources/ZipWriter.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

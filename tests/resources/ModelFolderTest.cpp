@@ -3,7 +3,7 @@
 #include "Kavo/resources/Model.h"
 #include "Kavo/resources/ModelManager.h"
 #include "Kavo/resources/Storage.h"
-#include "tests/resources/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "Kavo/resources/Storage.h"
 #include "Kavo/resources/ZipPackage.h"
 
-#include "tests/resources/TempFolder.h"
 #include "tests/resources/ZipWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Kavo/resources/FileStream.h"
 #include "Kavo/resources/MemoryStream.h"
 
-#include "tests/resources/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

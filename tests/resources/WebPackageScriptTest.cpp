@@ -4,8 +4,8 @@
 #include "Kavo/resources/Storage.h"
 
 #include "tests/application/LuaTestSupport.h"
-#include "tests/resources/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 using namespace Kavo;
 using namespace KavoTest;

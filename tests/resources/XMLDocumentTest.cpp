@@ -2,8 +2,8 @@
 
 #include "Kavo/application/StringHelpers.h"
 #include "Kavo/resources/MemoryStream.h"
-#include "tests/resources/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>

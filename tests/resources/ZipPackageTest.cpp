@@ -1,8 +1,8 @@
 #include "Kavo/resources/FileSystemPackage.h"
 #include "Kavo/resources/ZipPackage.h"
 
-#include "tests/resources/TempFolder.h"
 #include "tests/resources/ZipWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

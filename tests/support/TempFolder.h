@@ -9,22 +9,22 @@
 namespace KavoTest
 {
 
-// A fresh folder below the system's temporary folder standing in for the user-data folder;
-// removed with everything in it.
-class TempUserFolder
+// A fresh folder below the system's temporary folder, removed with everything in it.
+class TempFolder
 {
 public:
-    TempUserFolder()
-        : path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("kavo-user-%%%%-%%%%-%%%%"))
+    static TempFolder Unique()
     {
-        boost::filesystem::create_directories(path);
+        return TempFolder(boost::filesystem::temp_directory_path() /
+                          boost::filesystem::unique_path("kavo-test-%%%%-%%%%-%%%%"));
     }
-    TempUserFolder(const TempUserFolder&) = delete;
-    TempUserFolder& operator=(const TempUserFolder&) = delete;
-    ~TempUserFolder()
+    TempFolder(TempFolder&& other) noexcept : path(std::move(other.path)) { other.path.clear(); }
+    TempFolder(const TempFolder&) = delete;
+    ~TempFolder()
     {
         boost::system::error_code ignored;
-        boost::filesystem::remove_all(path, ignored);
+        if (!path.empty())
+            boost::filesystem::remove_all(path, ignored);
     }
 
     const boost::filesystem::path& Path() const { return path; }
@@ -47,6 +47,11 @@ public:
     bool Exists(const std::string& name) const { return boost::filesystem::exists(path / name); }
 
 private:
+    explicit TempFolder(boost::filesystem::path folder) : path(std::move(folder))
+    {
+        boost::filesystem::create_directories(path);
+    }
+
     boost::filesystem::path path;
 };
 
