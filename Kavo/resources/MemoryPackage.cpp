@@ -189,30 +189,6 @@ bool MemoryPackage::DirectoryExists(const std::string& name) const
     return FindDirectory(name) != nullptr;
 }
 
-bool MemoryPackage::GetFiles(const std::string& folder, std::vector<std::string>& files) const
-{
-    std::lock_guard<std::mutex> lock(treeMutex);
-    files.clear();
-    const MemoryPackageDirectory* directory = FindDirectory(folder);
-    if (!directory)
-        return false;
-    for (const auto& file : directory->GetFiles())
-        files.push_back(file->GetName());
-    return true;
-}
-
-bool MemoryPackage::GetDirectories(const std::string& folder, std::vector<std::string>& folders) const
-{
-    std::lock_guard<std::mutex> lock(treeMutex);
-    folders.clear();
-    const MemoryPackageDirectory* directory = FindDirectory(folder);
-    if (!directory)
-        return false;
-    for (const auto& child : directory->GetDirectories())
-        folders.push_back(child->GetName());
-    return true;
-}
-
 namespace
 {
 
@@ -234,37 +210,53 @@ void WalkBelow(const MemoryPackageDirectory& start, Visit visit)
     }
 }
 
+void AddFileNames(const MemoryPackageDirectory& directory, const std::string& prefix, std::vector<std::string>& names)
+{
+    for (const auto& file : directory.GetFiles())
+        names.push_back(prefix + file->GetName());
+}
+
+void AddDirectoryNames(const MemoryPackageDirectory& directory, const std::string& prefix, std::vector<std::string>& names)
+{
+    for (const auto& child : directory.GetDirectories())
+        names.push_back(prefix + child->GetName());
+}
+
 } // namespace
+
+bool MemoryPackage::GetFiles(const std::string& folder, std::vector<std::string>& files) const
+{
+    return ListFolder(folder, false, &AddFileNames, files);
+}
+
+bool MemoryPackage::GetDirectories(const std::string& folder, std::vector<std::string>& folders) const
+{
+    return ListFolder(folder, false, &AddDirectoryNames, folders);
+}
 
 bool MemoryPackage::GetFilesRecursive(const std::string& folder, std::vector<std::string>& files) const
 {
-    std::lock_guard<std::mutex> lock(treeMutex);
-    files.clear();
-    const MemoryPackageDirectory* directory = FindDirectory(folder);
-    if (!directory)
-        return false;
-    for (const auto& file : directory->GetFiles())
-        files.push_back(file->GetName());
-    WalkBelow(*directory, [&](const MemoryPackageDirectory& reached, const std::string& relative) {
-        for (const auto& file : reached.GetFiles())
-            files.push_back(relative + "/" + file->GetName());
-    });
-    return true;
+    return ListFolder(folder, true, &AddFileNames, files);
 }
 
 bool MemoryPackage::GetDirectoriesRecursive(const std::string& folder, std::vector<std::string>& folders) const
 {
+    return ListFolder(folder, true, &AddDirectoryNames, folders);
+}
+
+bool MemoryPackage::ListFolder(const std::string& folder, bool recursive, AddNames addNames,
+                               std::vector<std::string>& names) const
+{
     std::lock_guard<std::mutex> lock(treeMutex);
-    folders.clear();
+    names.clear();
     const MemoryPackageDirectory* directory = FindDirectory(folder);
     if (!directory)
         return false;
-    for (const auto& child : directory->GetDirectories())
-        folders.push_back(child->GetName());
-    WalkBelow(*directory, [&](const MemoryPackageDirectory& reached, const std::string& relative) {
-        for (const auto& child : reached.GetDirectories())
-            folders.push_back(relative + "/" + child->GetName());
-    });
+    addNames(*directory, "", names);
+    if (recursive)
+        WalkBelow(*directory, [&](const MemoryPackageDirectory& reached, const std::string& relative) {
+            addNames(reached, relative + "/", names);
+        });
     return true;
 }
 

@@ -70,6 +70,11 @@ private:
     void Unindex(MemoryPackageDirectory& directory);
 
     const MemoryPackageDirectory* FindDirectory(const std::string& name) const;
+    // Clears `names` and adds the names of a folder's files or subfolders (addNames), with those
+    // of every folder below it when recursive; false for a missing folder.
+    using AddNames = void (*)(const MemoryPackageDirectory& directory, const std::string& prefix,
+                              std::vector<std::string>& names);
+    bool ListFolder(const std::string& folder, bool recursive, AddNames addNames, std::vector<std::string>& names) const;
     std::unique_ptr<MemoryStream> SerializeLocked() const;
 
     boost::filesystem::path filePath;

@@ -128,67 +128,83 @@ bool ZipPackage::FileExists(const std::string& name) const
 
 bool ZipPackage::DirectoryExists(const std::string& name) const { return FindFolder(name) != nullptr; }
 
+namespace
+{
+
+using Names = std::vector<std::string>;
+
+// Depth first, pre-order: visit(folder, its path relative to start) for each folder below start.
+template <typename Visit>
+void WalkBelow(const ZipPackage::FolderNode& start, Visit visit)
+{
+    const std::size_t cut = start.path.empty() ? 0 : start.path.size() + 1;
+    std::vector<const ZipPackage::FolderNode*> stack(start.folders.rbegin(), start.folders.rend());
+    while (!stack.empty())
+    {
+        const ZipPackage::FolderNode* node = stack.back();
+        stack.pop_back();
+        visit(*node, node->path.substr(cut));
+        stack.insert(stack.end(), node->folders.rbegin(), node->folders.rend());
+    }
+}
+
+void AddFileNames(const ZipPackage::FolderNode& folder, const std::string& prefix, Names& names)
+{
+    for (const ZipPackage::FileEntry* file : folder.files)
+        names.push_back(prefix + file->name);
+}
+
+void AddOwnFileNames(const ZipPackage::FolderNode& folder, Names& names) { AddFileNames(folder, "", names); }
+
+void AddOwnFolderNames(const ZipPackage::FolderNode& folder, Names& names)
+{
+    for (const ZipPackage::FolderNode* child : folder.folders)
+        names.push_back(child->name);
+}
+
+void AddAllFileNames(const ZipPackage::FolderNode& start, Names& names)
+{
+    AddFileNames(start, "", names);
+    WalkBelow(start, [&](const ZipPackage::FolderNode& node, const std::string& relative) {
+        AddFileNames(node, relative + "/", names);
+    });
+}
+
+void AddAllFolderPaths(const ZipPackage::FolderNode& start, Names& names)
+{
+    WalkBelow(start, [&](const ZipPackage::FolderNode&, const std::string& relative) { names.push_back(relative); });
+}
+
+} // namespace
+
 bool ZipPackage::GetFiles(const std::string& folder, std::vector<std::string>& files) const
 {
-    files.clear();
-    const FolderNode* node = FindFolder(folder);
-    if (!node)
-        return false;
-    for (const FileEntry* file : node->files)
-        files.push_back(file->name);
-    return true;
+    return ListFolder(folder, &AddOwnFileNames, files);
 }
 
 bool ZipPackage::GetDirectories(const std::string& folder, std::vector<std::string>& folders) const
 {
-    folders.clear();
-    const FolderNode* node = FindFolder(folder);
-    if (!node)
-        return false;
-    for (const FolderNode* child : node->folders)
-        folders.push_back(child->name);
-    return true;
+    return ListFolder(folder, &AddOwnFolderNames, folders);
 }
 
 bool ZipPackage::GetFilesRecursive(const std::string& folder, std::vector<std::string>& files) const
 {
-    files.clear();
-    const FolderNode* node = FindFolder(folder);
-    if (!node)
-        return false;
-    for (const FileEntry* file : node->files)
-        files.push_back(file->name);
-    CollectRecursive(*node, true, files);
-    return true;
+    return ListFolder(folder, &AddAllFileNames, files);
 }
 
 bool ZipPackage::GetDirectoriesRecursive(const std::string& folder, std::vector<std::string>& folders) const
 {
-    folders.clear();
+    return ListFolder(folder, &AddAllFolderPaths, folders);
+}
+
+bool ZipPackage::ListFolder(const std::string& folder, AddNames addNames, std::vector<std::string>& names) const
+{
+    names.clear();
     const FolderNode* node = FindFolder(folder);
     if (!node)
         return false;
-    CollectRecursive(*node, false, folders);
+    addNames(*node, names);
     return true;
-}
-
-// Depth first, pre-order; names relative to the start folder.
-void ZipPackage::CollectRecursive(const FolderNode& start, bool wantFiles, std::vector<std::string>& names) const
-{
-    const std::size_t cut = start.path.empty() ? 0 : start.path.size() + 1;
-    std::vector<const FolderNode*> stack(start.folders.rbegin(), start.folders.rend());
-    while (!stack.empty())
-    {
-        const FolderNode* node = stack.back();
-        stack.pop_back();
-        const std::string relative = node->path.substr(cut);
-        if (wantFiles)
-            for (const FileEntry* file : node->files)
-                names.push_back(relative + "/" + file->name);
-        else
-            names.push_back(relative);
-        stack.insert(stack.end(), node->folders.rbegin(), node->folders.rend());
-    }
 }
 
 std::unique_ptr<MemoryStream> ZipPackage::OpenFile(const std::string& name)

@@ -52,7 +52,10 @@ private:
     void AddEntry(const std::string& name, const FileEntry& entry);
     FolderNode& GetOrCreateFolder(const std::string& path);
     const FolderNode* FindFolder(const std::string& name) const;
-    void CollectRecursive(const FolderNode& start, bool wantFiles, std::vector<std::string>& names) const;
+    // Clears `names` and adds to them what addNames lists of the folder (names relative to it);
+    // false for a missing folder.
+    using AddNames = void (*)(const FolderNode& folder, std::vector<std::string>& names);
+    bool ListFolder(const std::string& folder, AddNames addNames, std::vector<std::string>& names) const;
 
     boost::filesystem::path archivePath;
     std::unique_ptr<FileStream> archive;
