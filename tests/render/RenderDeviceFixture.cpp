@@ -32,19 +32,6 @@ public:
 
 } // namespace
 
-::testing::AssertionResult RgbNear(std::uint32_t actual, std::uint32_t expected, int tolerance)
-{
-    for (int shift : {0, 8, 16})
-    {
-        const int a = (actual >> shift) & 0xFF;
-        const int e = (expected >> shift) & 0xFF;
-        if (a - e > tolerance || e - a > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "0x" << (actual & 0xFFFFFF) << " is not near 0x"
-                                                 << (expected & 0xFFFFFF);
-    }
-    return ::testing::AssertionSuccess();
-}
-
 void RenderDeviceFixture::SetUp()
 {
     log = std::make_unique<LogCapture>();
@@ -122,10 +109,12 @@ void RenderDeviceFixture::DrawTexturedQuad(float left, float top, float right, f
     device->DrawGeometry(batch);
 }
 
-Pixels RenderDeviceFixture::ReadBackBuffer()
+Pixels RenderDeviceFixture::ReadBackBuffer() { return KavoTest::ReadBackBuffer(*device); }
+
+Pixels ReadBackBuffer(Kavo::RenderDeviceDX9& device)
 {
     Pixels pixels;
-    IDirect3DDevice9* direct3DDevice = device->GetDirect3DDevice();
+    IDirect3DDevice9* direct3DDevice = device.GetDirect3DDevice();
     IDirect3DSurface9* target = nullptr;
     direct3DDevice->GetRenderTarget(0, &target);
     if (!target)

@@ -8,6 +8,7 @@
 #include "Kavo/render/RenderDeviceDX9.h"
 #include "Kavo/resources/Storage.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RgbNear.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ struct Pixels
     std::uint32_t Rgb(unsigned x, unsigned y) const { return values[y * width + x] & 0xFFFFFF; }
 };
 
-::testing::AssertionResult RgbNear(std::uint32_t actual, std::uint32_t expected, int tolerance = 2);
+// The device's back buffer; empty when the device has no render target.
+Pixels ReadBackBuffer(Kavo::RenderDeviceDX9& device);
 
 class RenderDeviceFixture : public ::testing::Test
 {

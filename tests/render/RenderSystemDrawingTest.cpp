@@ -113,36 +113,10 @@ protected:
         renderSystem->DrawFilledRect(Rect(0, 0, Width, Height), HardwareColor(0xFF000000u | color));
     }
 
-    Pixels ReadBack()
-    {
-        Pixels pixels;
-        IDirect3DDevice9* direct3DDevice = device->GetDirect3DDevice();
-        IDirect3DSurface9* target = nullptr;
-        direct3DDevice->GetRenderTarget(0, &target);
-        D3DSURFACE_DESC desc{};
-        target->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        direct3DDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                    &copy, nullptr);
-        direct3DDevice->GetRenderTargetData(target, copy);
-        D3DLOCKED_RECT locked{};
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        pixels.width = desc.Width;
-        pixels.height = desc.Height;
-        pixels.values.resize(std::size_t(desc.Width) * desc.Height);
-        for (unsigned y = 0; y < desc.Height; ++y)
-            std::memcpy(&pixels.values[y * desc.Width],
-                        static_cast<const char*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
-        copy->UnlockRect();
-        copy->Release();
-        target->Release();
-        return pixels;
-    }
-
     // Every pixel against the expected colour of its position.
     void ExpectImage(const std::function<std::uint32_t(int x, int y)>& expected)
     {
-        const Pixels pixels = ReadBack();
+        const Pixels pixels = ReadBackBuffer(*device);
         ASSERT_EQ(pixels.width, unsigned(Width));
         int mismatches = 0;
         for (int y = 0; y < Height; ++y)
@@ -214,7 +188,7 @@ TEST_F(RenderSystemDrawingTest, PoppingEveryPolygonLeavesTheStencilClearEverywhe
     renderSystem->PopClipPolygon();
     renderSystem->EndFrame();
 
-    const Pixels pixels = ReadBack();
+    const Pixels pixels = ReadBackBuffer(*device);
     EXPECT_TRUE(RgbNear(pixels.Rgb(20, 16), Red)) << "inside both";
     EXPECT_TRUE(RgbNear(pixels.Rgb(44, 30), Black)) << "inside the box, outside the triangle";
     EXPECT_TRUE(RgbNear(pixels.Rgb(8, 30), Black)) << "inside the triangle, outside the box";
@@ -242,7 +216,7 @@ TEST_F(RenderSystemDrawingTest, DrawHelpersPutTheirShapesOnTheirPixels)
     renderSystem->DrawFilledPolygon(triangle, 3, HardwareColor(0xFFFFFFFFu));
     renderSystem->EndFrame();
 
-    const Pixels pixels = ReadBack();
+    const Pixels pixels = ReadBackBuffer(*device);
     const struct
     {
         int x, y;

@@ -213,21 +213,3 @@ IDirect3DTexture9* DeviceFixture::CreateTexture(UINT width, UINT height, D3DFORM
 }
 
 } // namespace KavoD3D9Test
-
-namespace KavoD3D9Test
-{
-
-::testing::AssertionResult RgbNear(std::uint32_t actual, std::uint32_t expected, int tolerance)
-{
-    for (int shift : {0, 8, 16})
-    {
-        const int a = (actual >> shift) & 0xFF;
-        const int e = (expected >> shift) & 0xFF;
-        if (a - e > tolerance || e - a > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "0x" << (actual & 0xFFFFFF) << " is not near 0x"
-                                                 << (expected & 0xFFFFFF);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-} // namespace KavoD3D9Test

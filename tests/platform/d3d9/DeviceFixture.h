@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/D3D9Testing.h"
 #include "platform/d3d9/d3dx9.h"
+#include "tests/support/RgbNear.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -76,7 +77,6 @@ protected:
 namespace KavoD3D9Test
 {
 
-// Each of R, G and B within tolerance (blending rounds differently on different GPUs).
-::testing::AssertionResult RgbNear(std::uint32_t actual, std::uint32_t expected, int tolerance = 2);
+using KavoTest::RgbNear;
 
 } // namespace KavoD3D9Test
