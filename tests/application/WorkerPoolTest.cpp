@@ -100,13 +100,13 @@ TEST(WorkerPool, TaskQueuedWhileAllWorkersAreBusyRunsAfterItsWorkerIsFree)
 
 TEST(WorkerPool, WorkersHandResultsToTheMainThreadInPostingOrder)
 {
-    WorkerPool pool(4);
     const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::string> order; // touched by the main thread only
     std::atomic<bool> wrongThread{false};
+    std::atomic<int> posted{0};
+    WorkerPool pool(4); // declared last: its workers stop before what they touch goes away
 
     pool.RunInMainThread([&] { order.push_back("before"); });
-    std::atomic<int> posted{0};
     for (int i = 0; i < 4; ++i)
     {
         pool.RunInParallel([&, i] {
