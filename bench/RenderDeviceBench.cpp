@@ -2,6 +2,8 @@
 // does it (a run per buffer fill, each quad appended as its own batch), and prints frames per second and the
 // CPU time per frame. Usage: bench_render_device [frames]
 
+#include "bench/BenchScene.h"
+
 #include "Kavo/application/Matrix.h"
 #include "Kavo/application/Window.h"
 #include "Kavo/render/GeometryBatch.h"
@@ -21,31 +23,22 @@
 namespace
 {
 
-const int Width = 800;
-const int Height = 600;
-const int QuadsPerFrame = 10000;
+using BenchScene::Height;
+using BenchScene::Width;
+const int QuadsPerFrame = BenchScene::SpritesPerFrame;
 
 std::unique_ptr<Kavo::RenderTexture> MakeTexture(Kavo::RenderDevice& device)
 {
-    std::unique_ptr<Kavo::RenderTexture> texture(
-        device.CreateTexture(Kavo::IntegerVector(64, 64), Kavo::RenderTexture::RGBA32, 32, false));
-    std::vector<unsigned char> pixels(64 * 64 * 4);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<unsigned char>(i % 4 == 3 ? 255 : i * 7);
-    texture->Upload(Kavo::IntegerVector(64, 64), Kavo::RenderTexture::RGBA32, 32, pixels.data(),
-                    static_cast<unsigned>(pixels.size()), nullptr);
+    std::unique_ptr<Kavo::RenderTexture> texture(device.CreateTexture(
+        Kavo::IntegerVector(BenchScene::TextureSide, BenchScene::TextureSide), Kavo::RenderTexture::RGBA32, 32, false));
+    BenchScene::FillTexture(*texture);
     return texture;
 }
 
 void FillQuad(Kavo::GeometryBatch& batch, int index, int frame)
 {
-    const float x = static_cast<float>((index * 37 + frame) % (Width - 16));
-    const float y = static_cast<float>((index * 53) % (Height - 16));
-    const Kavo::HardwareColor color(0xFFFFFFFF);
-    const Kavo::VertexPosColorTex quad[4] = {{{x, y}, color, {0, 0}},
-                                             {{x + 16, y}, color, {1, 0}},
-                                             {{x + 16, y + 16}, color, {1, 1}},
-                                             {{x, y + 16}, color, {0, 1}}};
+    Kavo::VertexPosColorTex quad[4];
+    BenchScene::MakeSpriteQuad(index, frame, quad);
     const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     batch.Clear();
     batch.AppendVertices(quad, sizeof(quad));

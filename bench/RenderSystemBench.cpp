@@ -2,6 +2,8 @@
 // prints the device draw calls per frame, frames per second and the CPU time per frame and per sprite.
 // Compare with bench_render_device, which fills the same buffer directly. Usage: bench_render_system [frames]
 
+#include "bench/BenchScene.h"
+
 #include "Kavo/application/Matrix.h"
 #include "Kavo/render/RenderDeviceDX9.h"
 #include "Kavo/render/RenderSystem.h"
@@ -18,9 +20,9 @@
 namespace
 {
 
-const int Width = 800;
-const int Height = 600;
-const int SpritesPerFrame = 10000;
+using BenchScene::Height;
+using BenchScene::SpritesPerFrame;
+using BenchScene::Width;
 
 class CountingDevice : public Kavo::RenderDeviceDX9
 {
@@ -38,25 +40,16 @@ public:
 
 std::unique_ptr<Kavo::RenderTexture> MakeTexture(Kavo::RenderSystem& renderSystem)
 {
-    std::unique_ptr<Kavo::RenderTexture> texture(
-        renderSystem.CreateTexture(Kavo::IntegerVector(64, 64), Kavo::RenderTexture::RGBA32, 32));
-    std::vector<unsigned char> pixels(64 * 64 * 4);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<unsigned char>(i % 4 == 3 ? 255 : i * 7);
-    texture->Upload(Kavo::IntegerVector(64, 64), Kavo::RenderTexture::RGBA32, 32, pixels.data(),
-                    static_cast<unsigned>(pixels.size()), nullptr);
+    std::unique_ptr<Kavo::RenderTexture> texture(renderSystem.CreateTexture(
+        Kavo::IntegerVector(BenchScene::TextureSide, BenchScene::TextureSide), Kavo::RenderTexture::RGBA32, 32));
+    BenchScene::FillTexture(*texture);
     return texture;
 }
 
 void DrawSprite(Kavo::RenderSystem& renderSystem, int index, int frame)
 {
-    const float x = static_cast<float>((index * 37 + frame) % (Width - 16));
-    const float y = static_cast<float>((index * 53) % (Height - 16));
-    const Kavo::HardwareColor color(0xFFFFFFFF);
-    const Kavo::VertexPosColorTex quad[4] = {{{x, y}, color, {0, 0}},
-                                             {{x + 16, y}, color, {1, 0}},
-                                             {{x + 16, y + 16}, color, {1, 1}},
-                                             {{x, y + 16}, color, {0, 1}}};
+    Kavo::VertexPosColorTex quad[4];
+    BenchScene::MakeSpriteQuad(index, frame, quad);
     renderSystem.DrawTexturedQuad(quad);
 }
 
