@@ -166,7 +166,7 @@ std::vector<unsigned char> EncodeOgv(const OgvLayout& layout, const OgvPainter& 
         while (th_encode_packetout(encoder, frame == layout.frames - 1, &packet) > 0)
         {
             ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page))
+            while (layout.pagePerFrame ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page))
                 Append(bytes, page);
         }
     }

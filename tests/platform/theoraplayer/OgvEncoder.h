@@ -32,6 +32,8 @@ struct OgvLayout
     int quality = 63;
     // Faster, coarser encoding (benchmarks).
     bool fastest = false;
+    // A page for each frame, instead of libogg's pages of four packets or more.
+    bool pagePerFrame = false;
 };
 
 // The colour of picture pixel (x, y) in a frame.

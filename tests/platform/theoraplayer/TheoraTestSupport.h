@@ -46,6 +46,21 @@ inline ::testing::AssertionResult ColourNear(const Rgb& actual, const Rgb& expec
                                          << expected.r << ", " << expected.g << ", " << expected.b << ")";
 }
 
+// The frame due now once the workers have decoded the given frame number or a later one; null
+// when that does not happen within seconds.
+inline TheoraVideoFrame* WaitForFrame(TheoraVideoClip& clip, long number = 0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        TheoraVideoFrame* frame = clip.getNextFrame();
+        if (frame && static_cast<long>(frame->getFrameNumber()) >= number)
+            return frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nullptr;
+}
+
 // A manager with two workers for each test; messages are collected instead of printed.
 class TheoraPlayerTest : public ::testing::Test
 {
@@ -62,21 +77,6 @@ protected:
     TheoraVideoClip* Open(const std::vector<unsigned char>& bytes, TheoraOutputMode mode = TH_BGRX, int precached = 0)
     {
         return manager->createVideoClip(MemorySource(bytes), mode, precached, false);
-    }
-
-    // The frame due now once the workers have decoded the given frame number or a later one; null
-    // when that does not happen within seconds.
-    static TheoraVideoFrame* WaitForFrame(TheoraVideoClip& clip, long number = 0)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            TheoraVideoFrame* frame = clip.getNextFrame();
-            if (frame && static_cast<long>(frame->getFrameNumber()) >= number)
-                return frame;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return nullptr;
     }
 
     static std::vector<std::string> Messages()
