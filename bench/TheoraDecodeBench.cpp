@@ -64,11 +64,14 @@ std::vector<unsigned char> EncodeGradients()
     layout.fps = Fps;
     layout.quality = 48;
     layout.fastest = true;
-    return KavoTest::EncodeOgv(layout, [](int frame, int x, int y) {
-        const auto wave = [](double phase) { return static_cast<int>(128 + 127 * std::sin(phase)); };
-        return KavoTest::Rgb{wave((x + 4.0 * frame) / 40), wave((y - 3.0 * frame) / 30),
-                             wave((x + y + 5.0 * frame) / 60)};
-    });
+    return KavoTest::EncodeOgv(
+        layout,
+        [](int frame, int x, int y)
+        {
+            const auto wave = [](double phase) { return static_cast<int>(128 + 127 * std::sin(phase)); };
+            return KavoTest::Rgb{wave((x + 4.0 * frame) / 40), wave((y - 3.0 * frame) / 30),
+                                 wave((x + y + 5.0 * frame) / 60)};
+        });
 }
 
 TheoraDataSource* Source(const std::vector<unsigned char>& bytes)
@@ -129,8 +132,8 @@ struct Device
         device = std::make_unique<Kavo::RenderDeviceDX9>(storage);
         window.reset(device->CreateWindow(Kavo::IntRect(0, 0, Width, Height)));
         if (device->Init(Kavo::VideoMode(Width, Height), false, false))
-            texture.reset(device->CreateTexture(Kavo::IntegerVector(Width, Height), Kavo::RenderTexture::RGBA32, 32,
-                                                false));
+            texture.reset(device->CreateTexture(Kavo::IntegerVector(Width, Height),
+                                                Kavo::RenderTexture::RGBA32, 32, false));
     }
     ~Device()
     {

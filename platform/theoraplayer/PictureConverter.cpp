@@ -31,7 +31,8 @@ std::array<unsigned char, 256> MakeAlphaTable()
 
 } // namespace
 
-void ConvertToBgrx(th_ycbcr_buffer planes, th_pixel_fmt format, const PictureArea& area, unsigned char* output)
+void ConvertToBgrx(th_ycbcr_buffer planes, th_pixel_fmt format, const PictureArea& area,
+                   unsigned char* output)
 {
     const int chromaX = format == TH_PF_444 ? area.x : area.x / 2;
     const int chromaY = format == TH_PF_420 ? area.y / 2 : area.y;
@@ -42,16 +43,16 @@ void ConvertToBgrx(th_ycbcr_buffer planes, th_pixel_fmt format, const PictureAre
     switch (format)
     {
     case TH_PF_444:
-        libyuv::I444ToARGB(y, planes[0].stride, u, planes[1].stride, v, planes[2].stride, output, stride, area.width,
-                           area.height);
+        libyuv::I444ToARGB(y, planes[0].stride, u, planes[1].stride, v, planes[2].stride, output, stride,
+                           area.width, area.height);
         break;
     case TH_PF_422:
-        libyuv::I422ToARGB(y, planes[0].stride, u, planes[1].stride, v, planes[2].stride, output, stride, area.width,
-                           area.height);
+        libyuv::I422ToARGB(y, planes[0].stride, u, planes[1].stride, v, planes[2].stride, output, stride,
+                           area.width, area.height);
         break;
     default:
-        libyuv::I420ToARGB(y, planes[0].stride, u, planes[1].stride, v, planes[2].stride, output, stride, area.width,
-                           area.height);
+        libyuv::I420ToARGB(y, planes[0].stride, u, planes[1].stride, v, planes[2].stride, output, stride,
+                           area.width, area.height);
         break;
     }
 }

@@ -15,7 +15,8 @@ struct PictureArea
 };
 
 // Writes the area of a decoded frame as B, G, R, A bytes (A = 255), width × 4 bytes a row.
-void ConvertToBgrx(th_ycbcr_buffer planes, th_pixel_fmt format, const PictureArea& area, unsigned char* output);
+void ConvertToBgrx(th_ycbcr_buffer planes, th_pixel_fmt format, const PictureArea& area,
+                   unsigned char* output);
 
 // Replaces the A bytes of the output by the area's luma: video black (16) and below is
 // transparent, video white (235) and above opaque.

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-TheoraMemoryFileDataSource::TheoraMemoryFileDataSource(unsigned char* data, long size, const std::string& fileName)
+TheoraMemoryFileDataSource::TheoraMemoryFileDataSource(unsigned char* data, long size,
+                                                       const std::string& fileName)
     : data(data), byteSize(data && size > 0 ? static_cast<unsigned long>(size) : 0), fileName(fileName)
 {
 }

@@ -122,7 +122,8 @@ bool TheoraStream::TakeIdentificationHeader(ogg_page& page)
     ogg_stream_init(&candidate, ogg_page_serialno(&page));
     ogg_stream_pagein(&candidate, &page);
     ogg_packet packet;
-    if (ogg_stream_packetout(&candidate, &packet) == 1 && th_decode_headerin(&info, &comment, &setup, &packet) > 0)
+    if (ogg_stream_packetout(&candidate, &packet) == 1 &&
+        th_decode_headerin(&info, &comment, &setup, &packet) > 0)
     {
         stream = candidate;
         hasStream = true;

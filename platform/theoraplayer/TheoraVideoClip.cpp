@@ -16,8 +16,8 @@ constexpr double TimeTolerance = 1e-6;
 } // namespace
 
 TheoraVideoClip::TheoraVideoClip(TheoraVideoManager& manager, std::unique_ptr<TheoraDataSource> dataSource,
-                                 std::unique_ptr<TheoraPlayer::TheoraStream> theoraStream, TheoraOutputMode mode,
-                                 int precached)
+                                 std::unique_ptr<TheoraPlayer::TheoraStream> theoraStream,
+                                 TheoraOutputMode mode, int precached)
     : manager(manager), source(std::move(dataSource)), stream(std::move(theoraStream)), outputMode(mode),
       precachedCount(precached)
 {
@@ -199,7 +199,8 @@ void TheoraVideoClip::SeekTo(long frame, double seconds)
 
 bool TheoraVideoClip::IsDue(const TheoraVideoFrame& frame) const
 {
-    return frame.iteration < timeIteration || (frame.iteration == timeIteration && frame.time <= time + TimeTolerance);
+    return frame.iteration < timeIteration ||
+           (frame.iteration == timeIteration && frame.time <= time + TimeTolerance);
 }
 
 bool TheoraVideoClip::DropLateFrames()

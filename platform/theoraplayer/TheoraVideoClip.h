@@ -80,7 +80,8 @@ private:
     friend class TheoraVideoManager;
 
     TheoraVideoClip(TheoraVideoManager& manager, std::unique_ptr<TheoraDataSource> source,
-                    std::unique_ptr<TheoraPlayer::TheoraStream> stream, TheoraOutputMode outputMode, int precachedCount);
+                    std::unique_ptr<TheoraPlayer::TheoraStream> stream, TheoraOutputMode outputMode,
+                    int precachedCount);
     ~TheoraVideoClip();
 
     // For the manager's workers: how much the clip needs a worker (0: not at all), and one step of

@@ -89,7 +89,8 @@ TheoraVideoClip* TheoraVideoManager::createVideoClip(TheoraDataSource* source, T
             return nullptr;
         }
         const int precached = precachedOverride > 0 ? precachedOverride : defaultPrecachedFrames;
-        TheoraVideoClip* clip = new TheoraVideoClip(*this, std::move(owned), std::move(stream), outputMode, precached);
+        TheoraVideoClip* clip =
+            new TheoraVideoClip(*this, std::move(owned), std::move(stream), outputMode, precached);
         {
             std::lock_guard<std::mutex> lock(mutex);
             clips.push_back(clip);

@@ -56,15 +56,18 @@ TEST_F(BrokenFiles, GiveNoClip)
     {
         const std::size_t messagesBefore = Messages().size();
         TheoraVideoClip* clip = nullptr;
-        EXPECT_NO_THROW(clip = manager->createVideoClip(MemorySource(c.bytes, c.name), c.mode, 0, false)) << c.name;
+        EXPECT_NO_THROW(clip = manager->createVideoClip(MemorySource(c.bytes, c.name), c.mode, 0, false))
+            << c.name;
         EXPECT_FALSE(clip) << c.name;
         ASSERT_EQ(messagesBefore + 1, Messages().size()) << c.name;
         EXPECT_NE(std::string::npos, Messages().back().find(c.name)) << Messages().back();
     }
 
-    EXPECT_FALSE(manager->createVideoClip(new TheoraFileDataSource("/no/such/folder/video.ogv"), TH_BGRX, 0, false));
+    EXPECT_FALSE(
+        manager->createVideoClip(new TheoraFileDataSource("/no/such/folder/video.ogv"), TH_BGRX, 0, false));
     EXPECT_NE(std::string::npos, Messages().back().find("/no/such/folder/video.ogv"));
-    EXPECT_FALSE(manager->createVideoClip(new TheoraMemoryFileDataSource(nullptr, 100, "null.ogv"), TH_BGRX, 0, false));
+    EXPECT_FALSE(manager->createVideoClip(new TheoraMemoryFileDataSource(nullptr, 100, "null.ogv"), TH_BGRX,
+                                          0, false));
     EXPECT_FALSE(manager->createVideoClip(nullptr, TH_BGRX, 0, false));
 }
 
@@ -77,10 +80,13 @@ TEST_F(BrokenFiles, CutFilePlaysWhatItHolds)
     layout.frames = 40;
     layout.keyframeInterval = 8;
     std::mt19937 random(3);
-    const std::vector<unsigned char> video = EncodeOgv(layout, [&](int frame, int, int y) {
-        const int grey = static_cast<int>(random() & 0xFF);
-        return y < 16 ? FrameColour(frame) : Rgb{grey, grey, grey};
-    });
+    const std::vector<unsigned char> video =
+        EncodeOgv(layout,
+                  [&](int frame, int, int y)
+                  {
+                      const int grey = static_cast<int>(random() & 0xFF);
+                      return y < 16 ? FrameColour(frame) : Rgb{grey, grey, grey};
+                  });
     TheoraVideoClip* clip = Open(Prefix(video, video.size() * 6 / 10));
     ASSERT_TRUE(clip);
     const int frames = clip->getNumFrames();

@@ -37,9 +37,9 @@ class PlaneSet
 {
 public:
     PlaneSet(int width, int height, th_pixel_fmt format)
-        : width(width), height(height), shiftX(format == TH_PF_444 ? 0 : 1), shiftY(format == TH_PF_420 ? 1 : 0),
-          y(width * height), u((width >> shiftX) * (height >> shiftY)), v(u.size()), fullU(width * height),
-          fullV(width * height)
+        : width(width), height(height), shiftX(format == TH_PF_444 ? 0 : 1),
+          shiftY(format == TH_PF_420 ? 1 : 0), y(width * height), u((width >> shiftX) * (height >> shiftY)),
+          v(u.size()), fullU(width * height), fullV(width * height)
     {
     }
 
@@ -156,7 +156,8 @@ std::vector<unsigned char> EncodeOgv(const OgvLayout& layout, const OgvPainter& 
     while (ogg_stream_flush(&stream, &page))
         Append(bytes, page);
 
-    PlaneSet planes(static_cast<int>(info.frame_width), static_cast<int>(info.frame_height), layout.pixelFormat);
+    PlaneSet planes(static_cast<int>(info.frame_width), static_cast<int>(info.frame_height),
+                    layout.pixelFormat);
     for (int frame = 0; frame < layout.frames; ++frame)
     {
         planes.Paint(layout, painter, frame);
@@ -166,7 +167,8 @@ std::vector<unsigned char> EncodeOgv(const OgvLayout& layout, const OgvPainter& 
         while (th_encode_packetout(encoder, frame == layout.frames - 1, &packet) > 0)
         {
             ogg_stream_packetin(&stream, &packet);
-            while (layout.pagePerFrame ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page))
+            while (layout.pagePerFrame ? ogg_stream_flush(&stream, &page)
+                                       : ogg_stream_pageout(&stream, &page))
                 Append(bytes, page);
         }
     }
@@ -182,8 +184,9 @@ std::vector<unsigned char> EncodeOgv(const OgvLayout& layout, const OgvPainter& 
 
 Rgb FrameColour(int frame)
 {
-    static const Rgb colours[] = {{200, 40, 40},   {40, 200, 40},  {40, 40, 200},  {200, 200, 40}, {40, 200, 200},
-                                  {200, 40, 200},  {128, 128, 128}, {230, 120, 30}, {30, 120, 230}, {90, 30, 150}};
+    static const Rgb colours[] = {{200, 40, 40},  {40, 200, 40},  {40, 40, 200},   {200, 200, 40},
+                                  {40, 200, 200}, {200, 40, 200}, {128, 128, 128}, {230, 120, 30},
+                                  {30, 120, 230}, {90, 30, 150}};
     return colours[frame % 10];
 }
 
@@ -192,7 +195,8 @@ std::vector<unsigned char> EncodeSolidFrames(const OgvLayout& layout)
     return EncodeOgv(layout, [](int frame, int, int) { return FrameColour(frame); });
 }
 
-std::vector<unsigned char> Multiplex(const std::vector<unsigned char>& first, const std::vector<unsigned char>& second)
+std::vector<unsigned char> Multiplex(const std::vector<unsigned char>& first,
+                                     const std::vector<unsigned char>& second)
 {
     ogg_sync_state firstSync, secondSync;
     ogg_sync_init(&firstSync);

@@ -48,6 +48,7 @@ Rgb FrameColour(int frame);
 std::vector<unsigned char> EncodeSolidFrames(const OgvLayout& layout);
 
 // Two Ogg files of different streams as one: all first pages, then the other pages alternately.
-std::vector<unsigned char> Multiplex(const std::vector<unsigned char>& first, const std::vector<unsigned char>& second);
+std::vector<unsigned char> Multiplex(const std::vector<unsigned char>& first,
+                                     const std::vector<unsigned char>& second);
 
 } // namespace KavoTest

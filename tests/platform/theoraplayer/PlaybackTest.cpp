@@ -25,7 +25,8 @@ void PlayThrough(TheoraVideoClip& clip)
         ASSERT_EQ(clip.getHeight(), frame->getHeight());
         for (const auto& [x, y] : {std::pair{0, 0}, {31, 31}, {16, 5}})
         {
-            EXPECT_TRUE(ColourNear(PixelAt(*frame, x, y), FrameColour(number))) << number << " at " << x << ", " << y;
+            EXPECT_TRUE(ColourNear(PixelAt(*frame, x, y), FrameColour(number)))
+                << number << " at " << x << ", " << y;
             EXPECT_EQ(255, AlphaAt(*frame, x, y));
         }
         clip.popFrame();
@@ -86,13 +87,13 @@ TEST_F(Playback, FramesAreThePictureInEveryPixelFormat)
         int width, height, x, y;
         th_pixel_fmt format;
     } cases[] = {
-        {32, 32, 0, 0, TH_PF_420},  {30, 18, 2, 6, TH_PF_420}, {30, 18, 0, 0, TH_PF_420},
-        {30, 18, 2, 6, TH_PF_422},  {31, 17, 1, 3, TH_PF_444}, {48, 20, 0, 10, TH_PF_420},
+        {32, 32, 0, 0, TH_PF_420}, {30, 18, 2, 6, TH_PF_420}, {30, 18, 0, 0, TH_PF_420},
+        {30, 18, 2, 6, TH_PF_422}, {31, 17, 1, 3, TH_PF_444}, {48, 20, 0, 10, TH_PF_420},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y << " format "
-                                          << c.format);
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << "x" << c.height << " at " << c.x << "," << c.y << " format " << c.format);
         OgvLayout layout;
         layout.pictureWidth = c.width;
         layout.pictureHeight = c.height;
@@ -102,9 +103,9 @@ TEST_F(Playback, FramesAreThePictureInEveryPixelFormat)
         layout.frames = 2;
         const int halfWidth = c.width / 2;
         const int halfHeight = c.height / 2;
-        TheoraVideoClip* clip = Open(EncodeOgv(layout, [&](int, int x, int y) {
-            return quadrants[(y < halfHeight ? 0 : 2) + (x < halfWidth ? 0 : 1)];
-        }));
+        TheoraVideoClip* clip =
+            Open(EncodeOgv(layout, [&](int, int x, int y)
+                           { return quadrants[(y < halfHeight ? 0 : 2) + (x < halfWidth ? 0 : 1)]; }));
         ASSERT_TRUE(clip);
         EXPECT_EQ(c.width, clip->getWidth());
         EXPECT_EQ(c.height, clip->getHeight());
@@ -124,7 +125,8 @@ TEST_F(Playback, FramesAreThePictureInEveryPixelFormat)
             const auto [cx, cy] = centres[quadrant];
             EXPECT_TRUE(ColourNear(PixelAt(*frame, cx, cy), quadrants[quadrant])) << "centre of " << quadrant;
             const auto [x, y] = corners[quadrant];
-            EXPECT_TRUE(ColourNear(PixelAt(*frame, x, y), quadrants[quadrant], 24)) << "corner of " << quadrant;
+            EXPECT_TRUE(ColourNear(PixelAt(*frame, x, y), quadrants[quadrant], 24))
+                << "corner of " << quadrant;
         }
         manager->destroyVideoClip(clip);
     }
@@ -136,12 +138,14 @@ TEST_F(Playback, AlphaComesFromTheRightHalf)
     OgvLayout layout;
     layout.pictureWidth = 64;
     layout.frames = 3;
-    const std::vector<unsigned char> bytes = EncodeOgv(layout, [](int frame, int x, int) {
-        if (x < 32)
-            return FrameColour(frame);
-        const int grey = x < 40 ? 0 : x < 48 ? 255 : 128;
-        return Rgb{grey, grey, grey};
-    });
+    const std::vector<unsigned char> bytes = EncodeOgv(layout,
+                                                       [](int frame, int x, int)
+                                                       {
+                                                           if (x < 32)
+                                                               return FrameColour(frame);
+                                                           const int grey = x < 40 ? 0 : x < 48 ? 255 : 128;
+                                                           return Rgb{grey, grey, grey};
+                                                       });
 
     TheoraVideoClip* clip = Open(bytes, TH_BGRA);
     ASSERT_TRUE(clip);
@@ -201,7 +205,8 @@ TEST_F(Playback, PausedClocksStandStill)
     clip->update(0.1f);
     EXPECT_NEAR(0.3f, clip->getTimePosition(), 1e-6);
 
-    for (float odd : {-1.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    for (float odd :
+         {-1.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         clip->update(odd);
     EXPECT_NEAR(0.3f, clip->getTimePosition(), 1e-6);
 }

@@ -55,8 +55,8 @@ TEST_F(Seek, SecondsAreKeptWithinTheVideo)
         long frame;
         float time;
     } cases[] = {
-        {0.25f, 2, 0.25f}, {0.3f, 3, 0.3f},  {0.0f, 0, 0.0f},  {0.99f, 9, 0.99f},
-        {1.0f, 9, 0.9f},   {5.0f, 9, 0.9f},  {-1.0f, 0, 0.0f},
+        {0.25f, 2, 0.25f}, {0.3f, 3, 0.3f}, {0.0f, 0, 0.0f},  {0.99f, 9, 0.99f},
+        {1.0f, 9, 0.9f},   {5.0f, 9, 0.9f}, {-1.0f, 0, 0.0f},
     };
     for (const auto& c : cases)
     {
@@ -99,19 +99,22 @@ std::vector<unsigned char> EncodeMarkers(int frames, bool noisy)
     std::vector<int> noise(Width * 48);
     for (int& value : noise)
         value = static_cast<int>(random() & 0xFF);
-    return EncodeOgv(layout, [&](int frame, int x, int y) {
-        if (y >= 80)
-        {
-            if (x == 0 && y == 80)
-                for (int i = 0; i < Width * 16; ++i)
-                    noise[(frame % 3) * Width * 16 + i] = static_cast<int>(random() & 0xFF);
-            const int grey = noise[(y - 80) * Width + x];
-            return Rgb{grey, grey, grey};
-        }
-        if (y >= 64)
-            return Rgb{FadeLevel(frame), FadeLevel(frame), FadeLevel(frame)};
-        return (y / 8) * (Width / 8) + x / 8 == frame % MarkerCells ? FrameColour(frame) : Grey;
-    });
+    return EncodeOgv(layout,
+                     [&](int frame, int x, int y)
+                     {
+                         if (y >= 80)
+                         {
+                             if (x == 0 && y == 80)
+                                 for (int i = 0; i < Width * 16; ++i)
+                                     noise[(frame % 3) * Width * 16 + i] = static_cast<int>(random() & 0xFF);
+                             const int grey = noise[(y - 80) * Width + x];
+                             return Rgb{grey, grey, grey};
+                         }
+                         if (y >= 64)
+                             return Rgb{FadeLevel(frame), FadeLevel(frame), FadeLevel(frame)};
+                         return (y / 8) * (Width / 8) + x / 8 == frame % MarkerCells ? FrameColour(frame)
+                                                                                     : Grey;
+                     });
 }
 
 void ExpectMarkerFrame(TheoraVideoClip& clip, long number)
@@ -124,12 +127,14 @@ void ExpectMarkerFrame(TheoraVideoClip& clip, long number)
     {
         const Rgb expected = cell == number % MarkerCells ? FrameColour(static_cast<int>(number)) : Grey;
         // A chroma block covers four cells: a marker bleeds a little into its neighbours.
-        EXPECT_TRUE(ColourNear(PixelAt(*frame, cell % (Width / 8) * 8 + 4, cell / (Width / 8) * 8 + 4), expected, 24))
+        EXPECT_TRUE(
+            ColourNear(PixelAt(*frame, cell % (Width / 8) * 8 + 4, cell / (Width / 8) * 8 + 4), expected, 24))
             << "frame " << number << ", cell " << cell;
     }
     const int fade = FadeLevel(number);
     for (int x : {4, 124, 250})
-        EXPECT_TRUE(ColourNear(PixelAt(*frame, x, 72), {fade, fade, fade})) << "frame " << number << ", fade at " << x;
+        EXPECT_TRUE(ColourNear(PixelAt(*frame, x, 72), {fade, fade, fade}))
+            << "frame " << number << ", fade at " << x;
 }
 
 // Seeks decode from the keyframe before their frame. In long files the keyframe is found by

@@ -18,7 +18,8 @@ namespace KavoTest
 {
 
 // A data source over a copy of the bytes, as the engine makes one for a cached video.
-inline TheoraDataSource* MemorySource(const std::vector<unsigned char>& bytes, const std::string& name = "clip.ogv")
+inline TheoraDataSource* MemorySource(const std::vector<unsigned char>& bytes,
+                                      const std::string& name = "clip.ogv")
 {
     unsigned char* data = new unsigned char[bytes.size() + 1];
     std::copy(bytes.begin(), bytes.end(), data);
@@ -42,8 +43,9 @@ inline ::testing::AssertionResult ColourNear(const Rgb& actual, const Rgb& expec
     if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
         std::abs(actual.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ") is not near ("
-                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
+    return ::testing::AssertionFailure()
+           << "(" << actual.r << ", " << actual.g << ", " << actual.b << ") is not near (" << expected.r
+           << ", " << expected.g << ", " << expected.b << ")";
 }
 
 // The frame due now once the workers have decoded the given frame number or a later one; null
@@ -74,7 +76,8 @@ protected:
         MessageList().clear();
     }
 
-    TheoraVideoClip* Open(const std::vector<unsigned char>& bytes, TheoraOutputMode mode = TH_BGRX, int precached = 0)
+    TheoraVideoClip* Open(const std::vector<unsigned char>& bytes, TheoraOutputMode mode = TH_BGRX,
+                          int precached = 0)
     {
         return manager->createVideoClip(MemorySource(bytes), mode, precached, false);
     }
