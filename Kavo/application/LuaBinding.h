@@ -7,7 +7,6 @@
 
 #include <luabind/luabind.hpp>
 #include <luabind/adopt_policy.hpp>
-#include <luabind/iterator_policy.hpp>
 #include <luabind/operator.hpp>
 #include <luabind/shared_ptr_converter.hpp>
 #include <luabind/std_shared_ptr_converter.hpp>

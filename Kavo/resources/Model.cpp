@@ -153,8 +153,8 @@ Model& Model::operator=(Model&& other) noexcept
 
 Model& Model::GetDefaultModel()
 {
-    static Model defaultModel;
-    return defaultModel;
+    static const ModelPtr defaultModel = boost::make_shared<Model>();
+    return *defaultModel;
 }
 
 void Model::BindData()

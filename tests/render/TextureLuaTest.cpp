@@ -33,7 +33,8 @@ TEST_F(TextureLua, TextureHandlesAndTheirFunctions)
     EXPECT_TRUE(Eval<bool>("IsLoaded('textures/rgba')"));
     EXPECT_TRUE(Eval<bool>("Texture(texture:GetHandler(), 'textures/rgba'):GetPath() == 'textures/rgba'"));
     EXPECT_TRUE(Eval<bool>("Texture('textures/missing'):GetHandler() == nil"));
-    RunLua("texture, copy = nil, nil collectgarbage()");
+    // The handlers keep their handle alive until their own finalizers ran: two collections.
+    RunLua("texture, copy = nil, nil collectgarbage() collectgarbage()");
     EXPECT_FALSE(Eval<bool>("IsLoaded('textures/rgba')"));
 
     EXPECT_EQ(Eval<int>("#GetTextureExtensions()"), 6);
