@@ -9,6 +9,7 @@
 #include "Kavo/render/ShaderParameter.h"
 #include "Kavo/render/VertexBuffer.h"
 #include "tests/application/LuaTestSupport.h"
+#include "tests/render/FakeRenderDevice.h"
 #include "tests/support/LogCapture.h"
 
 #include <boost/make_shared.hpp>
@@ -128,6 +129,9 @@ public:
     {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
+
+    // What the device does when a shader is deleted.
+    void ShaderDeleted(Shader* shader) { ForgetShader(shader); }
 
     void GetDisplayModes(std::vector<IntegerVector>& list) override { list = modes; }
     IntegerVector GetDesktopResolution() override { return desktop; }
@@ -497,6 +501,20 @@ TEST_F(RenderSystemTest, NestedFramesBeginAndEndOneSceneAndOnlyTheFirstFrameAfte
               (std::vector<std::string>{"SetViewport 0,0 1024x768", "Clear 1 0xFF000000 1", "BeginScene"}));
 }
 
+TEST_F(RenderSystemTest, AnEndWithoutItsBeginIsIgnoredAndLaterFramesStillDraw)
+{
+    Create();
+    KavoTest::LogCapture log;
+    renderSystem->EndFrame();
+    EXPECT_EQ(log.WarningCount(), 1u);
+    EXPECT_FALSE(device->Called("EndScene"));
+    renderSystem->BeginFrame();
+    DrawQuadAt(0);
+    renderSystem->EndFrame();
+    EXPECT_TRUE(device->Called("Draw"));
+    EXPECT_EQ(device->calls.back(), "EndScene");
+}
+
 TEST_F(RenderSystemTest, TheDeviceGetsViewTimesProjection)
 {
     Create();
@@ -663,6 +681,19 @@ TEST_F(RenderSystemTest, AForgottenTextureDrawsItsGeometryFirstAndIsBoundAgainNe
     renderSystem->SetTexture(&texture);     // a new texture at the same address
     EXPECT_EQ(device->calls, (std::vector<std::string>{"Draw", "SetTexture 0"}));
     renderSystem->EndFrame();
+    renderSystem.reset();
+}
+
+TEST_F(RenderSystemTest, ADeletedUserShaderIsForgottenAndAShaderAtItsAddressIsSetAgain)
+{
+    Create();
+    KavoTest::FakeShader shader(ShaderKind::PosColorTex);
+    renderSystem->SetShader(&shader);
+    EXPECT_EQ(device->GetUserShader(), &shader);
+    device->ShaderDeleted(&shader);
+    EXPECT_EQ(device->GetUserShader(), nullptr);
+    renderSystem->SetShader(&shader); // a new shader at the same address
+    EXPECT_EQ(device->GetUserShader(), &shader);
     renderSystem.reset();
 }
 

@@ -43,6 +43,16 @@ TEST_F(TextureLua, TextureHandlesAndTheirFunctions)
     EXPECT_EQ(errors.Count(), 0u) << errors.Line();
 }
 
+TEST_F(TextureLua, AHandlerKeepsItsTextureLoadedAfterItsHandleIsCollected)
+{
+    RunLua("__handler = Texture('textures/rgba'):GetHandler() collectgarbage() collectgarbage()");
+    EXPECT_TRUE(Eval<bool>("IsLoaded('textures/rgba')"));
+    EXPECT_EQ(Eval<int>("__handler:GetMemorySize()"), 32);
+    RunLua("__handler, __test_result = nil, nil collectgarbage() collectgarbage()");
+    EXPECT_FALSE(Eval<bool>("IsLoaded('textures/rgba')"));
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
+}
+
 TEST_F(TextureLua, ParallelLoadingCallsTheScriptOnTheMainThreadWithOneHandlePerPath)
 {
     Kavo::WorkerPool pool(1);
