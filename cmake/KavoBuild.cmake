@@ -74,6 +74,29 @@ function(kavo_gnu_ld_twin target)
   target_link_options(${target}_gnu_ld PRIVATE -fuse-ld=bfd)
 endfunction()
 
+# What every test runs with, whether ctest is started by `make test` or by hand in the build
+# folder: the headless drivers and, in the sanitizer build, the sanitizer options with the leak
+# suppressions for system libraries.
+set(KAVO_TEST_ENVIRONMENT SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy)
+if(KAVO_SANITIZE)
+  list(APPEND KAVO_TEST_ENVIRONMENT
+      ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+      LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endif()
+
+# Sets KAVO_TEST_ENVIRONMENT on the tests that gtest_discover_tests finds. Its PROPERTIES option
+# flattens a list value into the property list, so the environment is set by a CTest include
+# file that runs after the discovery's own, on the list of tests it leaves in <target>_TESTS.
+function(kavo_test_environment target)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${file}
+       "if(${target}_TESTS)\n"
+       "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${KAVO_TEST_ENVIRONMENT}]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # kavo_test(<target> <folder> [LIBS ...] [LABELS ...]): one GoogleTest program of every
 # .cpp under the folder, registered with CTest. Tests run in the folder tests/ so
 # fixtures are found as data/...
@@ -91,16 +114,16 @@ function(kavo_test target folder)
   target_compile_definitions(${target} PRIVATE
       KAVO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
       KAVO_FRAMEWORK_DATA="${CMAKE_SOURCE_DIR}/data")
-  # One environment entry only: gtest_discover_tests flattens a list value into the property list.
-  set(properties ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+  set(properties "")
   if(ARG_LABELS)
-    list(APPEND properties LABELS ${ARG_LABELS})
+    set(properties LABELS ${ARG_LABELS})
   endif()
   gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ${properties})
+  kavo_test_environment(${target})
   kavo_gnu_ld_twin(${target})
 endfunction()
 
