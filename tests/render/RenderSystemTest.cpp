@@ -755,6 +755,10 @@ TEST_F(RenderSystemTest, ScriptsReadAndChangeTheVideoMode)
     EXPECT_TRUE(KavoTest::Eval<bool>("render:IsVSync() and render:IsFullscreen()"));
     EXPECT_EQ(KavoTest::Eval<int>("Kavo.ViewportLayout.Fill"), 1);
     EXPECT_EQ(KavoTest::Eval<int>("Kavo.ViewportLayout.Stretch"), 2);
+
+    // A layout number far outside the int range converts without undefined behaviour.
+    KavoTest::RunLua("render:SetVideoMode(render:GetCurrentVideoMode(), false, 1e300, false)");
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
     KavoTest::RunLua("render = nil");
 }
 
