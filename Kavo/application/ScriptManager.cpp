@@ -172,11 +172,28 @@ int ScriptManager::GetGlobalInt(const std::string& name, int fallback)
     return LuaTypeOf(value) == LUA_TNUMBER ? TruncateToInt(luabind::object_cast<double>(value)) : fallback;
 }
 
+namespace
+{
+
+int SetGlobalField(lua_State* L)
+{
+    lua_setglobal(L, lua_tostring(L, 1));
+    return 0;
+}
+
+} // namespace
+
+// Protected as the reads are: _G may have a __newindex that raises errors.
 void ScriptManager::SetGlobal(const std::string& name, float value)
 {
     GetLuaState();
+    int top = lua_gettop(L);
+    lua_pushcfunction(L, &SetGlobalField);
+    lua_pushlstring(L, name.data(), name.size());
     lua_pushnumber(L, value);
-    lua_setglobal(L, name.c_str());
+    if (lua_pcall(L, 2, 0, 0) != LUA_OK)
+        OnRunTimeError();
+    lua_settop(L, top);
 }
 
 int ScriptManager::GetUsedMemory() { return lua_gc(L, LUA_GCCOUNT, 0); }

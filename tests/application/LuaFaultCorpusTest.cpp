@@ -112,8 +112,10 @@ const FaultCase faultCases[] = {
      "p:Has('a')",
      "no field a", nullptr},
     {"strict globals",
-     "setmetatable(_G, { __index = function(_, k) error('undefined global ' .. k, 2) end })",
-     "undefined global", [] {
+     "setmetatable(_G, { __index = function(_, k) error('undefined global ' .. k, 2) end,\n"
+     "                   __newindex = function(_, k) error('assignment to undeclared global ' .. k, 2) end })",
+     "undeclared global __undeclared", [] {
+         Scripts()->SetGlobal("__undeclared", 1.0f);
          EXPECT_FALSE(Scripts()->HasGlobal("__undefined"));
          EXPECT_EQ(Scripts()->GetGlobalString("__undefined", "fallback"), "fallback");
          EXPECT_EQ(Scripts()->GetGlobalInt("__undefined", 7), 7);
