@@ -33,16 +33,69 @@ function(kavo_subsystem target folder)
 endfunction()
 
 # kavo_engine: every engine and stand-in library, for the game and the tests.
-# lld resolves symbols across archives in any order, so the subsystems may call each other.
+#
+# Every library declares what it links, so that a linker that reads static archives once, in
+# order (GNU ld), finds every symbol too, not only lld. The libraries call each other in a cycle
+# (the script host binds every subsystem, every subsystem logs through the application, the
+# window stand-in converts text with the application's helpers), so each engine and stand-in
+# library declares all the others, for linking only (no include paths or definitions travel):
+# CMake then repeats the cycle on the link line, LINK_INTERFACE_MULTIPLICITY times.
 macro(kavo_link_engine)
-  add_library(kavo_engine INTERFACE)
-  target_link_libraries(kavo_engine INTERFACE ${KAVO_ENGINE_LIBRARIES})
+  set(_kavo_linked ${KAVO_ENGINE_LIBRARIES})
   foreach(standin win32 d3d9 audiere netlib theoraplayer)
     if(TARGET platform_${standin})
-      target_link_libraries(kavo_engine INTERFACE platform_${standin})
+      list(APPEND _kavo_linked platform_${standin})
     endif()
   endforeach()
+  foreach(_kavo_library ${_kavo_linked})
+    set(_kavo_others ${_kavo_linked})
+    list(REMOVE_ITEM _kavo_others ${_kavo_library})
+    foreach(_kavo_other ${_kavo_others})
+      target_link_libraries(${_kavo_library} PRIVATE "$<LINK_ONLY:${_kavo_other}>")
+    endforeach()
+    set_property(TARGET ${_kavo_library} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+  endforeach()
+  add_library(kavo_engine INTERFACE)
+  target_link_libraries(kavo_engine INTERFACE ${_kavo_linked})
 endmacro()
+
+# With lld as the default linker, every test program is linked a second time from the same
+# objects with GNU ld (<program>_gnu_ld, built with everything else and never run): a library
+# that stops declaring what it uses breaks the build here, not only a g++ build elsewhere.
+option(KAVO_GNU_LD_CHECK "Also link the test programs with GNU ld" ON)
+
+function(kavo_gnu_ld_twin target)
+  if(NOT KAVO_GNU_LD_CHECK OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  add_executable(${target}_gnu_ld $<TARGET_OBJECTS:${target}>)
+  target_link_libraries(${target}_gnu_ld PRIVATE "$<TARGET_PROPERTY:${target},LINK_LIBRARIES>")
+  set_target_properties(${target}_gnu_ld PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_options(${target}_gnu_ld PRIVATE -fuse-ld=bfd)
+endfunction()
+
+# What every test runs with, whether ctest is started by `make test` or by hand in the build
+# folder: the headless drivers and, in the sanitizer build, the sanitizer options with the leak
+# suppressions for system libraries.
+set(KAVO_TEST_ENVIRONMENT SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy)
+if(KAVO_SANITIZE)
+  list(APPEND KAVO_TEST_ENVIRONMENT
+      ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+      LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endif()
+
+# Sets KAVO_TEST_ENVIRONMENT on the tests that gtest_discover_tests finds. Its PROPERTIES option
+# flattens a list value into the property list, so the environment is set by a CTest include
+# file that runs after the discovery's own, on the list of tests it leaves in <target>_TESTS.
+function(kavo_test_environment target)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${file}
+       "if(${target}_TESTS)\n"
+       "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${KAVO_TEST_ENVIRONMENT}]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
 
 # kavo_test(<target> <folder> [LIBS ...] [LABELS ...]): one GoogleTest program of every
 # .cpp under the folder, registered with CTest. Tests run in the folder tests/ so
@@ -61,16 +114,17 @@ function(kavo_test target folder)
   target_compile_definitions(${target} PRIVATE
       KAVO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
       KAVO_FRAMEWORK_DATA="${CMAKE_SOURCE_DIR}/data")
-  # One environment entry only: gtest_discover_tests flattens a list value into the property list.
-  set(properties ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+  set(properties "")
   if(ARG_LABELS)
-    list(APPEND properties LABELS ${ARG_LABELS})
+    set(properties LABELS ${ARG_LABELS})
   endif()
   gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ${properties})
+  kavo_test_environment(${target})
+  kavo_gnu_ld_twin(${target})
 endfunction()
 
 # kavo_test_support: shared test helpers (tests/support), linked into every test program.

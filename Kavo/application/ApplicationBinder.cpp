@@ -20,6 +20,25 @@ luabind::scope TimerClass()
         .def("elapsed_min", &WallTimer::elapsed_min);
 }
 
+// Single-precision values widened to Lua numbers, as scripts have always seen them.
+void SetMathConstants(lua_State* L)
+{
+    const struct
+    {
+        const char* name;
+        float value;
+    } constants[] = {
+        {"M_PI", 3.1415927f},       {"M_TWO_PI", 6.2831855f},    {"M_PI_OVER_2", 1.5707964f},
+        {"M_PI_OVER_4", 0.7853982f}, {"M_1_OVER_PI", 0.31830987f}, {"M_2_OVER_PI", 0.63661975f},
+        {"RADIAN", 0.017453292f},
+    };
+    for (const auto& constant : constants)
+    {
+        lua_pushnumber(L, constant.value);
+        lua_setglobal(L, constant.name);
+    }
+}
+
 } // namespace
 
 void BindApplication()
@@ -35,6 +54,7 @@ void BindApplication()
         FileSystemBindings(),
         TimerClass()
     ];
+    SetMathConstants(L);
 }
 
 } // namespace Kavo

@@ -73,7 +73,7 @@ luabind::scope PathClass()
         .def("has_relative_path", &HasRelativePath)
         .def("has_leaf", &HasLeaf)
         .def("has_branch_path", &HasBranchPath)
-        .def("replace_extension", &ReplaceExtension)
+        .def("replace_extension", &ReplaceExtension, dependency(result, _1))
         .def("__div", &Join)
         .def("__div", &JoinString)
         .def("__div", &JoinToString);

@@ -7,15 +7,16 @@
 
 #include <luabind/luabind.hpp>
 #include <luabind/adopt_policy.hpp>
-#include <luabind/iterator_policy.hpp>
 #include <luabind/operator.hpp>
 #include <luabind/shared_ptr_converter.hpp>
 #include <luabind/std_shared_ptr_converter.hpp>
 
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/StringHelpers.h"
 
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 namespace luabind
 {
@@ -45,6 +46,28 @@ template <> struct default_converter<const std::wstring> : default_converter<std
 
 template <> struct default_converter<const std::wstring&> : default_converter<std::wstring>
 {
+};
+
+// Enumerations from Lua numbers. luabind's own conversion casts the number to int directly, which
+// is undefined for a number beyond the int range (a script passing 1e300): the number is
+// truncated, saturating at the ends of the int range.
+template <typename T>
+struct default_converter<
+    T, std::enable_if_t<std::is_enum<std::remove_cv_t<std::remove_reference_t<T>>>::value &&
+                        !(std::is_reference<T>::value && !std::is_const<std::remove_reference_t<T>>::value)>>
+    : native_converter_base<std::remove_cv_t<std::remove_reference_t<T>>>
+{
+    using Enum = std::remove_cv_t<std::remove_reference_t<T>>;
+    using Underlying = std::underlying_type_t<Enum>;
+
+    static int compute_score(lua_State* L, int index) { return lua_type(L, index) == LUA_TNUMBER ? 0 : -1; }
+
+    Enum from(lua_State* L, int index)
+    {
+        return static_cast<Enum>(static_cast<Underlying>(Kavo::TruncateToInt(lua_tonumber(L, index))));
+    }
+
+    void to(lua_State* L, Enum value) { lua_pushnumber(L, static_cast<lua_Number>(static_cast<Underlying>(value))); }
 };
 
 } // namespace luabind

@@ -15,6 +15,8 @@
 
 #include <exception>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace Kavo
@@ -40,6 +42,44 @@ private:
 void HandleLuaError(const luabind::error& error);
 void ReportCastFailure(const std::string& what, const luabind::cast_failed& error);
 void ReportException(const std::string& what, const std::exception& error);
+
+// The value itself, or std::invalid_argument naming `what` when it is an empty object (one
+// without a Lua state, which luabind cannot push or call).
+const luabind::object& RequireLuaValue(const luabind::object& value, const std::string& what);
+// The function that was called, for reports: "function 'name'" or "Lua function <source>:<line>".
+std::string DescribeFunction(const std::string& name, const luabind::object& function);
+// A value for reports: nil, true, 12, "text", or its type ("a table value").
+std::string DescribeValue(const luabind::object& value);
+// "a boolean", "a number", "a string" or the C++ type's name.
+std::string DescribeExpectedType(const std::type_info& type, bool isBoolean, bool isNumber, bool isString);
+// Reports "<function> returned <value> where <type> is expected".
+void ReportWrongResult(const std::string& function, const luabind::object& value, const std::string& expected);
+
+template <typename Result> std::string ExpectedTypeOf()
+{
+    return DescribeExpectedType(typeid(Result), std::is_same<Result, bool>::value,
+                                std::is_arithmetic<Result>::value && !std::is_same<Result, bool>::value,
+                                std::is_same<Result, std::string>::value);
+}
+
+// The result of a call as Result; a value that does not convert is reported with the function
+// that returned it and gives the fallback.
+template <typename Result>
+Result ConvertResult(const std::string& name, const luabind::object& function, const luabind::object& result,
+                     Result fallback)
+{
+    boost::optional<Result> converted = luabind::object_cast_nothrow<Result>(result);
+    if (converted)
+        return *converted;
+    ReportWrongResult(DescribeFunction(name, function), result, ExpectedTypeOf<Result>());
+    return fallback;
+}
+
+inline luabind::object ConvertResult(const std::string&, const luabind::object&, const luabind::object& result,
+                                     const luabind::object&)
+{
+    return result;
+}
 
 } // namespace LuaCallDetail
 
@@ -78,27 +118,40 @@ template <typename Call> void ProtectedLuaCall(const std::string& what, Call&& c
 template <typename Result, typename... Args>
 Result CallLuaFunctionOr(Result fallback, const luabind::object& function, const Args&... args)
 {
-    return ProtectedLuaCall("Lua function", std::move(fallback),
-                            [&] { return luabind::call_function<Result>(function, args...); });
+    return ProtectedLuaCall("Lua function", fallback, [&] {
+        using namespace LuaCallDetail;
+        luabind::object result =
+            luabind::call_function<luabind::object>(RequireLuaValue(function, "Lua function"), args...);
+        return ConvertResult(std::string(), function, result, fallback);
+    });
 }
 
 template <typename... Args> void CallLuaFunction(const luabind::object& function, const Args&... args)
 {
-    ProtectedLuaCall("Lua function", [&] { luabind::call_function<void>(function, args...); });
+    ProtectedLuaCall("Lua function", [&] {
+        luabind::call_function<void>(LuaCallDetail::RequireLuaValue(function, "Lua function"), args...);
+    });
 }
 
 // A method call: the field `name` of the table, called with the table first.
 template <typename Result, typename... Args>
 Result CallLuaMethodOr(Result fallback, const luabind::object& table, const std::string& name, const Args&... args)
 {
-    return ProtectedLuaCall(name, std::move(fallback),
-                            [&] { return luabind::call_function<Result>(GetLuaField(table, name), table, args...); });
+    return ProtectedLuaCall(name, fallback, [&] {
+        using namespace LuaCallDetail;
+        luabind::object method = GetLuaField(RequireLuaValue(table, name), name);
+        luabind::object result = luabind::call_function<luabind::object>(method, table, args...);
+        return ConvertResult(name, method, result, fallback);
+    });
 }
 
 template <typename... Args>
 void CallLuaMethod(const luabind::object& table, const std::string& name, const Args&... args)
 {
-    ProtectedLuaCall(name, [&] { luabind::call_function<void>(GetLuaField(table, name), table, args...); });
+    ProtectedLuaCall(name, [&] {
+        luabind::object method = GetLuaField(LuaCallDetail::RequireLuaValue(table, name), name);
+        luabind::call_function<void>(method, table, args...);
+    });
 }
 
 lua_State* GetScriptState();
@@ -106,8 +159,10 @@ lua_State* GetScriptState();
 template <typename Result, typename... Args>
 Result CallLuaGlobalOr(Result fallback, const std::string& name, const Args&... args)
 {
-    return ProtectedLuaCall(name, std::move(fallback), [&] {
-        return luabind::call_function<Result>(GetLuaField(luabind::globals(GetScriptState()), name), args...);
+    return ProtectedLuaCall(name, fallback, [&] {
+        luabind::object function = GetLuaField(luabind::globals(GetScriptState()), name);
+        luabind::object result = luabind::call_function<luabind::object>(function, args...);
+        return LuaCallDetail::ConvertResult(name, function, result, fallback);
     });
 }
 

@@ -1,33 +1,45 @@
 #include "Kavo/application/LuaCallback.h"
 
+#include <boost/make_shared.hpp>
+
 namespace Kavo
 {
 
 namespace
 {
 
-// Calls the callback it extends (when set), then the added Lua function.
+// Calls the callback it extends (when set), then the added Lua function. A function of the chain
+// may clear or replace the engine member that holds the chain; the links stay alive until the
+// call that runs them ends.
 class ChainedCallback
 {
 public:
     ChainedCallback(boost::function<void()> previous, const luabind::object& function)
-        : previous(std::move(previous)), added(function)
+        : links(boost::make_shared<const Links>(Links{std::move(previous), LuaCallback<void()>(function)}))
     {
     }
 
     void operator()() const
     {
-        CallIfSet(previous);
-        added();
+        const boost::shared_ptr<const Links> running = links;
+        CallIfSet(running->previous);
+        running->added();
     }
 
 private:
-    boost::function<void()> previous;
-    LuaCallback<void()> added;
+    struct Links
+    {
+        boost::function<void()> previous;
+        LuaCallback<void()> added;
+    };
+
+    boost::shared_ptr<const Links> links;
 };
 
 void Add(boost::function<void()>& callback, const luabind::object& function)
 {
+    if (IsLuaAbsent(function))
+        return;
     callback = ChainedCallback(callback, function);
 }
 

@@ -28,7 +28,13 @@ template <typename... Args> class LuaCallback<void(Args...)>
 public:
     explicit LuaCallback(const luabind::object& function) : function(function) {}
 
-    void operator()(Args... args) const { CallLuaFunction(function, args...); }
+    // The function may clear or replace the engine member that holds this callback, which
+    // destroys this object during the call: the call works on its own copy.
+    void operator()(Args... args) const
+    {
+        const luabind::object called = function;
+        CallLuaFunction(called, args...);
+    }
 
 private:
     luabind::object function;
@@ -39,9 +45,13 @@ namespace LuaCallbackDetail
 
 inline bool IsEmpty(const boost::function_base& callback) { return callback.empty(); }
 
+// Setting nil clears the callback.
 template <typename Signature> void Set(boost::function<Signature>& callback, const luabind::object& function)
 {
-    callback = LuaCallback<Signature>(function);
+    if (IsLuaAbsent(function))
+        callback.clear();
+    else
+        callback = LuaCallback<Signature>(function);
 }
 
 template <typename Signature> void Clear(boost::function<Signature>& callback) { callback.clear(); }

@@ -32,6 +32,9 @@ float ReadNumber(const std::string& key, const std::string& text, float fallback
     return value;
 }
 
+// The record holds sizes doubled; doubled in floating point, any int size fits.
+float RecordSize(int size) { return static_cast<float>(static_cast<double>(size) * 2); }
+
 } // namespace
 
 const char* const Options::DefaultAudioGroup = "Default";
@@ -75,10 +78,10 @@ void Options::PushData(DataStorage& record) const
     record.Set("Localization", localization);
     record.Set("DefaultLocalization", defaultLocalization);
     record.Set("ResourceFolderPath", resourceFolderPath);
-    record.Set("ScreenOriginalWidth", static_cast<float>(screenOriginalWidth * 2));
-    record.Set("ScreenOriginalHeight", static_cast<float>(screenOriginalHeight * 2));
-    record.Set("ScreenWidth", static_cast<float>(screenWidth * 2));
-    record.Set("ScreenHeight", static_cast<float>(screenHeight * 2));
+    record.Set("ScreenOriginalWidth", RecordSize(screenOriginalWidth));
+    record.Set("ScreenOriginalHeight", RecordSize(screenOriginalHeight));
+    record.Set("ScreenWidth", RecordSize(screenWidth));
+    record.Set("ScreenHeight", RecordSize(screenHeight));
     record.Set("ScreenWidthScale", screenWidthScale);
     record.Set("ScreenHeightScale", screenHeightScale);
     record.GetDefaultedValue("ViewportLayout", 0).SetInt(viewportLayout);

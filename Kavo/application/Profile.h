@@ -29,7 +29,8 @@ public:
     std::string GetName() const;
     // Stores the name in the model (not saved) and then tells the rename callback the previous one.
     void SetName(const std::string& name);
-    Options* GetOptions() const { return options.get(); }
+    // Replaced by every PullData: a holder of the old options keeps them, detached.
+    const boost::shared_ptr<Options>& GetOptions() const { return options; }
     void SetRenameCallback(RenameCallback callback) { onRename = std::move(callback); }
 
     // Removes every file and folder of the profile's package except the profile's own model file.

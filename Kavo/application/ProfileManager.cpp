@@ -30,6 +30,17 @@ boost::shared_ptr<MemoryStream> ModelFile(const DataStorage& data)
     return boost::make_shared<MemoryStream>(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
+// A tree that was only partly read is never written back: it would cut the player's data.
+void WritePackage(Package& package)
+{
+    auto& memoryPackage = static_cast<MemoryPackage&>(package);
+    const std::string fileName = package.GetRootPath().string();
+    if (!memoryPackage.IsLoadComplete())
+        GetLog()->WriteError("Profile package \"" + fileName + "\" is not saved: its file did not load completely");
+    else if (!memoryPackage.SaveToFile())
+        GetLog()->WriteError("Profile package \"" + fileName + "\" could not be saved");
+}
+
 } // namespace
 
 ProfileManager::ProfileManager(const std::wstring& folder, const std::string& defaultModelPath)
@@ -41,7 +52,15 @@ ProfileManager::ProfileManager(const std::wstring& folder, const std::string& de
         CreateProfile(defaultProfileName);
 }
 
-ProfileManager::~ProfileManager() = default;
+// The current player's package still writes itself when it goes; it is also written now, in
+// case a script holds the profile (and through its model the package) until the process ends.
+ProfileManager::~ProfileManager()
+{
+    if (currentProfile)
+        currentProfile->SetRenameCallback(Profile::RenameCallback());
+    if (currentPackage)
+        WritePackage(*currentPackage);
+}
 
 // The players of the list file whose package files exist; false when there is no usable list.
 bool ProfileManager::ReadList()
@@ -112,7 +131,7 @@ void ProfileManager::SetCurrentProfileByIndex(int number)
     ForgetModelsOfPackage(*package);
     currentPackage = package;
     currentNumber = number;
-    currentProfile = std::make_unique<Profile>(profileModelPath, defaultProfileModelPath);
+    currentProfile = boost::make_shared<Profile>(profileModelPath, defaultProfileModelPath);
     currentProfile->SetRenameCallback([this](const std::string& previousName) { OnRename(previousName); });
     if (profiles.size() > 1)
         isDefault = false;
@@ -122,16 +141,21 @@ void ProfileManager::SetCurrentProfileByIndex(int number)
         onChange();
 }
 
-// Unmounts the current player's package; it writes its file as it goes unless told not to.
+// Unmounts the current player's package, writing its file now unless told not to. A script may
+// still hold the profile (and through its model the package): the file is written here, not
+// when the last holder goes, so a later mount of the same player never meets an older write.
 void ProfileManager::ReleaseCurrentProfile(bool saveItsPackage)
 {
+    if (currentProfile)
+        currentProfile->SetRenameCallback(Profile::RenameCallback());
     currentProfile.reset();
     currentNumber = -1;
     PackagePtr package = std::move(currentPackage);
     if (!package)
         return;
-    if (!saveItsPackage)
-        static_cast<MemoryPackage&>(*package).SetSaveOnDestroy(false);
+    if (saveItsPackage)
+        WritePackage(*package);
+    static_cast<MemoryPackage&>(*package).SetSaveOnDestroy(false);
     ForgetModelsOfPackage(*package);
     if (Storage* storage = GetDataServices().storage)
         storage->UnloadPackage(package);

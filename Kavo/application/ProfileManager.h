@@ -32,7 +32,8 @@ public:
     void DeleteProfile(const std::string& name);
     void SaveList();
 
-    Profile* GetCurrentProfile() const { return currentProfile.get(); }
+    // A profile that is switched away from lives on, detached, while someone (a script) holds it.
+    const boost::shared_ptr<Profile>& GetCurrentProfile() const { return currentProfile; }
     bool HasProfile(const std::string& name) const { return profiles.count(name) != 0; }
     // The number listed for the name; -1 for a name that is not listed.
     int GetProfileIndex(const std::string& name) const;
@@ -57,7 +58,7 @@ private:
     std::wstring profilesFolderPath;
     boost::shared_ptr<Package> profilesFolder;
     std::string defaultProfileModelPath;
-    std::unique_ptr<Profile> currentProfile;
+    boost::shared_ptr<Profile> currentProfile;
     int currentNumber = -1;
     boost::shared_ptr<Package> currentPackage;
     std::map<std::string, int> profiles;

@@ -11,6 +11,10 @@ namespace
 using ContainsPoint = bool (IntRect::*)(const IntegerVector&) const;
 using ContainsRect = bool (IntRect::*)(const IntRect&) const;
 
+// Copies: a polygon belongs to an engine object that a script may outlive.
+std::vector<Vector> GetPoints(const Polygon& polygon) { return polygon.GetPoints(); }
+Rect GetAABB(const Polygon& polygon) { return polygon.GetAABB(); }
+
 } // namespace
 
 void BindRect()
@@ -65,10 +69,10 @@ void BindPolygon()
     module(L)[namespace_("Kavo")[
         class_<Polygon>("Polygon")
             .def("AddPoint", &Polygon::AddPoint)
-            .def("GetPoints", &Polygon::GetPoints)
+            .def("GetPoints", &GetPoints)
             .def("Clear", &Polygon::Clear)
             .def("IsPointInside", &Polygon::IsPointInside)
-            .def("GetAABB", &Polygon::GetAABB)
+            .def("GetAABB", &GetAABB)
             .def("GetSize", &Polygon::GetSize)
     ]];
 }

@@ -4,6 +4,7 @@
 #include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/resources/Storage.h"
 
 #include <lauxlib.h>
@@ -135,7 +136,8 @@ void ScriptManager::RunString(const std::string& text)
 void ScriptManager::RunChunk(const std::string& text, bool reportOnlyUnreported)
 {
     int top = lua_gettop(L);
-    int status = luaL_loadbuffer(L, text.data(), text.size(), text.c_str());
+    // Text only: Lua does not check precompiled chunks, and a damaged one can crash the VM.
+    int status = luaL_loadbufferx(L, text.data(), text.size(), text.c_str(), "t");
     if (status == LUA_OK)
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status != LUA_OK && !(reportOnlyUnreported && errorReported))
@@ -149,48 +151,73 @@ void ScriptManager::CallFunction(const std::string& name)
     CallLuaGlobal(name);
 }
 
-bool ScriptManager::HasGlobal(const std::string& name)
+// Globals are read through the protected field look-up: a script may give _G an __index that
+// raises errors (the strict-globals idiom), and an unprotected read would make Lua panic.
+luabind::object ScriptManager::GetGlobal(const std::string& name)
 {
-    lua_getglobal(L, name.c_str());
-    bool present = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    return present;
+    return GetLuaField(luabind::globals(GetLuaState()), name);
 }
+
+bool ScriptManager::HasGlobal(const std::string& name) { return !IsLuaAbsent(GetGlobal(name)); }
 
 std::string ScriptManager::GetGlobalString(const std::string& name, const std::string& fallback)
 {
-    GetLuaState();
-    lua_getglobal(L, name.c_str());
-    std::string value = fallback;
-    if (lua_type(L, -1) == LUA_TSTRING)
-    {
-        std::size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        value.assign(text, length);
-    }
-    lua_pop(L, 1);
-    return value;
+    luabind::object value = GetGlobal(name);
+    return LuaTypeOf(value) == LUA_TSTRING ? luabind::object_cast<std::string>(value) : fallback;
 }
 
 int ScriptManager::GetGlobalInt(const std::string& name, int fallback)
 {
-    GetLuaState();
-    lua_getglobal(L, name.c_str());
-    int value = lua_type(L, -1) == LUA_TNUMBER ? static_cast<int>(lua_tointeger(L, -1)) : fallback;
-    lua_pop(L, 1);
-    return value;
+    luabind::object value = GetGlobal(name);
+    return LuaTypeOf(value) == LUA_TNUMBER ? TruncateToInt(luabind::object_cast<double>(value)) : fallback;
 }
 
+namespace
+{
+
+int SetGlobalField(lua_State* L)
+{
+    lua_setglobal(L, lua_tostring(L, 1));
+    return 0;
+}
+
+} // namespace
+
+// Protected as the reads are: _G may have a __newindex that raises errors.
 void ScriptManager::SetGlobal(const std::string& name, float value)
 {
     GetLuaState();
+    int top = lua_gettop(L);
+    lua_pushcfunction(L, &SetGlobalField);
+    lua_pushlstring(L, name.data(), name.size());
     lua_pushnumber(L, value);
-    lua_setglobal(L, name.c_str());
+    if (lua_pcall(L, 2, 0, 0) != LUA_OK)
+        OnRunTimeError();
+    lua_settop(L, top);
 }
 
 int ScriptManager::GetUsedMemory() { return lua_gc(L, LUA_GCCOUNT, 0); }
 
-void ScriptManager::CollectGarbage() { lua_gc(L, LUA_GCCOLLECT, 0); }
+namespace
+{
+
+int CollectFully(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+} // namespace
+
+// A finalizer (__gc) that raises an error makes an unprotected collection panic.
+void ScriptManager::CollectGarbage()
+{
+    int top = lua_gettop(L);
+    lua_pushcfunction(L, &CollectFully);
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK)
+        OnRunTimeError();
+    lua_settop(L, top);
+}
 
 void ScriptManager::RequestGarbageCollection() { collectionRequested = true; }
 
@@ -206,13 +233,48 @@ void ScriptManager::AttachDebugger(const std::string&) { debuggerAttached = true
 
 void ScriptManager::SetErrorSink(ErrorSink sink) { errorSink = sink ? std::move(sink) : ErrorSink(&WriteToLog); }
 
+namespace
+{
+
+int ConvertToString(lua_State* L)
+{
+    luaL_tolstring(L, 1, nullptr);
+    return 1;
+}
+
+// The text of a value with a __tostring metamethod; the metamethod runs protected and may fail.
+bool TextOfMetamethod(lua_State* L, std::string& text)
+{
+    if (!luaL_getmetafield(L, -1, "__tostring"))
+        return false;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &ConvertToString);
+    lua_pushvalue(L, -2);
+    bool converted = lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING;
+    if (converted)
+    {
+        std::size_t length = 0;
+        const char* characters = lua_tolstring(L, -1, &length);
+        text.assign(characters, length);
+    }
+    lua_pop(L, 1);
+    return converted;
+}
+
+} // namespace
+
 std::string ScriptManager::ErrorMessageOnTop()
 {
     if (lua_gettop(L) == 0)
         return "(no error value)";
     int type = lua_type(L, -1);
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
+    {
+        std::string text;
+        if (TextOfMetamethod(L, text))
+            return text;
         return std::string("(error object is a ") + lua_typename(L, type) + " value)";
+    }
     lua_pushvalue(L, -1); // lua_tolstring turns a number into a string in place
     std::size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
@@ -243,17 +305,13 @@ int ScriptManager::OnLuabindError(lua_State*)
     return 1;
 }
 
+// Built by the C API, not by the script-visible debug.traceback: a script may have replaced or
+// guarded the global "debug", and reports are also made outside protected calls.
 std::string ScriptManager::GetTraceback()
 {
     int top = lua_gettop(L);
-    std::string traceback;
-    lua_getglobal(L, "debug");
-    if (lua_istable(L, -1))
-    {
-        lua_getfield(L, -1, "traceback");
-        if (lua_pcall(L, 0, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING)
-            traceback = lua_tostring(L, -1);
-    }
+    luaL_traceback(L, L, nullptr, 0);
+    std::string traceback = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : std::string();
     lua_settop(L, top);
     return traceback;
 }
@@ -320,25 +378,38 @@ luabind::object GetLuaField(const luabind::object& object, const std::string& na
     lua_State* L = object.interpreter();
     if (!L)
         return luabind::object();
-    int type = luabind::type(object);
-    if (type != LUA_TTABLE && type != LUA_TUSERDATA)
-        return luabind::object();
     int top = lua_gettop(L);
-    lua_pushcfunction(L, &IndexField);
-    object.push(L);
-    lua_pushlstring(L, name.data(), name.size());
-    luabind::object field;
-    if (lua_pcall(L, 2, 1, 0) == LUA_OK)
-        field = luabind::object(luabind::from_stack(L, -1));
+    int type = luabind::type(object);
+    if (type == LUA_TTABLE || type == LUA_TUSERDATA)
+    {
+        lua_pushcfunction(L, &IndexField);
+        object.push(L);
+        lua_pushlstring(L, name.data(), name.size());
+        if (lua_pcall(L, 2, 1, 0) != LUA_OK)
+        {
+            ScriptManager::GetInstance()->OnRunTimeError();
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
+    }
     else
-        ScriptManager::GetInstance()->OnRunTimeError();
+        lua_pushnil(L);
+    luabind::object field(luabind::from_stack(L, -1));
     lua_settop(L, top);
     return field;
 }
 
+int LuaTypeOf(const luabind::object& value) { return value.interpreter() ? luabind::type(value) : LUA_TNONE; }
+
+bool IsLuaAbsent(const luabind::object& value)
+{
+    int type = LuaTypeOf(value);
+    return type == LUA_TNONE || type == LUA_TNIL;
+}
+
 bool IsLuaFunction(const luabind::object& object, const std::string& name)
 {
-    return luabind::type(GetLuaField(object, name)) == LUA_TFUNCTION;
+    return LuaTypeOf(GetLuaField(object, name)) == LUA_TFUNCTION;
 }
 
 } // namespace Kavo

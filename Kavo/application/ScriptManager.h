@@ -48,13 +48,18 @@ public:
     void RunString(const std::string& text);
     void CallFunction(const std::string& name);
 
+    // The global of that name, read as scripts read it (through an __index of _G) but protected:
+    // a failing look-up is reported and reads as nil.
+    luabind::object GetGlobal(const std::string& name);
     bool HasGlobal(const std::string& name);
-    // A missing global or one of another type gives the fallback.
+    // A missing global or one of another type gives the fallback; a number is truncated toward
+    // zero and saturates at the ends of the int range.
     std::string GetGlobalString(const std::string& name, const std::string& fallback = std::string());
     int GetGlobalInt(const std::string& name, int fallback = 0);
     void SetGlobal(const std::string& name, float value);
 
     int GetUsedMemory();
+    // A full collection under a protected call: a finalizer's error is reported.
     void CollectGarbage();
     // A full collection must not run inside a finalizer: script proxies ask for one here and it
     // runs at the next safe point (the end of a top-level run, or CollectRequestedGarbage).
@@ -107,8 +112,14 @@ private:
 };
 
 // The field of that name, looked up through a protected call (an __index metamethod may fail; a
-// value that cannot be indexed gives nil). A failure is reported and gives nil.
+// value that cannot be indexed gives nil). A failure is reported and gives nil. An empty object
+// (one without a Lua state) gives an empty object.
 luabind::object GetLuaField(const luabind::object& object, const std::string& name);
+
+// luabind::type, with LUA_TNONE for an empty object (luabind::type would dereference its null state).
+int LuaTypeOf(const luabind::object& value);
+// True for nil and for an empty object.
+bool IsLuaAbsent(const luabind::object& value);
 
 // True when the field of that name of the object is a Lua function.
 bool IsLuaFunction(const luabind::object& object, const std::string& name);

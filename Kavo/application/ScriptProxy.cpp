@@ -16,17 +16,27 @@ ScriptProxy::~ScriptProxy()
 
 luabind::object ScriptProxy::Get(const std::string& name) const { return GetLuaField(table, name); }
 
-bool ScriptProxy::Has(const std::string& name) const { return luabind::type(Get(name)) != LUA_TNIL; }
+bool ScriptProxy::Has(const std::string& name) const { return !IsLuaAbsent(Get(name)); }
 
 bool ScriptProxy::HasFunction(const std::string& name) const { return IsLuaFunction(table, name); }
 
-float ScriptProxy::GetNumber(const std::string& name) const { return luabind::object_cast<float>(Get(name)); }
-
-std::string ScriptProxy::GetString(const std::string& name) const
+namespace
 {
-    return luabind::object_cast<std::string>(Get(name));
+
+// A proxy made on an empty object reads no fields: its reads fail as reads of nil do.
+template <typename T> T FieldAs(const luabind::object& field)
+{
+    if (!field.interpreter())
+        throw luabind::cast_failed(GetScriptState(), typeid(T));
+    return luabind::object_cast<T>(field);
 }
 
-bool ScriptProxy::GetBool(const std::string& name) const { return luabind::object_cast<bool>(Get(name)); }
+} // namespace
+
+float ScriptProxy::GetNumber(const std::string& name) const { return FieldAs<float>(Get(name)); }
+
+std::string ScriptProxy::GetString(const std::string& name) const { return FieldAs<std::string>(Get(name)); }
+
+bool ScriptProxy::GetBool(const std::string& name) const { return FieldAs<bool>(Get(name)); }
 
 } // namespace Kavo

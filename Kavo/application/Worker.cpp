@@ -7,11 +7,8 @@
 namespace Kavo
 {
 
-namespace
-{
-
 // A task that throws must not take the process down with it: the row tells what was lost.
-void RunGuarded(Task& task)
+void RunGuarded(const Task& task, const char* where)
 {
     try
     {
@@ -19,15 +16,13 @@ void RunGuarded(Task& task)
     }
     catch (const std::exception& error)
     {
-        GetLog()->WriteError(std::string("A task on a worker thread failed: ") + error.what());
+        GetLog()->WriteError(std::string("A task on ") + where + " failed: " + error.what());
     }
     catch (...)
     {
-        GetLog()->WriteError("A task on a worker thread failed with an unknown exception");
+        GetLog()->WriteError(std::string("A task on ") + where + " failed with an unknown exception");
     }
 }
-
-} // namespace
 
 Worker::~Worker() { Join(); }
 
@@ -53,7 +48,7 @@ void Worker::Join()
 void Worker::RunBatch(std::vector<Task> batch, Worker* worker)
 {
     for (Task& task : batch)
-        RunGuarded(task);
+        RunGuarded(task, "a worker thread");
     // Captured state is released on this thread, before the main thread may reuse the worker.
     batch.clear();
     worker->busy.exchange(false, std::memory_order_acq_rel);

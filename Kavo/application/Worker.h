@@ -11,6 +11,10 @@ namespace Kavo
 
 using Task = std::function<void()>;
 
+// Runs the task; an exception it throws is logged as the failure of a task on `where` ("a worker
+// thread", "the main thread") and goes no further.
+void RunGuarded(const Task& task, const char* where);
+
 // One worker of the pool: tasks wait in its list until the main thread starts a batch, which
 // runs on a fresh thread. Only the main thread touches the task list and the thread; the busy
 // flag is the one value shared with the worker thread.

@@ -57,9 +57,9 @@ void WorkerPool::RunMainThreadTasks()
         std::lock_guard<std::mutex> lock(queueMutex);
         runList.swap(pendingTasks);
     }
-    // The run list is local, so a task that throws cannot make the next frame run the rest twice.
-    for (Task& task : runList)
-        task();
+    // A task that throws is logged and the rest of the batch still runs, as on the workers.
+    for (const Task& task : runList)
+        RunGuarded(task, "the main thread");
 }
 
 void WorkerPool::Shutdown()

@@ -238,6 +238,12 @@ void RenderSystem::BeginFrame()
 
 void RenderSystem::EndFrame()
 {
+    // An end without its begin would leave the depth below zero and no later frame would draw.
+    if (frameDepth == 0)
+    {
+        GetLog()->WriteWarning("EndFrame without a matching BeginFrame is ignored");
+        return;
+    }
     Flush();
     if (--frameDepth == 0)
         device->EndScene();

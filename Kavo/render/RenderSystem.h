@@ -180,7 +180,6 @@ private:
     std::unique_ptr<VertexBuffer> batchBuffer;
     GeometryBatch pendingBatch;
     RenderTexture* boundTexture = nullptr;
-    Shader* userShader = nullptr;
     std::deque<Polygon> clipStack;
 
     std::vector<VideoModeListenerPtr> videoModeListeners;

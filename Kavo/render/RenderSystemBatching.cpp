@@ -71,12 +71,12 @@ void RenderSystem::SetBlendFunc(BlendFactor::Type destination)
     device->SetBlendFunc(sourceBlend, destinationBlend);
 }
 
+// The device forgets a user shader that is deleted, so its choice is the one to compare with.
 void RenderSystem::SetShader(Shader* shader)
 {
-    if (shader == userShader)
+    if (shader == device->GetUserShader())
         return;
     Flush();
-    userShader = shader;
     device->SetUserShader(shader);
 }
 

@@ -4,6 +4,15 @@
 namespace Kavo
 {
 
+namespace
+{
+
+// Copies: the modes are members of the render system, which scripts must not outlive.
+VideoMode GetCurrentVideoMode(const RenderSystem& system) { return system.GetCurrentVideoMode(); }
+VideoMode GetDesiredVideoMode(const RenderSystem& system) { return system.GetDesiredVideoMode(); }
+
+} // namespace
+
 void BindRenderSystem()
 {
     static bool done = false;
@@ -13,8 +22,8 @@ void BindRenderSystem()
     using namespace luabind;
     module(L)[namespace_("Kavo")[
         class_<RenderSystem>("RenderSystem")
-            .def("GetCurrentVideoMode", &RenderSystem::GetCurrentVideoMode)
-            .def("GetDesiredVideoMode", &RenderSystem::GetDesiredVideoMode)
+            .def("GetCurrentVideoMode", &GetCurrentVideoMode)
+            .def("GetDesiredVideoMode", &GetDesiredVideoMode)
             .def("IsFullscreen", &RenderSystem::IsFullscreen)
             .def("IsVSync", &RenderSystem::IsVSync)
             .def("SetVideoMode", &RenderSystem::SetVideoMode)

@@ -1,5 +1,7 @@
 #include "Kavo/render/RenderSystemLayout.h"
 
+#include "Kavo/application/MathHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,10 +12,11 @@ namespace Kavo
 namespace
 {
 
-// Every rounding of the layouts: a float computation plus one half, truncated to int.
+// Every rounding of the layouts: a float computation plus one half, truncated to int (saturating,
+// so a degenerate size such as a zero height cannot make the conversion undefined).
 std::int32_t RoundHalfUp(float value)
 {
-    return static_cast<std::int32_t>(value + 0.5f);
+    return TruncateToInt(value + 0.5f);
 }
 
 float GetAspect(const IntegerVector& size)

@@ -8,6 +8,7 @@
 #include "Kavo/render/TextureLoader.h"
 #include "Kavo/resources/Model.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kavo
@@ -24,9 +25,11 @@ float Ratio(float numerator, float denominator)
     return denominator != 0 ? numerator / denominator : 0.0f;
 }
 
+// The scaled alpha saturates at 255 (a factor above 1 brightens up to opaque, never wraps).
 std::uint32_t ScaleAlpha(std::uint32_t color, float factor)
 {
-    const auto alpha = static_cast<std::uint32_t>(static_cast<float>(color >> 24) * factor);
+    const float scaled = std::min(static_cast<float>(color >> 24) * factor, 255.0f);
+    const auto alpha = static_cast<std::uint32_t>(scaled);
     return (color & 0x00FFFFFF) | (alpha << 24);
 }
 
@@ -252,7 +255,8 @@ void Sprite::Render(const Vector& position)
 
 void Sprite::Render(const Vector& position, const Vector& anchor, float angle, const Scale& scale, float alpha)
 {
-    if (alpha < SmallestVisibleAlpha)
+    // NaN fails this test too and draws nothing.
+    if (!(alpha >= SmallestVisibleAlpha))
         return;
     const float sine = std::sin(angle);
     const float cosine = std::cos(angle);

@@ -46,8 +46,11 @@ int GetColorBlendMode(const Sprite& sprite) { return sprite.GetColorBlendMode();
 void SetAlphaBlendMode(Sprite& sprite, int mode) { sprite.SetAlphaBlendMode(static_cast<Sprite::AlphaBlendMode>(mode)); }
 int GetAlphaBlendMode(const Sprite& sprite) { return sprite.GetAlphaBlendMode(); }
 IntegerVector GetTextureSize(const Sprite& sprite) { return sprite.GetTextureSize(); }
+// A handle of its own (a counted copy): a reference into the sprite would dangle once the sprite goes.
+TextureHandle GetTexture(const Sprite& sprite) { return sprite.GetTexture(); }
 
-// Whoever receives the sprite (a sprite component, for instance) takes it over; the script does not own it.
+// Lua owns the new sprite until whoever receives it (a sprite component, for instance) takes it
+// over with luabind::adopt.
 Sprite* CreateSprite(const TextureHandle& texture) { return new Sprite(texture); }
 
 // Sprites do not intersect: the answer is always (false, (0, 0)), as the table {first, second}.
@@ -81,7 +84,7 @@ void BindSprite()
             .def("Render4V", &Sprite::Render4V)
             .def("SetTexture", &Sprite::SetTexture)
             .def("SetTextureRect", &Sprite::SetTextureRect)
-            .def("GetTexture", &Sprite::GetTexture)
+            .def("GetTexture", &GetTexture)
             .def("GetTextureSize", &GetTextureSize)
             .def("GetTextureRect", &Sprite::GetTextureRect)
             .def("GetSize", &Sprite::GetSize)
@@ -108,7 +111,7 @@ void BindSprite()
                 value("VL_TOP", Sprite::VL_TOP), value("VL_MIDDLE", Sprite::VL_MIDDLE),
                 value("VL_BOTTOM", Sprite::VL_BOTTOM)
             ],
-        def("CreateSprite", &CreateSprite),
+        def("CreateSprite", &CreateSprite, adopt(result)),
         def("TestIntersection", &TestIntersection)
     ];
 }

@@ -53,7 +53,8 @@ void BindTexture()
             .def(constructor<const TextureHandle&>())
             .def(constructor<RenderTexture*, const std::string&>())
             .def(constructor<RenderTexture*>())
-            .def("GetHandler", &GetHandler)
+            // The texture lives while a handle counts it: the returned texture keeps its handle alive.
+            .def("GetHandler", &GetHandler, dependency(result, _1))
             .def("GetPath", &TextureHandle::GetPath),
         def("IsLoaded", &IsLoaded),
         def("GetTextureExtensions", &GetTextureExtensions),

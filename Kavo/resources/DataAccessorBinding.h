@@ -51,7 +51,8 @@ template <class Reader, class Writer> struct DataAccessors
     {
         return DataHolding(owner, key).GetBool(key, defaultValue);
     }
-    static DataStorage& GetData(Writer& owner, Key key) { return DataHolding(owner, key).GetData(key); }
+    // A shared handle on the child record: it stays valid whatever later happens to the owner.
+    static DataStorage::ChildPtr GetData(Writer& owner, Key key) { return DataHolding(owner, key).GetSharedData(key); }
 
     static void SetString(Writer& owner, Key key, const std::string& value)
     {

@@ -7,9 +7,9 @@
 namespace Kavo
 {
 
-DataDriven::DataDriven() : model(&Model::GetDefaultModel()) {}
+DataDriven::DataDriven() : model(Model::GetDefaultModel().GetShared()) {}
 
-DataDriven::DataDriven(const std::string& modelPath) : model(&GetModelManager().GetModel(modelPath)) {}
+DataDriven::DataDriven(const std::string& modelPath) : model(GetModelManager().GetSharedModel(modelPath)) {}
 
 DataDriven::~DataDriven() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/shared_ptr.hpp>
+
 #include <string>
 
 namespace Kavo
@@ -9,7 +11,7 @@ class Model;
 
 // Base of every class whose state comes from a model and goes back into it. The instance is
 // bound to one model for its whole life: a registered model of the model manager, or the
-// default (empty) model.
+// default (empty) model. It shares the model, so the model outlives an unregistering.
 class DataDriven
 {
 public:
@@ -31,7 +33,7 @@ public:
     const Model& GetModel() const { return *model; }
 
 private:
-    Model* model;
+    boost::shared_ptr<Model> model;
 };
 
 } // namespace Kavo

@@ -7,7 +7,7 @@ namespace Kavo
 namespace
 {
 
-Model& GetModel(DataDriven& object) { return object.GetModel(); }
+ModelPtr GetModel(DataDriven& object) { return object.GetModel().GetShared(); }
 bool PullData(DataDriven& object, bool flag) { return object.PullData(flag); }
 void Save(const DataDriven& object) { object.DataDriven::Save(); }
 

@@ -1,5 +1,6 @@
 #include "Kavo/resources/DataDrivenWrapper.h"
 
+#include "Kavo/application/Log.h"
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/resources/Model.h"
 
@@ -21,11 +22,20 @@ DataDrivenWrapper::DataDrivenWrapper() = default;
 
 DataDrivenWrapper::DataDrivenWrapper(const std::string& modelPath) : DataDriven(modelPath) {}
 
+// The script may keep the model it is given: the model crosses as a shared holder, never as a
+// reference that could outlive it.
 bool DataDrivenWrapper::PullDataFrom(Model& model, bool flag)
 {
     bool baseAnswer = DataDriven::PullDataFrom(model, flag);
+    ModelPtr shared = model.weak_from_this().lock();
+    if (!shared)
+    {
+        GetLog()->WriteError("PullDataFrom of a Lua class is not called: model \"" + model.GetPath() +
+                             "\" is not held by the engine");
+        return baseAnswer;
+    }
     return ProtectedLuaCall("PullDataFrom", baseAnswer, [&] {
-        return AnswerOf(call<luabind::object>("PullDataFrom", boost::ref(model), flag), baseAnswer);
+        return AnswerOf(call<luabind::object>("PullDataFrom", shared, flag), baseAnswer);
     });
 }
 

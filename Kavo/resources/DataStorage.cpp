@@ -7,6 +7,7 @@
 #include "Kavo/resources/ModelManager.h"
 
 #include <boost/lexical_cast.hpp>
+#include <boost/make_shared.hpp>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -113,6 +114,15 @@ const std::string& EmptyString()
     return empty;
 }
 
+DataStorage::Entries<DataStorage::ChildPtr> CopyChildren(const DataStorage::Entries<DataStorage::ChildPtr>& children)
+{
+    DataStorage::Entries<DataStorage::ChildPtr> copies;
+    copies.reserve(children.size());
+    for (const auto& entry : children)
+        copies.emplace_back(entry.first, boost::make_shared<DataStorage>(*entry.second));
+    return copies;
+}
+
 } // namespace
 
 bool ParseUnsigned(const std::string& text, std::uint32_t& value)
@@ -130,7 +140,8 @@ DataStorage::DataStorage() = default;
 DataStorage::DataStorage(const pugi::xml_node& element) { ReadXML(element); }
 
 DataStorage::DataStorage(const DataStorage& other)
-    : strings(other.strings), stringArrays(other.stringArrays), children(other.children), dataArrays(other.dataArrays)
+    : strings(other.strings), stringArrays(other.stringArrays), children(CopyChildren(other.children)),
+      dataArrays(other.dataArrays)
 {
     BindChildren();
 }
@@ -147,10 +158,14 @@ DataStorage& DataStorage::operator=(const DataStorage& other)
 {
     if (this != &other)
     {
+        // Copied before anything is dropped: `other` may be a record this one holds.
+        Entries<ChildPtr> copiedChildren = CopyChildren(other.children);
+        Entries<DataList> copiedArrays = other.dataArrays;
         strings = other.strings;
         stringArrays = other.stringArrays;
-        children = other.children;
-        dataArrays = other.dataArrays;
+        DetachChildren();
+        children = std::move(copiedChildren);
+        dataArrays = std::move(copiedArrays);
         BindChildren();
     }
     return *this;
@@ -162,6 +177,7 @@ DataStorage& DataStorage::operator=(DataStorage&& other) noexcept
     {
         strings = std::move(other.strings);
         stringArrays = std::move(other.stringArrays);
+        DetachChildren();
         children = std::move(other.children);
         dataArrays = std::move(other.dataArrays);
         other.ownerPath = nullptr;
@@ -170,11 +186,13 @@ DataStorage& DataStorage::operator=(DataStorage&& other) noexcept
     return *this;
 }
 
-DataStorage::~DataStorage() = default;
+DataStorage::~DataStorage() { DetachChildren(); }
 
 bool DataStorage::operator==(const DataStorage& other) const
 {
-    return strings == other.strings && stringArrays == other.stringArrays && children == other.children &&
+    return strings == other.strings && stringArrays == other.stringArrays &&
+           std::equal(children.begin(), children.end(), other.children.begin(), other.children.end(),
+                      [](const auto& a, const auto& b) { return a.first == b.first && *a.second == *b.second; }) &&
            dataArrays == other.dataArrays;
 }
 
@@ -182,10 +200,17 @@ void DataStorage::BindChildren()
 {
     auto provider = [this] { return GetOwnerPath(); };
     for (auto& child : children)
-        child.second.ownerPath = provider;
+        child.second->ownerPath = provider;
     for (auto& array : dataArrays)
         for (DataStorage& element : array.second)
             element.ownerPath = provider;
+}
+
+void DataStorage::DetachChildren(const std::string* key)
+{
+    for (auto& child : children)
+        if (!key || child.first == *key)
+            child.second->ownerPath = nullptr;
 }
 
 std::string DataStorage::GetOwnerPath() const { return ownerPath ? ownerPath() : std::string(); }
@@ -205,6 +230,7 @@ bool DataStorage::Remove(const std::string& key)
 {
     bool removed = EraseAll(strings, key);
     removed = EraseAll(stringArrays, key) || removed;
+    DetachChildren(&key);
     removed = EraseAll(children, key) || removed;
     removed = EraseAll(dataArrays, key) || removed;
     return removed;
@@ -214,6 +240,7 @@ void DataStorage::Clear()
 {
     strings.clear();
     stringArrays.clear();
+    DetachChildren();
     children.clear();
     dataArrays.clear();
 }
@@ -227,7 +254,7 @@ std::size_t DataStorage::GetMemoryUsage() const
     for (const auto& entry : stringArrays)
         bytes += StringUsage(entry.first) + StringListUsage(entry.second);
     for (const auto& entry : children)
-        bytes += StringUsage(entry.first) + entry.second.GetMemoryUsage();
+        bytes += StringUsage(entry.first) + entry.second->GetMemoryUsage();
     for (const auto& entry : dataArrays)
     {
         bytes += StringUsage(entry.first) + ListUsage(entry.second);
@@ -466,24 +493,29 @@ void DataStorage::SetDataArray(const std::string& key, const DataList& values)
 
 const DataStorage& DataStorage::GetData(const std::string& key) const
 {
-    if (const DataStorage* child = FindValue(children, key))
-        return *child;
+    if (const ChildPtr* child = FindValue(children, key))
+        return **child;
     static const DataStorage empty;
     return empty;
 }
 
-DataStorage& DataStorage::GetData(const std::string& key)
+DataStorage& DataStorage::GetData(const std::string& key) { return *GetSharedData(key); }
+
+DataStorage::ChildPtr DataStorage::GetSharedData(const std::string& key)
 {
-    if (const DataStorage* child = FindValue(children, key))
-        return const_cast<DataStorage&>(*child);
-    DataStorage& added = InsertOrReplace(children, key, DataStorage());
+    if (const ChildPtr* child = FindValue(children, key))
+        return *child;
+    ChildPtr added = InsertOrReplace(children, key, boost::make_shared<DataStorage>());
     BindChildren();
     return added;
 }
 
 void DataStorage::Set(const std::string& key, const DataStorage& child)
 {
-    InsertOrReplace(children, key, child);
+    if (const ChildPtr* existing = FindValue(children, key))
+        **existing = child;
+    else
+        InsertOrReplace(children, key, boost::make_shared<DataStorage>(child));
     BindChildren();
 }
 
@@ -509,7 +541,7 @@ void DataStorage::ReadXML(const pugi::xml_node& element)
         std::string name = node.name();
         std::string key = node.attribute("NAME").value();
         if (name == "Data")
-            children.emplace_back(key, DataStorage(node));
+            children.emplace_back(key, boost::make_shared<DataStorage>(node));
         else if (name == "Array" && node.first_child())
         {
             if (std::string(node.first_child().name()) == "Data")
@@ -543,7 +575,7 @@ void DataStorage::WriteXML(pugi::xml_node& element) const
     {
         pugi::xml_node child = element.append_child("Data");
         child.append_attribute("NAME").set_value(entry.first.c_str());
-        entry.second.WriteXML(child);
+        entry.second->WriteXML(child);
     }
     for (const auto& entry : stringArrays)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/shared_ptr.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,12 +27,18 @@ bool ParseUnsigned(const std::string& text, std::uint32_t& value);
 // The typed key/value record of a model. Everything is held as text; typed reads and writes
 // convert with the text forms of the model files. Child records know the path of the model
 // that owns them, so values may name other models relative to it ("./", "*/").
+//
+// Child records live on the heap, each in its own shared holder: a child stays where it is while
+// its owner's list grows, and a handle taken with GetSharedData (what scripts hold) keeps it
+// alive after the owner removes it or dies; such a child is then detached (no owner path).
+// Copies of a record are deep.
 class DataStorage
 {
 public:
     using OwnerPathProvider = std::function<std::string()>;
     using StringList = std::vector<std::string>;
     using DataList = std::vector<DataStorage>;
+    using ChildPtr = boost::shared_ptr<DataStorage>;
     template <typename T> using Entries = std::vector<std::pair<std::string, T>>;
 
     class Value;
@@ -103,13 +111,15 @@ public:
     const DataList& GetDataArray(const std::string& key) const;
     void SetDataArray(const std::string& key, const DataList& values);
 
-    // Child records. A missing child reads as an empty record; the mutable form adds it.
+    // Child records. A missing child reads as an empty record; the mutable forms add it.
     const DataStorage& GetData(const std::string& key) const;
     DataStorage& GetData(const std::string& key);
+    ChildPtr GetSharedData(const std::string& key);
+    // Copies the record into the child of that key (the child keeps its identity when it exists).
     void Set(const std::string& key, const DataStorage& child);
 
     // All child records as (key, record), in key order.
-    const Entries<DataStorage>& GetDataList() const { return children; }
+    const Entries<ChildPtr>& GetDataList() const { return children; }
     const Entries<std::string>& GetStrings() const { return strings; }
 
     // Paths and models named by values.
@@ -134,11 +144,13 @@ private:
     void ReportMissing(const std::string& key, const char* what) const;
     void ReportBadText(const std::string& key, const std::string& text, const char* type) const;
     void BindChildren();
+    // Children that leave this record (removed, replaced or outliving it) stop asking it for the path.
+    void DetachChildren(const std::string* key = nullptr);
 
     OwnerPathProvider ownerPath;
     Entries<std::string> strings;
     Entries<StringList> stringArrays;
-    Entries<DataStorage> children;
+    Entries<ChildPtr> children;
     Entries<DataList> dataArrays;
 };
 

@@ -110,8 +110,10 @@ Model::Model(const std::string& path)
         Load();
 }
 
+// A copy is a model of its own: it shares no holder with the original.
 Model::Model(const Model& other)
-    : path(other.path), package(other.package), data(other.data), snapshot(other.snapshot)
+    : boost::enable_shared_from_this<Model>(), path(other.path), package(other.package), data(other.data),
+      snapshot(other.snapshot)
 {
     BindData();
 }
@@ -153,8 +155,8 @@ Model& Model::operator=(Model&& other) noexcept
 
 Model& Model::GetDefaultModel()
 {
-    static Model defaultModel;
-    return defaultModel;
+    static const ModelPtr defaultModel = boost::make_shared<Model>();
+    return *defaultModel;
 }
 
 void Model::BindData()

@@ -2,6 +2,7 @@
 
 #include "Kavo/resources/DataStorage.h"
 
+#include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
@@ -17,12 +18,17 @@ class DataDriven;
 class MemoryStream;
 class Package;
 using PackagePtr = boost::shared_ptr<Package>;
+class Model;
+using ModelPtr = boost::shared_ptr<Model>;
 
 // A named XML model: its path (without extension), the package it is read from and saved to,
 // its data and a snapshot of the data as last loaded or saved, so that it is written only when
 // something changed. "PARENT" names a model whose values this one inherits; "TYPE" the class
 // the object factory creates from it.
-class Model
+//
+// The model manager, data-driven objects and scripts hold models through shared holders
+// (ModelPtr), so a model that is unregistered lives on, detached, while one of them still holds it.
+class Model : public boost::enable_shared_from_this<Model>
 {
 public:
     // The file text and where it goes; a background save runs only this, never the model.
@@ -45,6 +51,10 @@ public:
 
     // The process-wide empty model of everything made without a model path.
     static Model& GetDefaultModel();
+
+    // A shared holder of this model; std::bad_weak_ptr (an exception that reaches scripts as a Lua
+    // error) for a model that no shared holder owns.
+    boost::shared_ptr<Model> GetShared() { return shared_from_this(); }
 
     const std::string& GetPath() const { return path; }
     void SetPath(const std::string& newPath);

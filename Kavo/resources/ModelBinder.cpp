@@ -31,7 +31,7 @@ std::string GetPath(const Model& model) { return model.GetPath(); }
 PackagePtr GetPackage(const Model& model) { return model.GetPackage(); }
 std::string GetType(const Model& model) { return model.GetType(); }
 bool HasParent(const Model& model) { return model.HasParent(); }
-Model& GetParent(Model& model) { return model.GetParent(); }
+ModelPtr GetParent(Model& model) { return model.GetParent().GetShared(); }
 
 std::string FileExtension() { return GetModelFileExtension(); }
 
@@ -45,7 +45,7 @@ void BindModel()
         return;
     using namespace luabind;
     module(L, "Kavo")[
-        DefDataAccessors<ModelAccessors>(class_<Model>("Model")
+        DefDataAccessors<ModelAccessors>(class_<Model, ModelPtr>("Model")
             .def(constructor<>())
             .def("Has", &Has)
             .def("Remove", &Remove)

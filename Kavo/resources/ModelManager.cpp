@@ -4,12 +4,18 @@
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/Storage.h"
 
+#include <boost/make_shared.hpp>
+
 namespace Kavo
 {
 
-void ModelManager::RegisterModel(const std::string& path) { models.try_emplace(path, path); }
+void ModelManager::RegisterModel(const std::string& path) { GetSharedModel(path); }
 
-void ModelManager::InsertModel(const std::string& path, const Model& model) { models.try_emplace(path, model); }
+void ModelManager::InsertModel(const std::string& path, const Model& model)
+{
+    if (!IsModelRegistered(path))
+        models.emplace(path, boost::make_shared<Model>(model));
+}
 
 void ModelManager::UnregisterModel(const std::string& path) { models.erase(path); }
 
@@ -26,7 +32,14 @@ bool ModelManager::HasModel(const std::string& path) const
     return IsModelRegistered(path) || IsModelFileAvailable(path);
 }
 
-Model& ModelManager::GetModel(const std::string& path) { return models.try_emplace(path, path).first->second; }
+ModelPtr ModelManager::GetSharedModel(const std::string& path)
+{
+    auto found = models.find(path);
+    if (found != models.end())
+        return found->second;
+    ModelPtr model = boost::make_shared<Model>(path);
+    return models.emplace(path, model).first->second;
+}
 
 void ModelManager::CreateModel(const std::string& path, const std::string& packagePath)
 {
@@ -53,20 +66,20 @@ PackagePtr ModelManager::FindPackageForNewModel(const std::string& path, const s
 void ModelManager::SaveAll()
 {
     for (auto& entry : models)
-        entry.second.Save();
+        entry.second->Save();
 }
 
 void ModelManager::ReloadAll()
 {
     for (auto& entry : models)
-        entry.second.Load();
+        entry.second->Load();
 }
 
 std::size_t ModelManager::GetMemoryUsage() const
 {
     std::size_t bytes = sizeof(*this);
     for (const auto& entry : models)
-        bytes += 4 * sizeof(void*) + entry.first.capacity() + entry.second.GetMemoryUsage();
+        bytes += 4 * sizeof(void*) + entry.first.capacity() + entry.second->GetMemoryUsage();
     return bytes;
 }
 

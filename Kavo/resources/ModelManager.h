@@ -10,8 +10,9 @@ namespace Kavo
 
 class Package;
 
-// The application's models by path, each loaded on first use. Models stay where they are in
-// the map, so pointers to them hold until they are unregistered.
+// The application's models by path, each loaded on first use. Each model is held in a shared
+// holder: references to it hold until it is unregistered, and whoever shares it (a data-driven
+// object, a script) keeps it alive, detached, after that.
 class ModelManager
 {
 public:
@@ -27,7 +28,8 @@ public:
     bool HasModel(const std::string& path) const;
 
     // The registered model of the path, registered (and loaded) first when needed.
-    Model& GetModel(const std::string& path);
+    Model& GetModel(const std::string& path) { return *GetSharedModel(path); }
+    ModelPtr GetSharedModel(const std::string& path);
     // Registers an empty model whose package is the one holding its file, else the resource
     // folder's package (or the package mounted at packagePath for writing).
     void CreateModel(const std::string& path, const std::string& packagePath = std::string());
@@ -43,7 +45,7 @@ public:
 private:
     PackagePtr FindPackageForNewModel(const std::string& path, const std::string& packagePath) const;
 
-    std::map<std::string, Model> models;
+    std::map<std::string, ModelPtr> models;
     PackagePtr forcedSavePackage;
 };
 

@@ -9,6 +9,7 @@ namespace
 {
 
 void CreateModel(ModelManager& manager, const std::string& path) { manager.CreateModel(path); }
+ModelPtr GetModel(ModelManager& manager, const std::string& path) { return manager.GetSharedModel(path); }
 
 } // namespace
 
@@ -25,7 +26,7 @@ void BindModelManager()
             .def("UnregisterModel", &ModelManager::UnregisterModel)
             .def("IsModelRegistered", &ModelManager::IsModelRegistered)
             .def("HasModel", &ModelManager::HasModel)
-            .def("GetModel", &ModelManager::GetModel)
+            .def("GetModel", &GetModel)
             .def("CreateModel", &CreateModel)
             .def("ReloadAll", &ModelManager::ReloadAll)
             .def("SaveAll", &ModelManager::SaveAll)

@@ -26,6 +26,7 @@ PackagePtr LoadPackage(Storage& storage, const std::string& path, bool readOnly)
 bool UnloadPackage(Storage& storage, const PackagePtr& package) { return storage.UnloadPackage(package); }
 
 int GetType(const Package& package) { return package.GetType(); }
+boost::filesystem::path GetRootPath(const Package& package) { return package.GetRootPath(); }
 
 } // namespace
 
@@ -57,7 +58,7 @@ void BindPackage()
     module(L)[namespace_("Kavo")[
         class_<Package, PackagePtr>("Package")
             .def("GetType", &GetType)
-            .def("GetRootPath", &Package::GetRootPath)
+            .def("GetRootPath", &GetRootPath)
             .def("IsValid", &Package::IsValid)
             .def("FileExists", &Package::FileExists)
             .def("GetFiles", &Package::GetFiles)

@@ -1,6 +1,7 @@
 #include "Kavo/application/Log2Table.h"
 #include "Kavo/application/MathHelpers.h"
 
+#include "LuaTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,20 @@ TEST(MathHelpers, SplineRefusesCountsItCannotSample)
         EXPECT_TRUE(CreateSpline(p, p, p, p, segments).empty()) << segments;
         EXPECT_EQ(log.ErrorCount(), 1u) << segments;
     }
+}
+
+TEST(MathHelpers, ScriptsSeeTheNumberConstantsInSinglePrecision)
+{
+    const struct
+    {
+        const char* name;
+        float value;
+    } constants[] = {{"M_PI", 3.1415927f},        {"M_TWO_PI", 6.2831855f},     {"M_PI_OVER_2", 1.5707964f},
+                     {"M_PI_OVER_4", 0.7853982f},  {"M_1_OVER_PI", 0.31830987f}, {"M_2_OVER_PI", 0.63661975f},
+                     {"RADIAN", 0.017453292f}};
+    for (const auto& constant : constants)
+        EXPECT_EQ(KavoTest::Eval<double>(constant.name), static_cast<double>(constant.value)) << constant.name;
+    EXPECT_FALSE(KavoTest::Eval<bool>("M_PI == math.pi"));
 }
 
 TEST(MathHelpers, MathIsOneProcessWideInstance)

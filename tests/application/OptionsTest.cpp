@@ -83,6 +83,17 @@ TEST(Options, OddSizeLosesItsHalfAndLayoutZeroIsNotWritten)
     EXPECT_FALSE(written.Has("ViewportLayout"));
 }
 
+TEST(Options, SizesBeyondHalfTheIntRangeAreWrittenDoubledWithoutOverflow)
+{
+    Options options(FullRecord());
+    options.SetScreenWidth(2000000000);
+    options.SetScreenHeight(-2000000000);
+    DataStorage written;
+    options.PushData(written);
+    EXPECT_EQ(written.Get("ScreenWidth"), "4e+009");
+    EXPECT_EQ(written.Get("ScreenHeight"), "-4e+009");
+}
+
 TEST(Options, AudioFactorsReadNumbersAndDegreesAndDefaultToOne)
 {
     Options options(FullRecord());

@@ -167,6 +167,33 @@ TEST_F(Profiles, ScriptRenameMovesTheNumberAndCannotTakeAnotherPlayersName)
     KavoTest::RunLua("profiles = nil");
 }
 
+// A script's handles on a profile and its options stay usable after the manager drops them; a
+// profile that is no longer current renames nothing in the list.
+TEST_F(Profiles, ScriptHandlesOutliveASwitchAnOptionsReloadAndTheManager)
+{
+    manager->CreateProfile("Bob");
+    luabind::globals(KavoTest::Lua())["profiles"] = manager.get();
+    KavoTest::LuaErrors errors;
+    KavoTest::RunLua("__held = profiles:GetCurrentProfile() __options = __held:GetOptions()\n"
+                     "__options.OnChange:Set(function() __changed = true end)");
+    manager->SetCurrentProfile("Bob");
+    KavoTest::RunLua("__bob = profiles:GetCurrentProfile() __bobOptions = __bob:GetOptions()");
+    Current().PullData(false);
+    KavoTest::RunLua("collectgarbage() __options:SetScreenWidth(320) __bobOptions:SetScreenWidth(640)\n"
+                     "__held:SetName('Renamed') __name = __held:GetName()");
+    EXPECT_EQ(KavoTest::Eval<std::string>("__name"), "Renamed");
+    EXPECT_TRUE(KavoTest::Eval<bool>("__changed"));
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Bob", 1}, {"Default", 0}}));
+    EXPECT_EQ(Current().GetName(), "Bob");
+    EXPECT_NE(CurrentOptions().GetScreenWidth(), 640);
+
+    manager.reset();
+    KavoTest::RunLua("__bob:SetName('Robert') collectgarbage() __name = __bob:GetName()");
+    EXPECT_EQ(KavoTest::Eval<std::string>("__name"), "Robert");
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
+    KavoTest::RunLua("__held, __options, __bob, __bobOptions, profiles = nil collectgarbage()");
+}
+
 TEST_F(Profiles, DeletedPlayersDataNeverComesBack)
 {
     manager->CreateProfile("Bob");

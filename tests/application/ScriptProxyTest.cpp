@@ -87,7 +87,8 @@ TEST(ScriptProxy, AFailingMethodIsReportedAndTheCallerGetsItsFallback)
     EXPECT_EQ(0.25, Eval<double>("__handlers.dt"));
     ASSERT_EQ(4u, errors.Count());
     EXPECT_NE(std::string::npos, errors.Line(0).find("broken handler"));
-    EXPECT_EQ("Lua run-time error: NotANumber: unable to make cast", errors.Line(1));
+    EXPECT_EQ("Lua run-time error: function 'NotANumber' returned a table value where a number is expected",
+              errors.Line(1));
     EXPECT_NE(std::string::npos, errors.Line(2).find("attempt to call"));
     EXPECT_NE(std::string::npos, errors.Line(3).find("broken deinit"));
     EXPECT_EQ(0, lua_gettop(Lua()));

@@ -136,6 +136,22 @@ TEST(WorkerPool, TaskPostedWhileTheQueueRunsWaitsForTheNextFrame)
     EXPECT_EQ(runs, 2);
 }
 
+TEST(WorkerPool, MainThreadTaskThatThrowsIsLoggedAndTheRestOfTheBatchRuns)
+{
+    KavoTest::LogCapture log;
+    WorkerPool pool(0);
+    int after = 0;
+    pool.RunInMainThread([] { throw std::runtime_error("no device"); });
+    pool.RunInMainThread([] { throw 7; });
+    pool.RunInMainThread([&] { ++after; });
+    pool.RunMainThreadTasks();
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(log.ErrorCount(), 2u);
+    EXPECT_TRUE(log.Contains("A task on the main thread failed: no device"));
+    pool.RunMainThreadTasks();
+    EXPECT_EQ(after, 1);
+}
+
 TEST(WorkerPool, ThrowingTaskIsLoggedAndTheBatchGoesOn)
 {
     KavoTest::LogCapture log;

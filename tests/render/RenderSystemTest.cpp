@@ -9,6 +9,7 @@
 #include "Kavo/render/ShaderParameter.h"
 #include "Kavo/render/VertexBuffer.h"
 #include "tests/application/LuaTestSupport.h"
+#include "tests/render/FakeRenderDevice.h"
 #include "tests/support/LogCapture.h"
 
 #include <boost/make_shared.hpp>
@@ -128,6 +129,9 @@ public:
     {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
+
+    // What the device does when a shader is deleted.
+    void ShaderDeleted(Shader* shader) { ForgetShader(shader); }
 
     void GetDisplayModes(std::vector<IntegerVector>& list) override { list = modes; }
     IntegerVector GetDesktopResolution() override { return desktop; }
@@ -497,6 +501,20 @@ TEST_F(RenderSystemTest, NestedFramesBeginAndEndOneSceneAndOnlyTheFirstFrameAfte
               (std::vector<std::string>{"SetViewport 0,0 1024x768", "Clear 1 0xFF000000 1", "BeginScene"}));
 }
 
+TEST_F(RenderSystemTest, AnEndWithoutItsBeginIsIgnoredAndLaterFramesStillDraw)
+{
+    Create();
+    KavoTest::LogCapture log;
+    renderSystem->EndFrame();
+    EXPECT_EQ(log.WarningCount(), 1u);
+    EXPECT_FALSE(device->Called("EndScene"));
+    renderSystem->BeginFrame();
+    DrawQuadAt(0);
+    renderSystem->EndFrame();
+    EXPECT_TRUE(device->Called("Draw"));
+    EXPECT_EQ(device->calls.back(), "EndScene");
+}
+
 TEST_F(RenderSystemTest, TheDeviceGetsViewTimesProjection)
 {
     Create();
@@ -666,6 +684,19 @@ TEST_F(RenderSystemTest, AForgottenTextureDrawsItsGeometryFirstAndIsBoundAgainNe
     renderSystem.reset();
 }
 
+TEST_F(RenderSystemTest, ADeletedUserShaderIsForgottenAndAShaderAtItsAddressIsSetAgain)
+{
+    Create();
+    KavoTest::FakeShader shader(ShaderKind::PosColorTex);
+    renderSystem->SetShader(&shader);
+    EXPECT_EQ(device->GetUserShader(), &shader);
+    device->ShaderDeleted(&shader);
+    EXPECT_EQ(device->GetUserShader(), nullptr);
+    renderSystem->SetShader(&shader); // a new shader at the same address
+    EXPECT_EQ(device->GetUserShader(), &shader);
+    renderSystem.reset();
+}
+
 // ---- Clipping ----
 
 TEST_F(RenderSystemTest, ClipRectangleSwitchesTheScissorByItsSizeAndFollowsTheViewport)
@@ -724,6 +755,10 @@ TEST_F(RenderSystemTest, ScriptsReadAndChangeTheVideoMode)
     EXPECT_TRUE(KavoTest::Eval<bool>("render:IsVSync() and render:IsFullscreen()"));
     EXPECT_EQ(KavoTest::Eval<int>("Kavo.ViewportLayout.Fill"), 1);
     EXPECT_EQ(KavoTest::Eval<int>("Kavo.ViewportLayout.Stretch"), 2);
+
+    // A layout number far outside the int range converts without undefined behaviour.
+    KavoTest::RunLua("render:SetVideoMode(render:GetCurrentVideoMode(), false, 1e300, false)");
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
     KavoTest::RunLua("render = nil");
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -171,6 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BlendCase{"additive alpha", Sprite::COLOR_MUL, Sprite::ALPHA_ADD, 1.0f, 0xA47240},
                       BlendCase{"additive colour", Sprite::COLOR_ADD, Sprite::ALPHA_BLEND, 1.0f, 0xA47240},
                       BlendCase{"half alpha", Sprite::COLOR_MUL, Sprite::ALPHA_BLEND, 0.5f, 0x62482F},
-                      BlendCase{"invisible alpha", Sprite::COLOR_MUL, Sprite::ALPHA_BLEND, 0.003f, 0x404040}));
+                      BlendCase{"invisible alpha", Sprite::COLOR_MUL, Sprite::ALPHA_BLEND, 0.003f, 0x404040},
+                      // A factor above 1 saturates at opaque vertices; NaN draws nothing.
+                      BlendCase{"alpha above one", Sprite::COLOR_MUL, Sprite::ALPHA_BLEND, 1.5f, 0x845020},
+                      BlendCase{"huge alpha", Sprite::COLOR_MUL, Sprite::ALPHA_BLEND, 1e10f, 0x845020},
+                      BlendCase{"NaN alpha", Sprite::COLOR_MUL, Sprite::ALPHA_BLEND,
+                                std::numeric_limits<float>::quiet_NaN(), 0x404040}));
 
 } // namespace

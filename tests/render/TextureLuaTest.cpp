@@ -33,12 +33,23 @@ TEST_F(TextureLua, TextureHandlesAndTheirFunctions)
     EXPECT_TRUE(Eval<bool>("IsLoaded('textures/rgba')"));
     EXPECT_TRUE(Eval<bool>("Texture(texture:GetHandler(), 'textures/rgba'):GetPath() == 'textures/rgba'"));
     EXPECT_TRUE(Eval<bool>("Texture('textures/missing'):GetHandler() == nil"));
-    RunLua("texture, copy = nil, nil collectgarbage()");
+    // The handlers keep their handle alive until their own finalizers ran: two collections.
+    RunLua("texture, copy = nil, nil collectgarbage() collectgarbage()");
     EXPECT_FALSE(Eval<bool>("IsLoaded('textures/rgba')"));
 
     EXPECT_EQ(Eval<int>("#GetTextureExtensions()"), 6);
     EXPECT_EQ(Eval<std::string>("GetTextureExtensions()[1] .. GetTextureExtensions()[6]"), ".png.bmp");
     EXPECT_EQ(Eval<std::string>("GetTexturesPathsInFolder('textures/order', nil):at(2)"), "textures/order/Disguised");
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
+}
+
+TEST_F(TextureLua, AHandlerKeepsItsTextureLoadedAfterItsHandleIsCollected)
+{
+    RunLua("__handler = Texture('textures/rgba'):GetHandler() collectgarbage() collectgarbage()");
+    EXPECT_TRUE(Eval<bool>("IsLoaded('textures/rgba')"));
+    EXPECT_EQ(Eval<int>("__handler:GetMemorySize()"), 32);
+    RunLua("__handler, __test_result = nil, nil collectgarbage() collectgarbage()");
+    EXPECT_FALSE(Eval<bool>("IsLoaded('textures/rgba')"));
     EXPECT_EQ(errors.Count(), 0u) << errors.Line();
 }
 

@@ -24,6 +24,16 @@ TEST_F(DataDrivenTest, InstancesOfOnePathShareOneModelAndSaveIt)
     EXPECT_EQ(package->WriteCount(), 1);
 }
 
+TEST_F(DataDrivenTest, AnInstanceKeepsItsModelAfterTheModelIsUnregistered)
+{
+    package->Put("Objects/Box.xml", "<Model Size=\"1\"/>");
+    DataDriven box("Objects/Box");
+    models.UnregisterModel("Objects/Box");
+    EXPECT_EQ(box.GetModel().GetData().GetInt("Size"), 1);
+    DataDriven again("Objects/Box");
+    EXPECT_NE(&again.GetModel(), &box.GetModel()) << "a new registration loads a model of its own";
+}
+
 TEST_F(DataDrivenTest, InstanceWithoutPathWorksOnTheEmptyDefaultModel)
 {
     DataDriven loose;

@@ -2,6 +2,7 @@
 #include "Kavo/resources/DataStorage.h"
 #include "Kavo/resources/Model.h"
 #include "tests/application/LuaTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/resources/ModelServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,27 @@ TEST_F(DataLuaTest, ErrorInAnOverrideIsReportedAndTheEngineGoesOn)
     EXPECT_FALSE(LuaObject("crate").PullData(false));
     ASSERT_EQ(errors.Count(), 1u);
     EXPECT_NE(errors.Line().find("broken pull"), std::string::npos);
+}
+
+TEST_F(DataLuaTest, AModelAnOverrideKeepsOutlivesItsUnregistering)
+{
+    package->Put("Objects/Crate.xml", "<Model Size=\"4\"/>");
+    RunLua("class 'Keeper' (DataDriven)\n"
+           "function Keeper:__init(path) DataDriven.__init(self, path) end\n"
+           "function Keeper:PullDataFrom(model, flag) self.kept = model return true end\n"
+           "crate = Keeper('Objects/Crate')");
+    Kavo::DataDriven& keeper = LuaObject("crate");
+    EXPECT_TRUE(keeper.PullData(false));
+    models.UnregisterModel("Objects/Crate");
+    RunLua("collectgarbage() crate.kept:Set('Size', 5)");
+    EXPECT_EQ(keeper.GetModel().GetData().GetInt("Size"), 5);
+
+    // A model that no shared holder owns never reaches the script.
+    KavoTest::LogCapture log;
+    Kavo::Model loose;
+    EXPECT_FALSE(keeper.PullDataFrom(loose, false));
+    EXPECT_EQ(log.ErrorCount(), 1u);
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
 }
 
 TEST_F(DataLuaTest, ScriptsBuildXMLColoursAndNames)

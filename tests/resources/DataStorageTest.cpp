@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <memory>
 #include <sstream>
+#include <string>
 
 using Kavo::DataStorage;
 
@@ -251,6 +253,34 @@ TEST(DataStorageOwner, EveryNestedRecordAnswersWithTheOwnersPath)
     target = std::move(copy);
     EXPECT_EQ(target.GetData("A").GetData("Inner").GetOwnerPath(), "Target");
     EXPECT_EQ(copy.GetOwnerPath(), "");
+}
+
+TEST(DataStorageOwner, ASharedChildStaysPutAndIsDetachedWhenItsOwnerLetsItGo)
+{
+    auto root = std::make_unique<DataStorage>();
+    root->SetOwnerPathProvider([] { return std::string("Scenes/Menu"); });
+    const DataStorage::ChildPtr kept = root->GetSharedData("A");
+    const DataStorage* address = &root->GetData("A");
+    for (int i = 0; i < 64; ++i)
+        root->Set("K" + std::to_string(i), DataStorage());
+    EXPECT_EQ(&root->GetData("A"), address);
+    EXPECT_EQ(kept->GetOwnerPath(), "Scenes/Menu");
+
+    DataStorage replacement;
+    replacement.Set("x", 1);
+    root->Set("A", replacement);
+    EXPECT_EQ(kept->GetInt("x"), 1) << "a child that is set again keeps its identity";
+
+    const DataStorage copy = *root;
+    EXPECT_NE(&copy.GetData("A"), address) << "copies are deep";
+    EXPECT_EQ(copy, *root);
+
+    const DataStorage::ChildPtr removed = root->GetSharedData("R");
+    root->Remove("R");
+    EXPECT_EQ(removed->GetOwnerPath(), "");
+    root.reset();
+    EXPECT_EQ(kept->GetOwnerPath(), "");
+    EXPECT_EQ(kept->GetInt("x"), 1);
 }
 
 TEST(DataStorageOwner, ResolvePathFollowsTheOwnerAndNeverLeavesTheRoot)

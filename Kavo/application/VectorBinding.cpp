@@ -1,0 +1,45 @@
+#include "Kavo/application/VectorBinding.h"
+
+#include <lauxlib.h>
+
+namespace Kavo
+{
+
+namespace
+{
+
+const char* const iteratorFactoryKey = "Kavo.VectorIterator";
+
+// The iterator asks the vector for its size at every step, so it stops at the end even when the
+// loop body changes the vector.
+const char* const iteratorFactory = "local vector = ...\n"
+                                    "local index = -1\n"
+                                    "return function()\n"
+                                    "  index = index + 1\n"
+                                    "  if index < vector:size() then return vector:get(index) end\n"
+                                    "end";
+
+luabind::object IteratorFactory(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, iteratorFactoryKey);
+    if (!lua_isfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        if (luaL_loadstring(L, iteratorFactory) != LUA_OK)
+            throw std::logic_error(lua_tostring(L, -1));
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, iteratorFactoryKey);
+    }
+    luabind::object factory(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    return factory;
+}
+
+} // namespace
+
+luabind::object MakeVectorIterator(const luabind::object& vector)
+{
+    return luabind::call_function<luabind::object>(IteratorFactory(vector.interpreter()), vector);
+}
+
+} // namespace Kavo
