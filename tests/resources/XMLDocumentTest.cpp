@@ -209,3 +209,50 @@ TEST(XMLDocumentStream, StreamRoundTripKeepsLineFeeds)
     EXPECT_EQ(loaded.GetRootElement()->GetString(2, ""), text);
     EXPECT_EQ(stream->GetPosition(), 0u);
 }
+
+namespace
+{
+
+// `levels` elements, each inside the one before.
+std::string Nested(std::size_t levels)
+{
+    std::string text;
+    text.reserve(levels * 7);
+    for (std::size_t i = 0; i < levels; ++i)
+        text += "<a>";
+    for (std::size_t i = 0; i < levels; ++i)
+        text += "</a>";
+    return text;
+}
+
+bool LoadText(XMLDocument& document, const std::string& text)
+{
+    Kavo::MemoryStream stream(text.data(), static_cast<std::uint32_t>(text.size()));
+    return static_cast<bool>(document.LoadFromStream(stream));
+}
+
+} // namespace
+
+TEST(XMLDocumentStream, NestingBeyondTheLimitIsRefusedAndTheDocumentKept)
+{
+    struct Case
+    {
+        std::size_t levels;
+        bool loads;
+    } cases[] = {{XMLDocument::MaxDepth, true}, {XMLDocument::MaxDepth + 1, false}, {300000, false}};
+    for (const Case& c : cases)
+    {
+        KavoTest::LogCapture log;
+        XMLDocument document("Keep");
+        EXPECT_EQ(LoadText(document, Nested(c.levels)), c.loads) << c.levels;
+        EXPECT_EQ(document.GetRootElement()->GetName(), c.loads ? "a" : "Keep") << c.levels;
+        EXPECT_EQ(log.ErrorCount(), c.loads ? 0u : 1u) << c.levels;
+    }
+    // Wide is not deep: many siblings and text nodes between the levels count nothing.
+    std::string wide = "<r>";
+    for (int i = 0; i < 5000; ++i)
+        wide += "<a>t<b/>u</a>";
+    XMLDocument document;
+    EXPECT_TRUE(LoadText(document, wide + "</r>"));
+    EXPECT_EQ(document.GetRootElement()->GetElements().size(), 5000u);
+}
