@@ -174,6 +174,26 @@ TEST(HttpClient, TransportFailuresThrowFromBodyAndStatus)
     }
 }
 
+TEST(HttpClient, BodiesBeyondTheLimitFailTheRequest)
+{
+    FakeRestServer server;
+    server.PutResource("/db/ten", "0123456789");
+    server.PutResource("/db/eleven", "0123456789A");
+    FakeRestServer::Fault declared, endless;
+    declared.declaredLength = 5ull << 30;
+    endless.endlessBody = true;
+    server.SetFault("/db/declared", declared);
+    server.SetFault("/db/endless", endless);
+    const Client client(Client::options().body_limit(10));
+    EXPECT_EQ(client.get(XmlRequest(server.Url("/db/ten"))).body(), "0123456789");
+    for (const char* path : {"/db/eleven", "/db/declared", "/db/endless"})
+    {
+        SCOPED_TRACE(path);
+        ExpectFailureMentioning(client.get(XmlRequest(server.Url(path))), "read: body limit exceeded");
+    }
+    EXPECT_EQ(Client::options().body_limit(), 64u << 20);
+}
+
 TEST(HttpClient, MalformedUriFailsInTheResponseNotWhenRequested)
 {
     const char* uris[] = {"https://127.0.0.1/db", "ftp://host/x", "http:relative", "http:///db",
