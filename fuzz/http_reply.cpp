@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
     if (!reader.IsDone())
         std::abort();
-    ReadBody(reader.Release().body());
+    ReadBody(reader.Release().body);
     return 0;
 }

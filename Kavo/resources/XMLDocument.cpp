@@ -136,6 +136,10 @@ std::string XMLDocument::XMLElement::GetString(int format, const std::string& in
 {
     if (format != Indented && format != IndentedAttributes)
         format = OneLine;
+    // The reader makes a text run that follows a child element into an element without a name;
+    // a tag without a name would make the text unreadable, so the run is written as text.
+    if (name.empty())
+        return (format == OneLine ? std::string() : indent) + Escape(value);
     std::string text = indent + "<" + Escape(name);
     AppendAttributes(text, format, indent);
     if (elements.empty() && value.empty())

@@ -104,7 +104,7 @@ public:
         Complete(io, "write", [&](auto done) { wire::async_write(stream, message, done); });
     }
 
-    wire::response<wire::string_body> Receive()
+    detail::ReplyReader::Reply Receive()
     {
         detail::ReplyReader reader(settings.body_limit());
         std::vector<char> piece(64 * 1024);
@@ -238,9 +238,9 @@ client::response client::send(const char* method, const request& request, const 
         Exchange exchange(settings, address);
         exchange.Connect();
         exchange.Send(BuildMessage(method, address, request, body, content_type));
-        wire::response<wire::string_body> reply = exchange.Receive();
-        result->status = static_cast<std::uint16_t>(reply.result_int());
-        result->body = std::move(reply.body());
+        detail::ReplyReader::Reply reply = exchange.Receive();
+        result->status = static_cast<std::uint16_t>(reply.status);
+        result->body = std::move(reply.body);
     }
     catch (const std::exception&)
     {

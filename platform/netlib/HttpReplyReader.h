@@ -3,13 +3,10 @@
 // Reads one HTTP reply from the bytes of a connection as they arrive. The client feeds it what
 // the socket gives; it can equally be fed bytes from anywhere else.
 
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
-
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace boost
 {
@@ -23,12 +20,19 @@ namespace detail
 class ReplyReader
 {
 public:
-    using Reply = boost::beast::http::response<boost::beast::http::string_body>;
+    struct Reply
+    {
+        unsigned status = 0;
+        std::string body;
+    };
 
     // A body longer than bodyLimit bytes fails the reply: one whose length is declared fails
     // as soon as its header is in, before anything is reserved for it; a chunked one when the
     // limit is passed.
     explicit ReplyReader(std::uint64_t bodyLimit);
+    ~ReplyReader();
+    ReplyReader(const ReplyReader&) = delete;
+    ReplyReader& operator=(const ReplyReader&) = delete;
 
     // Takes the next bytes of the connection. Throws boost::system::system_error when they
     // make the reply malformed, or its header or body too long.
@@ -36,13 +40,13 @@ public:
     // The connection has ended. A body that runs to the end of the connection is complete
     // now; a reply that is not throws boost::system::system_error.
     void Finish();
-    bool IsDone() const { return parser.is_done(); }
+    bool IsDone() const;
     // The reply, once IsDone.
-    Reply Release() { return parser.release(); }
+    Reply Release();
 
 private:
-    boost::beast::http::response_parser<boost::beast::http::string_body> parser;
-    boost::beast::flat_buffer pending;
+    struct State;
+    std::unique_ptr<State> state;
 };
 
 } // namespace detail

@@ -52,7 +52,8 @@ bool DecodeDib(const Reader& dib, Win32::CursorImage& image)
     std::int32_t width = static_cast<std::int32_t>(dib.U32(4));
     std::int32_t doubledHeight = static_cast<std::int32_t>(dib.U32(8));
     unsigned bitCount = dib.U16(14);
-    if (width <= 0 || width > 256 || doubledHeight <= 0 || doubledHeight > 512 || dib.U32(16) != 0)
+    // The height counts the image and its mask: below 2 there is no row of image.
+    if (width <= 0 || width > 256 || doubledHeight < 2 || doubledHeight > 512 || dib.U32(16) != 0)
         return false;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
         return false;

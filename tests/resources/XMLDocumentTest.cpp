@@ -141,20 +141,28 @@ TEST(XMLDocumentFile, ReaderKeepsOnlyTheFirstTextRunAndDropsWhiteSpace)
     } cases[] = {
         {"<a> <b/> </a>", "<a><b/></a>"},
         {"<a>t<b/></a>", "<a>t</a>"},
-        {"<a><b/>tail</a>", "<a><b/>< >tail</></a>"},
-        {"<?xml version=\"1.0\"?><!-- c --><a x=\"1\"><![CDATA[c]]></a>", "<a x=\"1\">< >c</></a>"},
-        {"", "</>"},
+        // A text run after a child element is a child without a name, written as text again.
+        {"<a><b/>tail</a>", "<a><b/>tail</a>"},
+        {"<a><b/>t&amp;<c/>u</a>", "<a><b/>t&amp;<c/>u</a>"},
+        {"<?xml version=\"1.0\"?><!-- c --><a x=\"1\"><![CDATA[c]]></a>", "<a x=\"1\">c</a>"},
+        {"", ""},
     };
     for (const Case& c : cases)
     {
         WriteBytes(File(folder, "case.xml"), c.xml);
         XMLDocument document("old");
         ASSERT_TRUE(document.Load(File(folder, "case.xml"))) << c.xml;
-        std::string text = document.GetRootElement()->GetString(0, "");
-        // An element with an empty name prints as "<>...</>"; spell it as in the table.
-        for (std::string::size_type at = text.find("<>"); at != std::string::npos; at = text.find("<>"))
-            text.replace(at, 2, "< >");
+        const std::string text = document.GetRootElement()->GetString(0, "");
         EXPECT_EQ(text, c.tree) << c.xml;
+        // What is written reads back as the same tree, in every format.
+        for (int format : {0, 1, 2})
+        {
+            WriteBytes(File(folder, "again.xml"), document.GetRootElement()->GetString(format, ""));
+            XMLDocument again;
+            ASSERT_TRUE(again.Load(File(folder, "again.xml"))) << c.xml << " " << format;
+            EXPECT_EQ(again.GetRootElement()->GetElements().size(), document.GetRootElement()->GetElements().size())
+                << c.xml << " " << format;
+        }
     }
 }
 
