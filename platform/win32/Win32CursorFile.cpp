@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -147,7 +148,9 @@ std::vector<std::uint32_t> ReadNumbers(const Reader& chunk)
     return numbers;
 }
 
-bool ReadAniChunks(const Reader& riff, std::size_t begin, std::size_t end, AniChunks& chunks)
+// The frames' "LIST" is read where the file holds it; one nested inside it is no part of the
+// format and is passed over (descending into each would let a file nest deeper than the stack).
+bool ReadAniChunks(const Reader& riff, std::size_t begin, std::size_t end, AniChunks& chunks, bool inList = false)
 {
     for (std::size_t offset = begin; offset + 8 <= end; )
     {
@@ -166,9 +169,9 @@ bool ReadAniChunks(const Reader& riff, std::size_t begin, std::size_t end, AniCh
             chunks.sequence = ReadNumbers(chunk);
         else if (riff.Tag(offset, "icon"))
             chunks.icons.push_back(chunk);
-        else if (riff.Tag(offset, "LIST") && chunk.Tag(0, "fram"))
+        else if (riff.Tag(offset, "LIST") && chunk.Tag(0, "fram") && !inList)
         {
-            if (!ReadAniChunks(riff, offset + 12, offset + 8 + length, chunks))
+            if (!ReadAniChunks(riff, offset + 12, offset + 8 + length, chunks, true))
                 return false;
         }
         offset += 8 + length + (length & 1);
@@ -198,7 +201,8 @@ bool DecodeAni(const Reader& file, Win32::CursorFile& cursor)
         std::uint32_t jiffies = step < chunks.rates.size() ? chunks.rates[step] : chunks.jiffies;
         if (frame >= cursor.frames.size())
             return false;
-        cursor.steps.push_back({frame, std::max<std::uint32_t>(1, jiffies) * 1000 / 60});
+        const std::uint64_t milliseconds = std::max<std::uint64_t>(1, jiffies) * 1000 / 60;
+        cursor.steps.push_back({frame, static_cast<std::uint32_t>(std::min<std::uint64_t>(milliseconds, std::numeric_limits<std::uint32_t>::max()))});
     }
     return true;
 }
