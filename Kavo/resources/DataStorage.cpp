@@ -120,6 +120,14 @@ bool IsXmlName(const std::string& key)
     return std::all_of(key.begin() + 1, key.end(), [&](char c) { return isName(static_cast<unsigned char>(c)); });
 }
 
+// The reader drops text made only of white space; inside a CDATA section it stays. (A carriage
+// return is written as a character reference, which keeps such a text anyway.)
+pugi::xml_node_type TextNodeType(const std::string& text)
+{
+    const bool onlySpace = !text.empty() && text.find_first_not_of(" \t\n") == std::string::npos;
+    return onlySpace ? pugi::node_cdata : pugi::node_pcdata;
+}
+
 const std::string& EmptyString()
 {
     static const std::string empty;
@@ -569,7 +577,7 @@ void DataStorage::WriteXML(pugi::xml_node& element) const
         pugi::xml_node array = element.append_child("Array");
         array.append_attribute("NAME").set_value(entry.first.c_str());
         for (const std::string& text : entry.second)
-            array.append_child("Value").append_child(pugi::node_pcdata).set_value(text.c_str());
+            array.append_child("Value").append_child(TextNodeType(text)).set_value(text.c_str());
     }
     for (const auto& entry : dataArrays)
     {

@@ -26,7 +26,7 @@ protected:
 // Values with every character the XML form has to protect.
 const char* const specialValues[] = {
     "Tom & Jerry", "<tag>", "a > b", "say \"hi\"", "it's", "tab\there", "two\nlines", "cr\r\nlf",
-    "&amp; stays", "  padded  ", "Zoë ✓ 日本", "]]>", "\x01",
+    "&amp; stays", "  padded  ", "Zoë ✓ 日本", "]]>", "\x01", " ", "\t\n ", "\r",
 };
 
 DataStorage MakeSpecialTree()
