@@ -35,7 +35,8 @@ test: build
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKAVO_FUZZ=ON
-	cmake --build $(FUZZ_DIR) --target fuzz_all
+	cmake --build $(FUZZ_DIR) --target fuzz_all $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
+	./fuzz/make-seeds.py $(FUZZ_DIR)/seeds
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release

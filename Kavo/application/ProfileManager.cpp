@@ -11,6 +11,7 @@
 #include "Kavo/resources/Storage.h"
 #include "Kavo/resources/XMLDocument.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 #include <boost/make_shared.hpp>
 
@@ -23,6 +24,15 @@ namespace
 const char* const listFileName = "List.xmlm";
 const char* const profileModelPath = "Profile";
 const char* const defaultProfileName = "Default";
+
+// Decimal digits only, as the list is written: "", "-1", "1.5" or "12abc" name no package file.
+bool ParseProfileNumber(const std::string& text, int& number)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = std::stoi(text);
+    return true;
+}
 
 boost::shared_ptr<MemoryStream> ModelFile(const DataStorage& data)
 {
@@ -48,8 +58,15 @@ ProfileManager::ProfileManager(const std::wstring& folder, const std::string& de
       profilesFolder(boost::make_shared<FileSystemPackage>(boost::filesystem::path(folder), false)),
       defaultProfileModelPath(defaultModelPath)
 {
-    if (!ReadList())
-        CreateProfile(defaultProfileName);
+    const ListOutcome outcome = ReadList();
+    if (outcome == ListOutcome::Loaded)
+        return;
+    // Without a list the only player is the default one, and the list stays unwritten while it
+    // is: package 0 is its own, made by an earlier start. Otherwise a number is taken that no
+    // file uses, and the list is written at once, so that the next start finds the player.
+    AddProfile(defaultProfileName, outcome == ListOutcome::Missing ? 0 : FirstFreeNumber());
+    if (outcome != ListOutcome::Missing)
+        SaveList();
 }
 
 // The current player's package still writes itself when it goes; it is also written now, in
@@ -62,29 +79,86 @@ ProfileManager::~ProfileManager()
         WritePackage(*currentPackage);
 }
 
-// The players of the list file whose package files exist; false when there is no usable list.
-bool ProfileManager::ReadList()
+// The players of the list file whose package files exist. A list that does not parse, or holds
+// entries that cannot be players, is kept aside before it is written again.
+ProfileManager::ListOutcome ProfileManager::ReadList()
 {
+    if (!profilesFolder->FileExists(listFileName))
+        return ListOutcome::Missing;
     std::unique_ptr<MemoryStream> file = profilesFolder->OpenFile(listFileName);
     XMLDocument list;
-    if (!file || !list.LoadFromStream(*file))
-        return false;
+    const pugi::xml_parse_result parsed = file ? list.LoadFromStream(*file) : pugi::xml_parse_result();
+    if (!file || !parsed)
+    {
+        KeepListAside(std::string("it cannot be read: ") + (file ? parsed.description() : "no access"));
+        return ListOutcome::Unusable;
+    }
     const XMLDocument::XMLElementPtr root = list.GetRootElement();
-    for (const XMLDocument::XMLElementPtr& entry : root->GetElements())
-        if (entry->HasAttribute("Path") && entry->HasAttribute("Name"))
-            profiles[entry->GetAttribute("Name")->value] = entry->GetAttributeValue<int>("Path");
+    if (const std::size_t skipped = ReadEntries(list))
+        KeepListAside(std::to_string(skipped) + (skipped == 1 ? " entry is" : " entries are") + " skipped");
     const std::size_t listed = profiles.size();
     DropEntriesWithoutFile();
     if (profiles.empty())
-        return false;
+        return ListOutcome::Unusable;
     int current = root->HasAttribute("Current") ? root->GetAttributeValue<int>("Current") : -1;
     if (!IsListedNumber(current))
         current = profiles.begin()->second;
     SetCurrentProfileByIndex(current);
     isDefault = false;
-    if (profiles.size() != listed)
+    if (profiles.size() != listed || !profilesFolder->FileExists(listFileName))
         SaveList();
-    return currentProfile != nullptr;
+    return currentProfile ? ListOutcome::Loaded : ListOutcome::Unusable;
+}
+
+// Fills the map from the list's entries; returns how many were skipped, each with an error row.
+std::size_t ProfileManager::ReadEntries(const XMLDocument& list)
+{
+    std::size_t skipped = 0;
+    for (const XMLDocument::XMLElementPtr& entry : list.GetRootElement()->GetElements())
+    {
+        const XMLDocument::XMLAttributePtr name = entry->GetAttribute("Name");
+        const XMLDocument::XMLAttributePtr path = entry->GetAttribute("Path");
+        int number = -1;
+        std::string why;
+        if (!name || !path)
+            why = "it lacks a name or a number";
+        else if (!ParseProfileNumber(path->value, number))
+            why = "\"" + path->value + "\" is not a profile number";
+        else if (HasProfile(name->value))
+            why = "the name is listed before";
+        else if (IsListedNumber(number))
+            why = "its number " + path->value + " belongs to another player";
+        if (why.empty())
+        {
+            profiles[name->value] = number;
+            continue;
+        }
+        GetLog()->WriteError("Profile list entry \"" + (name ? name->value : std::string()) + "\" is skipped: " + why);
+        ++skipped;
+    }
+    return skipped;
+}
+
+// Renames the list file to the first free "List.xmlm.damaged", "List.xmlm.damaged2", ...
+void ProfileManager::KeepListAside(const std::string& why)
+{
+    const boost::filesystem::path folder(profilesFolderPath);
+    for (int attempt = 1; attempt <= 100; ++attempt)
+    {
+        const std::string asideName =
+            std::string(listFileName) + ".damaged" + (attempt > 1 ? std::to_string(attempt) : std::string());
+        boost::system::error_code error;
+        if (boost::filesystem::exists(folder / asideName, error))
+            continue;
+        boost::filesystem::rename(folder / listFileName, folder / asideName, error);
+        if (error)
+            break;
+        GetLog()->WriteError(std::string("The profile list ") + listFileName + " is damaged (" + why + "); it is kept as " +
+                             asideName + " and written anew");
+        return;
+    }
+    GetLog()->WriteError(std::string("The profile list ") + listFileName + " is damaged (" + why +
+                         ") and could not be kept aside; it is written anew");
 }
 
 void ProfileManager::DropEntriesWithoutFile()
@@ -187,14 +261,21 @@ void ProfileManager::CreateProfile(const std::string& name)
         GetLog()->WriteWarning("Profile \"" + name + "\" already exists and is not created again");
         return;
     }
-    const int number = FirstFreeNumber();
+    AddProfile(name, FirstFreeNumber());
+}
+
+void ProfileManager::AddProfile(const std::string& name, int number)
+{
     profiles[name] = number;
 
     Model copy = currentProfile ? currentProfile->GetModel() : GetModelManager().GetModel(defaultProfileModelPath);
     copy.GetData().Set("Name", name);
     MemoryPackage package(boost::filesystem::path(PackagePath(number)), false);
     package.WriteFile(std::string(profileModelPath) + GetModelFileExtension(), ModelFile(copy.GetData()));
-    if (!package.SaveToFile())
+    // A file that loaded only in part would lose the rest of its player's data.
+    if (!package.IsLoadComplete())
+        GetLog()->WriteError("Profile package \"" + PackageFileName(number) + "\" did not load completely and is not written over");
+    else if (!package.SaveToFile())
         GetLog()->WriteError("Profile package \"" + PackageFileName(number) + "\" could not be written");
 
     if (profiles.size() == 1)
@@ -273,10 +354,12 @@ bool ProfileManager::IsListedNumber(int number) const
     return false;
 }
 
+// A number whose package file is still there (a player left out of a damaged list, a file that
+// could not be deleted) is not free: a new player would take over that player's progress.
 int ProfileManager::FirstFreeNumber() const
 {
     int number = 0;
-    while (IsListedNumber(number))
+    while (IsListedNumber(number) || profilesFolder->FileExists(PackageFileName(number)))
         ++number;
     return number;
 }

@@ -12,6 +12,7 @@ namespace Kavo
 
 class Package;
 class Profile;
+class XMLDocument;
 
 // The players of this user. Each player's models live in one memory-package file ("<number>m")
 // of the profiles folder; the list file "List.xmlm" names the players and the current one. The
@@ -45,7 +46,17 @@ public:
     void SetChangeCallback(boost::function<void()> callback) { onChange = std::move(callback); }
 
 private:
-    bool ReadList();
+    enum class ListOutcome
+    {
+        Missing,  // no list file
+        Unusable, // a list without any player that can be made current
+        Loaded,   // a listed player is current
+    };
+
+    ListOutcome ReadList();
+    std::size_t ReadEntries(const XMLDocument& list);
+    void KeepListAside(const std::string& why);
+    void AddProfile(const std::string& name, int number);
     void DropEntriesWithoutFile();
     void ReleaseCurrentProfile(bool saveItsPackage);
     void OnRename(const std::string& previousName);

@@ -1,5 +1,6 @@
 #include "Kavo/application/StringHelpers.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -50,14 +51,19 @@ template <typename Float> std::string FormatFloat(Float value)
     return PadExponent(stream.str());
 }
 
+// Decimal forms only: strtof would also take "inf", "nan" and hexadecimal floats. A text beyond
+// the float range is no number either: strtof turns it into an infinity, or into zero when it is
+// too small for even the smallest float.
 bool ParsePlainFloat(const std::string& text, float& value)
 {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos)
         return false;
     const char* begin = text.c_str();
     char* end = nullptr;
+    errno = 0;
     float parsed = std::strtof(begin, &end);
-    if (end != begin + text.size())
+    const bool underflowed = errno == ERANGE && parsed == 0.0f;
+    if (end != begin + text.size() || !std::isfinite(parsed) || underflowed)
         return false;
     value = parsed;
     return true;

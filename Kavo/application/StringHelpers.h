@@ -37,7 +37,8 @@ std::string ToHexString(std::uint32_t value);
 std::uint32_t HexStringToInt(const std::string& text);
 
 // Reads a float as data records write it: "0.25", "1e-007", "1e-07", or degrees with a final "d"
-// ("90d" -> 1.5707964 radians). Returns false, leaving value untouched, when the text is not a number.
+// ("90d" -> 1.5707964 radians). Returns false, leaving value untouched, when the text is not a
+// decimal number within the float range ("1e39", "inf", "nan" and "0x1p3" are not).
 bool TryStringToNumber(const std::string& text, float& value);
 
 // As TryStringToNumber, but throws std::invalid_argument when the text is not a number

@@ -1,6 +1,7 @@
 #include "Kavo/render/Font.h"
 
 #include "Kavo/application/Log.h"
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/render/Sprite.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/Storage.h"
@@ -26,8 +27,12 @@ std::unique_ptr<MemoryStream> OpenDescriptor(const std::string& name)
 
 int ScaledToScene(std::int32_t pixels)
 {
-    return static_cast<int>(static_cast<float>(pixels) * 2.0f);
+    return TruncateToInt(static_cast<float>(pixels) * 2.0f);
 }
+
+// Each page is a texture: a descriptor that asks for more is damaged, and would otherwise make
+// the font reserve room for as many as it says.
+constexpr int MaxPages = 256;
 
 } // namespace
 
@@ -61,13 +66,23 @@ void Font::Load()
         if (child->GetName() == "common")
         {
             lineHeight = static_cast<float>(child->GetAttributeValue<int>("lineHeight"));
-            pages.resize(static_cast<std::size_t>(std::max(child->GetAttributeValue<int>("pages"), 0)));
+            pages.resize(static_cast<std::size_t>(PageCount(*child)));
         }
         else if (child->GetName() == "pages")
             ReadPages(*child);
         else if (child->GetName() == "chars")
             ReadChars(*child);
     }
+}
+
+int Font::PageCount(const Element& common) const
+{
+    const int count = common.GetAttributeValue<int>("pages");
+    if (count <= MaxPages)
+        return std::max(count, 0);
+    GetLog()->WriteError("Font " + path + ": " + std::to_string(count) + " pages are more than " +
+                         std::to_string(MaxPages) + "; the first " + std::to_string(MaxPages) + " are read");
+    return MaxPages;
 }
 
 void Font::ReadPages(const Element& element)

@@ -51,6 +51,7 @@ public:
 
 private:
     void Clear();
+    int PageCount(const XMLDocument::XMLElement& common) const;
     void ReadPages(const XMLDocument::XMLElement& element);
     void ReadChars(const XMLDocument::XMLElement& element);
     void ReadChar(const XMLDocument::XMLElement& element);

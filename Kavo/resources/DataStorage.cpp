@@ -108,6 +108,27 @@ std::size_t StringListUsage(const std::vector<std::string>& list)
     return bytes;
 }
 
+// Name characters as the XML reader takes them: a letter, "_", ":" or any byte above 127 first,
+// then also digits, "-" and ".".
+bool IsXmlName(const std::string& key)
+{
+    auto isStart = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+    };
+    auto isName = [&](unsigned char c) { return isStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+    if (key.empty() || !isStart(static_cast<unsigned char>(key[0])))
+        return false;
+    return std::all_of(key.begin() + 1, key.end(), [&](char c) { return isName(static_cast<unsigned char>(c)); });
+}
+
+// The reader drops text made only of white space; inside a CDATA section it stays. (A carriage
+// return is written as a character reference, which keeps such a text anyway.)
+pugi::xml_node_type TextNodeType(const std::string& text)
+{
+    const bool onlySpace = !text.empty() && text.find_first_not_of(" \t\n") == std::string::npos;
+    return onlySpace ? pugi::node_cdata : pugi::node_pcdata;
+}
+
 const std::string& EmptyString()
 {
     static const std::string empty;
@@ -570,7 +591,13 @@ void DataStorage::ReadXML(const pugi::xml_node& element)
 void DataStorage::WriteXML(pugi::xml_node& element) const
 {
     for (const auto& entry : strings)
-        element.append_attribute(entry.first.c_str()).set_value(entry.second.c_str());
+    {
+        if (IsXmlName(entry.first))
+            element.append_attribute(entry.first.c_str()).set_value(entry.second.c_str());
+        else
+            GetLog()->WriteError("Data of model \"" + GetOwnerPath() + "\": the key \"" + entry.first +
+                                 "\" is not an XML name; its value \"" + entry.second + "\" is not saved");
+    }
     for (const auto& entry : children)
     {
         pugi::xml_node child = element.append_child("Data");
@@ -582,7 +609,7 @@ void DataStorage::WriteXML(pugi::xml_node& element) const
         pugi::xml_node array = element.append_child("Array");
         array.append_attribute("NAME").set_value(entry.first.c_str());
         for (const std::string& text : entry.second)
-            array.append_child("Value").append_child(pugi::node_pcdata).set_value(text.c_str());
+            array.append_child("Value").append_child(TextNodeType(text)).set_value(text.c_str());
     }
     for (const auto& entry : dataArrays)
     {

@@ -137,6 +137,8 @@ public:
     }
 
     void ReadXML(const pugi::xml_node& element);
+    // A string whose key is not an XML name (such as "two words") cannot be an attribute that
+    // reads back: it is left out, with an error row, and everything else is written.
     void WriteXML(pugi::xml_node& element) const;
 
 private:

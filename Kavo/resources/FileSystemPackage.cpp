@@ -22,6 +22,15 @@ bool IsKind(const fs::file_status& status, bool wantFolder)
     return wantFolder ? fs::is_directory(status) : fs::is_regular_file(status);
 }
 
+// The status of a host path; a path that is not there is no error, only "not found".
+fs::file_status StatusOf(const fs::path& hostPath, boost::system::error_code& error)
+{
+    const fs::file_status status = fs::status(hostPath, error);
+    if (status.type() == fs::file_not_found)
+        error.clear();
+    return status;
+}
+
 } // namespace
 
 bool CheckFileSystemError(const boost::system::error_code& error)
@@ -77,7 +86,7 @@ bool FileSystemPackage::FileExists(const std::string& name) const
     if (!ToHostPath(name, hostPath))
         return false;
     boost::system::error_code error;
-    const fs::file_status status = fs::status(hostPath, error);
+    const fs::file_status status = StatusOf(hostPath, error);
     return CheckFileSystemError(error) && fs::is_regular_file(status);
 }
 
@@ -87,7 +96,7 @@ bool FileSystemPackage::DirectoryExists(const std::string& name) const
     if (!ToHostPath(name, hostPath))
         return false;
     boost::system::error_code error;
-    const fs::file_status status = fs::status(hostPath, error);
+    const fs::file_status status = StatusOf(hostPath, error);
     return CheckFileSystemError(error) && fs::is_directory(status);
 }
 
@@ -118,7 +127,7 @@ bool FileSystemPackage::ListFolder(const std::string& folder, EntryKind kind, st
     if (!ToHostPath(folder, hostPath))
         return false;
     boost::system::error_code error;
-    const fs::file_status status = fs::status(hostPath, error);
+    const fs::file_status status = StatusOf(hostPath, error);
     if (!CheckFileSystemError(error) || !fs::is_directory(status))
         return false;
     for (fs::directory_iterator entry(hostPath, error), end; !error && entry != end; entry.increment(error))
@@ -169,7 +178,7 @@ bool FileSystemPackage::FileDelete(const std::string& name)
     if (readOnly || !ToHostPath(name, hostPath))
         return false;
     boost::system::error_code error;
-    const fs::file_status status = fs::status(hostPath, error);
+    const fs::file_status status = StatusOf(hostPath, error);
     if (!CheckFileSystemError(error) || !fs::is_regular_file(status))
         return false;
     fs::remove_all(hostPath, error);
@@ -194,7 +203,7 @@ bool FileSystemPackage::DirectoryDelete(const std::string& name)
     if (readOnly || !ToHostPath(name, hostPath))
         return false;
     boost::system::error_code error;
-    const fs::file_status status = fs::status(hostPath, error);
+    const fs::file_status status = StatusOf(hostPath, error);
     if (!CheckFileSystemError(error) || !fs::is_directory(status))
         return false;
     fs::remove_all(hostPath, error);

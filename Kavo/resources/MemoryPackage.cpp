@@ -19,10 +19,11 @@ std::string ChildPath(const std::string& folder, const std::string& name)
     return folder.empty() ? name : folder + "/" + name;
 }
 
-// A name read from a file must be one element, or the index would no longer match the tree.
-bool IsSingleElement(const std::string& name)
+// A name read from a file must be one element, or the index would no longer match the tree;
+// "", "." and ".." name no record of their own.
+bool IsRecordName(const std::string& name)
 {
-    return name.find_first_of("/\\") == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 template <typename Records, typename Record>
@@ -72,26 +73,29 @@ bool MemoryPackage::LoadFromFile()
 bool MemoryPackage::LoadDirectoryTree(Stream& stream)
 {
     std::lock_guard<std::mutex> lock(treeMutex);
-    if (stream.GetBytesLeft() == 0)
-    {
-        ClearDirectory(*root); // an empty file is an empty package
-        return true;
-    }
-    return root->Read(stream, 0);
+    ClearDirectory(*root);
+    // An empty file is an empty package.
+    return stream.GetBytesLeft() == 0 || root->Read(stream, 0);
 }
 
+// A later record of a name replaces the earlier one, as a later ZIP entry does.
 MemoryPackageFile* MemoryPackage::CreateLoadedFile(MemoryPackageDirectory& parent, const std::string& name)
 {
-    if (!IsSingleElement(name) || fileIndex.count(ChildPath(parent.GetPath(), name)))
+    if (!IsRecordName(name))
         return nullptr;
+    auto existing = fileIndex.find(ChildPath(parent.GetPath(), name));
+    if (existing != fileIndex.end())
+        DestroyFile(*existing->second);
     return &CreateFile(parent, name);
 }
 
+// Folder records of one name are one folder: the later adds to what the earlier held.
 MemoryPackageDirectory* MemoryPackage::CreateLoadedDirectory(MemoryPackageDirectory& parent, const std::string& name)
 {
-    if (!IsSingleElement(name) || directoryIndex.count(ChildPath(parent.GetPath(), name)))
+    if (!IsRecordName(name))
         return nullptr;
-    return &CreateDirectory(parent, name);
+    auto existing = directoryIndex.find(ChildPath(parent.GetPath(), name));
+    return existing != directoryIndex.end() ? existing->second : &CreateDirectory(parent, name);
 }
 
 MemoryPackageFile& MemoryPackage::CreateFile(MemoryPackageDirectory& parent, const std::string& name)

@@ -36,7 +36,6 @@ bool MemoryPackageDirectory::Write(Stream& stream) const
 
 bool MemoryPackageDirectory::Read(Stream& stream, unsigned depth)
 {
-    package.ClearDirectory(*this);
     return ReadFiles(stream) && ReadDirectories(stream, depth);
 }
 

@@ -32,8 +32,8 @@ public:
 
     // The folder block: file count, file records, folder count, folder records.
     bool Write(Stream& stream) const;
-    // Replaces the contents with the block read from the stream; false at the first read that
-    // fails or at damaged data, keeping what was read before.
+    // Adds the block read from the stream to the contents; false at the first read that fails or
+    // at damaged data, keeping what was read before.
     bool Read(Stream& stream, unsigned depth);
 
 private:

@@ -9,6 +9,7 @@
 #include "Kavo/resources/ModelManager.h"
 #include "Kavo/resources/Package.h"
 #include "Kavo/resources/Storage.h"
+#include "Kavo/resources/XMLDocument.h"
 
 #include <boost/filesystem/path.hpp>
 #include <boost/make_shared.hpp>
@@ -81,6 +82,8 @@ bool ParseModelFile(const MemoryStream& stream, const std::string& fileName, Dat
                              result.description() + " at offset " + std::to_string(result.offset));
         return false;
     }
+    if (!XMLDocument::CheckDepth(document, "Model file \"" + fileName + "\""))
+        return false;
     data.ReadXML(document.first_child());
     return true;
 }

@@ -1,5 +1,6 @@
 #include "Kavo/resources/WebPackage.h"
 
+#include "Kavo/application/Log.h"
 #include "Kavo/application/WorkerPool.h"
 #include "Kavo/resources/PackageNames.h"
 #include "Kavo/resources/WebPackageListing.h"
@@ -45,6 +46,7 @@ WebPackage::ClientOptions WebPackage::DefaultClientOptions()
     ClientOptions options;
     options.connect_timeout(std::chrono::seconds(5));
     options.read_timeout(std::chrono::seconds(10));
+    options.body_limit(MaxBodySize);
     return options;
 }
 
@@ -84,12 +86,25 @@ bool WebPackage::ListFolder(const std::string& folder, bool wantCollections, std
     return true;
 }
 
-// Files: each resource, then each collection's files below its name, in listing order.
-// Folders: each collection, directly followed by the folders below it.
 bool WebPackage::ListFolderRecursive(const std::string& folder, bool wantCollections,
                                      std::vector<std::string>& names) const
 {
+    ListingWalk walk{folder};
+    if (ListBelow(folder, wantCollections, walk, 0, names))
+        return true;
     names.clear();
+    return false;
+}
+
+// Files: each resource, then each collection's files below its name, in listing order.
+// Folders: each collection, directly followed by the folders below it.
+bool WebPackage::ListBelow(const std::string& folder, bool wantCollections, ListingWalk& walk, unsigned depth,
+                           std::vector<std::string>& names) const
+{
+    names.clear();
+    if (walk.requests == MaxListingRequests)
+        return GiveUpListing(walk, "needs more than " + std::to_string(MaxListingRequests) + " requests");
+    ++walk.requests;
     WebPackageListing listing;
     if (!ReadListing(folder, listing))
         return false;
@@ -101,15 +116,24 @@ bool WebPackage::ListFolderRecursive(const std::string& folder, bool wantCollect
                 names.push_back(entry.name);
             continue;
         }
+        if (depth == MaxListingDepth)
+            return GiveUpListing(walk, "goes deeper than " + std::to_string(MaxListingDepth) + " folders");
         if (wantCollections)
             names.push_back(entry.name);
         std::vector<std::string> below;
-        if (!ListFolderRecursive(JoinName(folder, entry.name), wantCollections, below))
+        if (!ListBelow(JoinName(folder, entry.name), wantCollections, walk, depth + 1, below))
             return false;
         for (const std::string& name : below)
             names.push_back(entry.name + "/" + name);
     }
     return true;
+}
+
+bool WebPackage::GiveUpListing(const ListingWalk& walk, const std::string& why) const
+{
+    GetLog()->WriteError("WebPackage: the listing of \"" + walk.start + "\" in " + GetRootPath().string() + " " + why +
+                         "; it is given up");
+    return false;
 }
 
 bool WebPackage::GetFiles(const std::string& folder, std::vector<std::string>& files) const

@@ -29,6 +29,16 @@ public:
     // Writes still queued in an open transaction are dropped.
     ~WebPackage() override;
 
+    // Every file read is held whole in memory. The largest files the engine reads are textures,
+    // and a 4096 x 4096 texture of 32-bit pixels is 64 MiB even uncompressed; listings and the
+    // index are far smaller. A longer reply fails its request.
+    static constexpr std::uint64_t MaxBodySize = 64u << 20;
+    // Recursive listings end, with an error row and a failed listing, at folders this deep below
+    // the listed one or after this many listing requests: a server that keeps answering with
+    // deeper or more folders would otherwise hold the package without end.
+    static constexpr unsigned MaxListingDepth = 64;
+    static constexpr unsigned MaxListingRequests = 1024;
+
     static ClientOptions DefaultClientOptions();
 
     bool IsReadOnly() const override { return readOnly; }
@@ -65,8 +75,18 @@ private:
     // Sends the writes in order, then adds the names that were stored to the index.
     static void SendWrites(WebPackageCollection& collection, const std::vector<QueuedWrite>& writes);
 
+    // One recursive listing: where it started and the requests it has sent.
+    struct ListingWalk
+    {
+        std::string start;
+        unsigned requests = 0;
+    };
+
     bool ListFolder(const std::string& folder, bool wantCollections, std::vector<std::string>& names) const;
     bool ListFolderRecursive(const std::string& folder, bool wantCollections, std::vector<std::string>& names) const;
+    bool ListBelow(const std::string& folder, bool wantCollections, ListingWalk& walk, unsigned depth,
+                   std::vector<std::string>& names) const;
+    bool GiveUpListing(const ListingWalk& walk, const std::string& why) const;
     bool ReadListing(const std::string& folder, WebPackageListing& listing) const;
 
     std::shared_ptr<WebPackageCollection> collection;

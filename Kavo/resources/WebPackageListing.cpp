@@ -39,7 +39,8 @@ void WebPackageListing::AddEntries(const XMLDocument::XMLElement& listed)
         if (!isCollection && child->GetName() != ResourceElement)
             continue;
         const XMLDocument::XMLAttributePtr name = child->GetAttribute("name");
-        Entry entry{DecodeListedName(name ? name->value : std::string()), isCollection};
+        // The name as listed: encoding belongs to request targets only.
+        Entry entry{name ? name->value : std::string(), isCollection};
         if (!IsListedNameAllowed(entry.name))
         {
             GetLog()->WriteWarning("WebPackage: the listing names an entry \"" + entry.name +

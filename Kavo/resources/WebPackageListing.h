@@ -13,7 +13,7 @@ namespace Kavo
 //         <exist:collection name="Models"/> <exist:resource name="List.xml"/> ...
 //     </exist:collection></exist:result>
 // The entries are the children of the listed collection, in document order, with their names
-// percent-decoded.
+// as listed.
 class WebPackageListing
 {
 public:

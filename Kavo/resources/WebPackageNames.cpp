@@ -15,20 +15,25 @@ bool IsUnreserved(unsigned char c)
     return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-int HexValue(char c)
+// A "." element reaches the folder that holds it: the server would answer with its listing.
+bool HasDotElement(const std::string& name)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    std::string element;
+    for (char c : name + "/")
+    {
+        if (c != '/' && c != '\\')
+            element += c;
+        else if (element == ".")
+            return true;
+        else
+            element.clear();
+    }
+    return false;
 }
 
 } // namespace
 
-bool IsWebNameAllowed(const std::string& name) { return IsNameInsideRoot(name); }
+bool IsWebNameAllowed(const std::string& name) { return IsNameInsideRoot(name) && !HasDotElement(name); }
 
 std::string EncodeWebName(const std::string& name)
 {
@@ -50,25 +55,6 @@ std::string EncodeWebName(const std::string& name)
         }
     }
     return encoded;
-}
-
-std::string DecodeListedName(const std::string& text)
-{
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        const int high = text[i] == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
-        if (low < 0)
-        {
-            decoded += text[i];
-            continue;
-        }
-        decoded += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return decoded;
 }
 
 bool IsListedNameAllowed(const std::string& name)

@@ -136,6 +136,10 @@ std::string XMLDocument::XMLElement::GetString(int format, const std::string& in
 {
     if (format != Indented && format != IndentedAttributes)
         format = OneLine;
+    // The reader makes a text run that follows a child element into an element without a name;
+    // a tag without a name would make the text unreadable, so the run is written as text.
+    if (name.empty())
+        return (format == OneLine ? std::string() : indent) + Escape(value);
     std::string text = indent + "<" + Escape(name);
     AppendAttributes(text, format, indent);
     if (elements.empty() && value.empty())
@@ -208,9 +212,45 @@ pugi::xml_parse_result XMLDocument::Parse(const void* data, std::size_t size)
     // A file without any element (an empty file) is an empty document, not a damaged one.
     if (result.status == pugi::status_no_document_element)
         result.status = pugi::status_ok;
+    if (result && !CheckDepth(document, "An XML document"))
+    {
+        result.status = pugi::status_internal_error;
+        result.offset = 0;
+    }
     if (result)
         root = ConvertNode(document.first_child());
     return result;
+}
+
+// Walks the tree in document order without recursion, one level down at each first child.
+bool XMLDocument::CheckDepth(const pugi::xml_node& node, const std::string& what)
+{
+    unsigned depth = 0;
+    pugi::xml_node at = node.first_child();
+    while (at)
+    {
+        if (at.type() == pugi::node_element && depth >= MaxDepth)
+        {
+            GetLog()->WriteError(what + " nests elements deeper than " + std::to_string(MaxDepth) +
+                                 " levels and is not read");
+            return false;
+        }
+        if (at.first_child())
+        {
+            at = at.first_child();
+            ++depth;
+            continue;
+        }
+        while (at && !at.next_sibling() && at != node)
+        {
+            at = at.parent();
+            --depth;
+        }
+        if (!at || at == node)
+            break;
+        at = at.next_sibling();
+    }
+    return true;
 }
 
 void XMLDocument::Save(const std::wstring& path) const

@@ -110,6 +110,13 @@ public:
 
     XMLElementPtr GetRootElement() const { return root; }
 
+    // Elements nested deeper than this are taken for damage: every reader of the engine walks
+    // its trees recursively, so a document a few hundred thousand levels deep would overflow
+    // the stack. No file the engine writes comes near it.
+    static constexpr unsigned MaxDepth = 1000;
+    // False, with an error row naming `what`, when elements nest deeper than MaxDepth.
+    static bool CheckDepth(const pugi::xml_node& node, const std::string& what);
+
 private:
     pugi::xml_parse_result Parse(const void* data, std::size_t size);
 

@@ -71,12 +71,21 @@ void ApplyZip64Extra(const std::vector<unsigned char>& extra, ZipCentralDirector
 
 } // namespace
 
+bool ZipCentralDirectory::Refuse(const char* why)
+{
+    entries.clear();
+    refusal = why;
+    return false;
+}
+
 bool ZipCentralDirectory::Read(Stream& archive, std::uint64_t archiveLength)
 {
     entries.clear();
+    announced = 0;
+    refusal.clear();
     std::uint64_t endRecord = 0;
     if (!FindEndRecord(archive, archiveLength, endRecord))
-        return false;
+        return Refuse("it has no end record");
 
     Location location;
     unsigned char signature[4];
@@ -85,18 +94,19 @@ bool ZipCentralDirectory::Read(Stream& archive, std::uint64_t archiveLength)
                        U32(signature) == Zip64LocatorSignature;
     if (zip64 ? !ReadZip64Location(archive, endRecord - Zip64LocatorSize, location)
               : !ReadClassicLocation(archive, endRecord, location))
-        return false;
+        return Refuse("its end record is damaged or spans several disks");
     if (location.offset >= archiveLength)
-        return false;
+        return Refuse("its directory lies beyond the end of the file");
 
+    announced = location.count;
     std::uint64_t offset = location.offset;
     bool refused = false;
     for (std::uint64_t i = 0; i < location.count; ++i)
         if (!ReadHeader(archive, archiveLength, offset, refused))
             break;
     if (refused)
-        entries.clear();
-    return !refused;
+        return Refuse("its directory holds a damaged header");
+    return true;
 }
 
 // The end record nearest the end of the archive, within the reach of the longest comment.

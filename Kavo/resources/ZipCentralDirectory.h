@@ -29,6 +29,10 @@ public:
     bool Read(Stream& archive, std::uint64_t archiveLength);
 
     const std::vector<Entry>& GetEntries() const { return entries; }
+    // How many entries the end record announces (0 until one is found).
+    std::uint64_t GetAnnouncedCount() const { return announced; }
+    // Why the last Read refused the archive; empty when it did not.
+    const std::string& GetRefusal() const { return refusal; }
 
 private:
     struct Location
@@ -44,7 +48,11 @@ private:
     // set for a damaged header, unset when the archive ends.
     bool ReadHeader(Stream& archive, std::uint64_t archiveLength, std::uint64_t& offset, bool& refused);
 
+    bool Refuse(const char* why);
+
     std::vector<Entry> entries;
+    std::uint64_t announced = 0;
+    std::string refusal;
 };
 
 } // namespace Kavo

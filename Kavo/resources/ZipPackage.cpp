@@ -1,5 +1,6 @@
 #include "Kavo/resources/ZipPackage.h"
 
+#include "Kavo/application/Log.h"
 #include "Kavo/resources/PackageNames.h"
 #include "Kavo/resources/ZipCentralDirectory.h"
 
@@ -47,28 +48,41 @@ ZipPackage::ZipPackage(const fs::path& archiveFile, const fs::path& innerPath)
     if (!fs::is_regular_file(archivePath, error) || error)
         return;
     archive = std::make_unique<FileStream>(archivePath);
-    valid = archive->IsValid() && ReadCentralDirectory(innerPath);
+    if (!archive->IsValid())
+    {
+        GetLog()->WriteWarning("ZIP archive \"" + archivePath.string() + "\" cannot be read; nothing of it is mounted");
+        return;
+    }
+    valid = ReadCentralDirectory(innerPath);
 }
 
 bool ZipPackage::ReadCentralDirectory(const fs::path& innerPath)
 {
     ZipCentralDirectory directory;
     if (!directory.Read(*archive, archive->GetLength()))
+    {
+        GetLog()->WriteWarning("ZIP archive \"" + archivePath.string() + "\" is refused (" + directory.GetRefusal() +
+                               "); nothing of it is mounted");
         return false;
+    }
     GetOrCreateFolder("");
     std::string prefix = NormalizeFolderPath(innerPath.generic_string());
     if (!prefix.empty())
         prefix += "/";
+    std::size_t escaping = 0;
     for (const ZipCentralDirectory::Entry& record : directory.GetEntries())
     {
         std::string name = record.name;
         std::replace(name.begin(), name.end(), '\\', '/');
+        // An entry that names its way out of the archive is no part of it.
+        if (!IsNameInsideRoot(name))
+        {
+            ++escaping;
+            continue;
+        }
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
         name.erase(0, prefix.size());
-        // An entry that names its way out of the folder is not part of this package.
-        if (!IsNameInsideRoot(name))
-            continue;
         FileEntry entry;
         entry.method = record.method;
         entry.size = record.compressedSize;
@@ -76,7 +90,25 @@ bool ZipPackage::ReadCentralDirectory(const fs::path& innerPath)
         entry.localHeaderOffset = record.localHeaderOffset;
         AddEntry(name, entry);
     }
+    ReportPartialRead(directory, escaping);
     return true;
+}
+
+void ZipPackage::ReportPartialRead(const ZipCentralDirectory& directory, std::size_t escaping) const
+{
+    const std::uint64_t read = directory.GetEntries().size();
+    const std::uint64_t announced = directory.GetAnnouncedCount();
+    if (read == announced && escaping == 0)
+        return;
+    std::string why;
+    if (read < announced)
+        why = "its directory is cut short";
+    if (escaping)
+        why += std::string(why.empty() ? "" : ", and ") + std::to_string(escaping) +
+               (escaping == 1 ? " entry names a place" : " entries name places") + " outside the archive";
+    GetLog()->WriteWarning("ZIP archive \"" + archivePath.string() + "\" is read in part (" + why + "): " +
+                           std::to_string(read - escaping) + " of " + std::to_string(announced) +
+                           " entries are kept");
 }
 
 void ZipPackage::AddEntry(const std::string& name, const FileEntry& entry)
@@ -90,6 +122,14 @@ void ZipPackage::AddEntry(const std::string& name, const FileEntry& entry)
         return;
     }
     FolderNode& parent = GetOrCreateFolder(JoinElements(elements, elements.size() - 1));
+    // The later entry of a name is the one that opens; the name stays listed once.
+    auto existing = fileIndex.find(Child(parent.path, elements.back()));
+    if (existing != fileIndex.end())
+    {
+        *existing->second = entry;
+        existing->second->name = elements.back();
+        return;
+    }
     fileEntries.push_back(entry);
     FileEntry& file = fileEntries.back();
     file.name = elements.back();

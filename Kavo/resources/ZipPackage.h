@@ -10,6 +10,8 @@
 namespace Kavo
 {
 
+class ZipCentralDirectory;
+
 // A read-only package over a ZIP archive, or over a folder inside one. Only stored entries
 // can be opened. The index is built once; OpenFile reads the archive under a mutex.
 class ZipPackage : public Package
@@ -49,6 +51,8 @@ public:
 
 private:
     bool ReadCentralDirectory(const boost::filesystem::path& innerPath);
+    // One warning row when entries were left out: a directory cut short, names leading outside.
+    void ReportPartialRead(const ZipCentralDirectory& directory, std::size_t escaping) const;
     void AddEntry(const std::string& name, const FileEntry& entry);
     FolderNode& GetOrCreateFolder(const std::string& path);
     const FolderNode* FindFolder(const std::string& name) const;

@@ -1,4 +1,5 @@
 #include "platform/netlib/HttpClient.h"
+#include "platform/netlib/HttpReplyReader.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -6,8 +7,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include <limits>
 #include <stdexcept>
+#include <vector>
 #include <strings.h>
 
 namespace boost
@@ -103,17 +104,31 @@ public:
         Complete(io, "write", [&](auto done) { wire::async_write(stream, message, done); });
     }
 
-    wire::response<wire::string_body> Receive()
+    detail::ReplyReader::Reply Receive()
     {
-        wire::response_parser<wire::string_body> parser;
-        // No limit; boost::none would trip Boost 1.74's parser on any Content-Length.
-        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-        while (!parser.is_done())
+        detail::ReplyReader reader(settings.body_limit());
+        std::vector<char> piece(64 * 1024);
+        while (!reader.IsDone())
         {
             stream.expires_after(settings.read_timeout());
-            Complete(io, "read", [&](auto done) { wire::async_read_some(stream, buffer, parser, done); });
+            std::size_t received = 0;
+            error_code result = asio::error::would_block;
+            stream.async_read_some(asio::buffer(piece), [&](error_code ec, std::size_t bytes) {
+                result = ec;
+                received = bytes;
+            });
+            io.restart();
+            io.run();
+            reader.Add(piece.data(), received);
+            if (result == asio::error::eof)
+            {
+                reader.Finish();
+                break;
+            }
+            if (result)
+                throw boost::system::system_error(result, "read");
         }
-        return parser.release();
+        return reader.Release();
     }
 
 private:
@@ -121,7 +136,6 @@ private:
     const Address& address;
     asio::io_context io;
     beast::tcp_stream stream;
-    beast::flat_buffer buffer;
 };
 
 wire::request<wire::string_body> BuildMessage(const char* method, const Address& address,
@@ -161,6 +175,12 @@ client::options& client::options::connect_timeout(std::chrono::milliseconds valu
 client::options& client::options::read_timeout(std::chrono::milliseconds value)
 {
     read = value;
+    return *this;
+}
+
+client::options& client::options::body_limit(std::uint64_t bytes)
+{
+    body = bytes;
     return *this;
 }
 
@@ -218,9 +238,9 @@ client::response client::send(const char* method, const request& request, const 
         Exchange exchange(settings, address);
         exchange.Connect();
         exchange.Send(BuildMessage(method, address, request, body, content_type));
-        wire::response<wire::string_body> reply = exchange.Receive();
-        result->status = static_cast<std::uint16_t>(reply.result_int());
-        result->body = std::move(reply.body());
+        detail::ReplyReader::Reply reply = exchange.Receive();
+        result->status = static_cast<std::uint16_t>(reply.status);
+        result->body = std::move(reply.body);
     }
     catch (const std::exception&)
     {

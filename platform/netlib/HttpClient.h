@@ -55,13 +55,18 @@ public:
         // Longest time for sending the request, then longest silence of the server while the
         // reply is read (it starts again with every piece of the reply that arrives).
         options& read_timeout(std::chrono::milliseconds value);
+        // Longest reply body taken, in bytes; a longer one fails the request. A declared length
+        // beyond it fails at once, a chunked body once it passes it.
+        options& body_limit(std::uint64_t bytes);
 
         std::chrono::milliseconds connect_timeout() const { return connect; }
         std::chrono::milliseconds read_timeout() const { return read; }
+        std::uint64_t body_limit() const { return body; }
 
     private:
         std::chrono::milliseconds connect{std::chrono::seconds(5)};
         std::chrono::milliseconds read{std::chrono::seconds(5)};
+        std::uint64_t body = 64u << 20;
     };
 
     // "http://host[:port][/target]"; the target goes on the request line exactly as written

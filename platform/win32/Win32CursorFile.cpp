@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -52,7 +53,8 @@ bool DecodeDib(const Reader& dib, Win32::CursorImage& image)
     std::int32_t width = static_cast<std::int32_t>(dib.U32(4));
     std::int32_t doubledHeight = static_cast<std::int32_t>(dib.U32(8));
     unsigned bitCount = dib.U16(14);
-    if (width <= 0 || width > 256 || doubledHeight <= 0 || doubledHeight > 512 || dib.U32(16) != 0)
+    // The height counts the image and its mask: below 2 there is no row of image.
+    if (width <= 0 || width > 256 || doubledHeight < 2 || doubledHeight > 512 || dib.U32(16) != 0)
         return false;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
         return false;
@@ -146,7 +148,9 @@ std::vector<std::uint32_t> ReadNumbers(const Reader& chunk)
     return numbers;
 }
 
-bool ReadAniChunks(const Reader& riff, std::size_t begin, std::size_t end, AniChunks& chunks)
+// The frames' "LIST" is read where the file holds it; one nested inside it is no part of the
+// format and is passed over (descending into each would let a file nest deeper than the stack).
+bool ReadAniChunks(const Reader& riff, std::size_t begin, std::size_t end, AniChunks& chunks, bool inList = false)
 {
     for (std::size_t offset = begin; offset + 8 <= end; )
     {
@@ -165,9 +169,9 @@ bool ReadAniChunks(const Reader& riff, std::size_t begin, std::size_t end, AniCh
             chunks.sequence = ReadNumbers(chunk);
         else if (riff.Tag(offset, "icon"))
             chunks.icons.push_back(chunk);
-        else if (riff.Tag(offset, "LIST") && chunk.Tag(0, "fram"))
+        else if (riff.Tag(offset, "LIST") && chunk.Tag(0, "fram") && !inList)
         {
-            if (!ReadAniChunks(riff, offset + 12, offset + 8 + length, chunks))
+            if (!ReadAniChunks(riff, offset + 12, offset + 8 + length, chunks, true))
                 return false;
         }
         offset += 8 + length + (length & 1);
@@ -197,7 +201,8 @@ bool DecodeAni(const Reader& file, Win32::CursorFile& cursor)
         std::uint32_t jiffies = step < chunks.rates.size() ? chunks.rates[step] : chunks.jiffies;
         if (frame >= cursor.frames.size())
             return false;
-        cursor.steps.push_back({frame, std::max<std::uint32_t>(1, jiffies) * 1000 / 60});
+        const std::uint64_t milliseconds = std::max<std::uint64_t>(1, jiffies) * 1000 / 60;
+        cursor.steps.push_back({frame, static_cast<std::uint32_t>(std::min<std::uint64_t>(milliseconds, std::numeric_limits<std::uint32_t>::max()))});
     }
     return true;
 }

@@ -132,5 +132,5 @@ TEST(LuaValueTypes, MathHelpersAndVideoMode)
     luabind::globals(Lua())["__mode"] = Kavo::VideoMode(1024, 768);
     ExpectAllTrue({"__log2:Get(1024) == 10 and __log2:Get(8) == 3", "__mode ~= nil"});
     ExpectErrors({"from_string_to_number('1d5')", "from_string_to_number('')", "Kavo.VideoMode(1, 2)",
-                  "Log2Table()"});
+                  "Log2Table()", "from_string_to_number('1e39')", "from_string_to_number('nan')"});
 }

@@ -253,8 +253,105 @@ TEST_F(Profiles, UnreadableListGivesAFreshDefaultProfile)
     Shutdown();
     user.WriteFile("Profiles/List.xmlm", "<List Current=\"3\"><Profile Path=");
     Boot();
-    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Default", 0}}));
+    // The first start's file 0m is still there, and may be anybody's.
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Default", 1}}));
     EXPECT_EQ(Current().GetName(), "Default");
+}
+
+// Players 0 (Default), 1 (Bob) and 2 (Ann) have their files; the list is damaged in each way.
+// Whatever the list says, no player's file is written over or shared, a bad entry costs only
+// itself, and the damaged list is kept aside.
+TEST_F(Profiles, DamagedListsLoseNoPlayersFiles)
+{
+    manager->CreateProfile("Bob");
+    manager->CreateProfile("Ann");
+    Shutdown();
+    const std::string files[] = {user.ReadFile("Profiles/0m"), user.ReadFile("Profiles/1m"),
+                                 user.ReadFile("Profiles/2m")};
+    auto list = [](const std::string& entries) { return "<List Current=\"1\">" + entries + "</List>"; };
+    const std::string ann = "<Profile Path=\"2\" Name=\"Ann\"/>";
+    const std::string def = "<Profile Path=\"0\" Name=\"Default\"/>";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        ProfileList players;
+        std::size_t errorRows; // one per skipped entry, one for the list kept aside
+    } cases[] = {
+        {"list does not parse", "<List Current=\"1\"><Profile Path=", {{"Default", 3}}, 1},
+        {"number is a word", list(ann + "<Profile Path=\"one\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
+        {"number is empty", list(ann + "<Profile Path=\"\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
+        {"number is negative", list(ann + "<Profile Path=\"-1\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
+        {"number is a fraction", list(ann + "<Profile Path=\"1.5\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
+        {"number is too large", list(ann + "<Profile Path=\"99999999999\" Name=\"Bob\"/>" + def),
+         {{"Ann", 2}, {"Default", 0}}, 2},
+        {"number is missing", list(ann + "<Profile Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
+        {"name is missing", list(ann + "<Profile Path=\"1\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
+        {"number listed twice", list(ann + "<Profile Path=\"2\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
+        {"name listed twice", list(ann + "<Profile Path=\"1\" Name=\"Ann\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
+        {"every entry bad", list("<Profile Path=\"x\" Name=\"Ann\"/><Profile Path=\"y\" Name=\"Bob\"/>"),
+         {{"Default", 3}}, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        user.WriteFile("Profiles/List.xmlm", c.text);
+        boost::filesystem::remove(user.Path() / "Profiles/List.xmlm.damaged");
+        KavoTest::LogCapture log;
+        Boot();
+        EXPECT_EQ(manager->GetProfiles(), c.players);
+        EXPECT_EQ(log.ErrorCount(), c.errorRows);
+        EXPECT_EQ(user.ReadFile("Profiles/List.xmlm.damaged"), c.text);
+        for (int number = 0; number < 3; ++number)
+            EXPECT_EQ(user.ReadFile("Profiles/" + std::to_string(number) + "m"), files[number]) << number;
+        // A new player takes a number that no file uses, and the rewritten list keeps everyone.
+        manager->CreateProfile("New");
+        EXPECT_GE(manager->GetProfileIndex("New"), 3);
+        const ProfileList players = manager->GetProfiles();
+        Shutdown();
+        KavoTest::LogCapture quiet;
+        Boot();
+        EXPECT_EQ(manager->GetProfiles(), players);
+        EXPECT_EQ(quiet.ErrorCount(), 0u);
+        Shutdown();
+        for (int number = 3; number < 5; ++number)
+            boost::filesystem::remove(user.Path() / "Profiles" / (std::to_string(number) + "m"));
+        for (int number = 0; number < 3; ++number)
+            user.WriteFile("Profiles/" + std::to_string(number) + "m", files[number]);
+    }
+    Boot();
+}
+
+// Without a list the default player comes back to its own file 0m; a 0m that loads only in part
+// is left as it is, not cut to what was read.
+TEST_F(Profiles, DefaultPlayersDamagedFileIsNotWrittenOver)
+{
+    Shutdown();
+    const std::string damaged = user.ReadFile("Profiles/0m").substr(0, 20);
+    user.WriteFile("Profiles/0m", damaged);
+    KavoTest::LogCapture log;
+    Boot();
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Default", 0}}));
+    Shutdown();
+    EXPECT_EQ(user.ReadFile("Profiles/0m"), damaged);
+    EXPECT_TRUE(log.Contains("\"0m\" did not load completely and is not written over"));
+    Boot();
+}
+
+// An earlier damaged list keeps its copy: the next one is kept under the next free name.
+TEST_F(Profiles, EachDamagedListIsKeptAside)
+{
+    Shutdown();
+    for (const char* text : {"<List", "<List Current=", "<"})
+    {
+        user.WriteFile("Profiles/List.xmlm", text);
+        Boot();
+        Shutdown();
+    }
+    EXPECT_EQ(user.ReadFile("Profiles/List.xmlm.damaged"), "<List");
+    EXPECT_EQ(user.ReadFile("Profiles/List.xmlm.damaged2"), "<List Current=");
+    EXPECT_EQ(user.ReadFile("Profiles/List.xmlm.damaged3"), "<");
+    Boot();
 }
 
 TEST_F(Profiles, ProfileFolderReloadsWithEveryPlayerNameAndOption)

@@ -31,6 +31,12 @@ TEST(StringHelpers, NumberTextReadsTwoOrThreeExponentDigitsAndDegrees)
         {"90d", true, 1.5707964f}, {"180d", true, 3.1415927f}, {"-45d", true, -0.7853982f},
         {"1d5", false, 0},         {"10px", false, 0},        {"", false, 0},
         {"d", false, 0},           {"xd", false, 0},          {" 5", false, 0},
+        // Beyond the float range, not finite, or not decimal: no number.
+        {"1e39", false, 0},        {"-1e39", false, 0},       {"1e39d", false, 0},
+        {"1e-50", false, 0},       {"inf", false, 0},         {"-INF", false, 0},
+        {"infinity", false, 0},    {"nan", false, 0},         {"0x1p3", false, 0},
+        {"0x10", false, 0},        {"3.4e38", true, 3.4e38f}, {"1e-40", true, 1e-40f},
+        {"-0", true, -0.0f},       {"+2", true, 2.0f},
     };
     for (const Case& c : cases)
     {
@@ -38,7 +44,8 @@ TEST(StringHelpers, NumberTextReadsTwoOrThreeExponentDigitsAndDegrees)
         EXPECT_EQ(TryStringToNumber(c.text, value), c.ok) << c.text;
         EXPECT_EQ(value, c.ok ? c.value : -99.0f) << c.text;
     }
-    EXPECT_THROW(from_string_to_number("10px"), std::invalid_argument);
+    for (const char* text : {"10px", "1e39", "inf", "nan", "0x1p3"})
+        EXPECT_THROW(from_string_to_number(text), std::invalid_argument) << text;
 }
 
 TEST(StringHelpers, HexTextRoundTrips)

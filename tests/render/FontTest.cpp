@@ -104,6 +104,25 @@ TEST_F(FontTest, ADescriptorThatDoesNotParseGivesAnEmptyFont)
     EXPECT_TRUE(font.GetPages().empty());
 }
 
+// Numbers a descriptor gives are only numbers: none may make the font reserve without bound or
+// overflow its metrics.
+TEST_F(FontTest, OutlandishNumbersAreBounded)
+{
+    KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
+    folder.WriteFile("Wild.fnt", "<font><common lineHeight=\"2147483647\" pages=\"2000000000\"/>"
+                                 "<chars><char id=\"65\" xoffset=\"2000000000\" yoffset=\"-2147483648\""
+                                 " xadvance=\"2147483647\"/></chars></font>");
+    storage.Mount(folder.Path(), true);
+    KavoTest::LogCapture log;
+    Font font("Wild");
+    EXPECT_EQ(font.GetPages().size(), 256u);
+    EXPECT_TRUE(log.Contains("Font Wild: 2000000000 pages are more than 256"));
+    const Kavo::IFont::Glyph glyph = font.GetCharacter(65);
+    EXPECT_EQ(glyph.xOffset, 2147483647);
+    EXPECT_EQ(glyph.yOffset, -2147483647 - 1);
+    EXPECT_EQ(glyph.advance, 2147483647);
+}
+
 TEST_F(FontTest, TheEngineFontCoversAsciiAndLatin1)
 {
     storage.Mount(KAVO_FRAMEWORK_DATA, true);

@@ -113,6 +113,12 @@ TEST(DataStorageText, TextThatDoesNotConvertIsReportedAndReadsTheDefault)
         {"", 5, 2.5f, true, 7},
         {"0xGG", 5, 2.5f, true, 7},
         {"1.5", 5, 1.5f, true, 7},
+        {"1e39", 5, 2.5f, true, 7},
+        {"-1e39", 5, 2.5f, true, 7},
+        {"1e-50", 5, 2.5f, true, 7},
+        {"inf", 5, 2.5f, true, 7},
+        {"nan", 5, 2.5f, true, 7},
+        {"0x1p3", 5, 2.5f, true, 7},
     };
     for (const Case& c : cases)
     {

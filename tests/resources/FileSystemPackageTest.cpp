@@ -137,3 +137,25 @@ TEST(FileSystemPackage, BackslashSeparatesFolders)
     EXPECT_TRUE(package.FileExists("a\\b.txt"));
     EXPECT_EQ(Text(package.OpenFile("a\\b.txt")), "b");
 }
+
+// Looking for a name in several mounted folders misses in most of them: a miss says nothing.
+TEST(FileSystemPackage, MissesAreQuietAnswers)
+{
+    TempFolder folder = TempFolder::Unique();
+    folder.WriteFile("file.txt", "x");
+    FileSystemPackage package(folder.Path(), false);
+    std::vector<std::string> names;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(package.FileExists("missing.txt"));
+    EXPECT_FALSE(package.FileExists("missing/deeper.txt"));
+    EXPECT_FALSE(package.FileExists("file.txt/below.txt"));
+    EXPECT_FALSE(package.DirectoryExists("missing"));
+    EXPECT_FALSE(package.GetFiles("missing", names));
+    EXPECT_FALSE(package.GetDirectories("missing", names));
+    EXPECT_FALSE(package.GetFilesRecursive("missing", names));
+    EXPECT_FALSE(package.GetDirectoriesRecursive("missing", names));
+    EXPECT_FALSE(package.FileDelete("missing.txt"));
+    EXPECT_FALSE(package.DirectoryDelete("missing"));
+    EXPECT_EQ(package.OpenFile("missing.txt"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Kavo;
 using KavoTest::TempFolder;
 using KavoTest::ZipWriter;
@@ -182,9 +184,6 @@ TEST(MemoryPackage, DamagedFilesLoadWhatPrecedesTheDamageAndSayWhere)
         {"data longer than the file", ZipWriter::U32(1) + Name("f") + ZipWriter::U32(0xFFFFFFF0) + "abc", false},
         {"huge counts", ZipWriter::U32(0xFFFFFFFF) + Name("f") + ZipWriter::U32(1) + "x", false},
         {"a name with a separator", ZipWriter::U32(1) + Name("x/y") + ZipWriter::U32(0) + ZipWriter::U32(0), false},
-        {"the same file twice",
-         ZipWriter::U32(2) + Name("f") + ZipWriter::U32(0) + Name("f") + ZipWriter::U32(0) + ZipWriter::U32(0),
-         false},
     };
     for (const Case& c : cases)
     {
@@ -195,6 +194,107 @@ TEST(MemoryPackage, DamagedFilesLoadWhatPrecedesTheDamageAndSayWhere)
         EXPECT_EQ(loaded.package->FileExists("a/b/c.txt"), c.hasC) << c.what;
         EXPECT_EQ(log.ErrorCount(), 1u) << c.what;
         EXPECT_TRUE(log.Contains("package.mem")) << c.what;
+    }
+}
+
+namespace
+{
+
+std::string FileRecord(const std::string& name, const std::string& bytes)
+{
+    return Name(name) + ZipWriter::U32(bytes.size()) + bytes;
+}
+
+// A folder block: the file records given, then the folder records given (each a name and a block).
+std::string Block(const std::vector<std::string>& files, const std::vector<std::pair<std::string, std::string>>& folders)
+{
+    std::string block = ZipWriter::U32(files.size());
+    for (const std::string& file : files)
+        block += file;
+    block += ZipWriter::U32(folders.size());
+    for (const auto& folder : folders)
+        block += Name(folder.first) + folder.second;
+    return block;
+}
+
+std::vector<std::string> Listed(MemoryPackage& package, bool folders, const std::string& folder = "")
+{
+    std::vector<std::string> names;
+    EXPECT_TRUE(folders ? package.GetDirectoriesRecursive(folder, names) : package.GetFilesRecursive(folder, names));
+    return names;
+}
+
+} // namespace
+
+// "", "." and ".." would list as names that open the folder itself, or its parent.
+TEST(MemoryPackage, RecordsNamedLikeTheFolderOrItsParentAreDamage)
+{
+    const std::string good = FileRecord("ok", "1");
+    for (const char* name : {"", ".", ".."})
+    {
+        for (bool asFolder : {false, true})
+        {
+            const std::string bytes = asFolder ? Block({good}, {{name, Block({FileRecord("in", "x")}, {})}})
+                                               : Block({good, FileRecord(name, "x")}, {});
+            KavoTest::LogCapture log;
+            LoadedPackage loaded(bytes);
+            EXPECT_FALSE(loaded.package->IsLoadComplete()) << name;
+            EXPECT_EQ(Listed(*loaded.package, false), std::vector<std::string>{"ok"}) << name;
+            EXPECT_TRUE(Listed(*loaded.package, true).empty()) << name;
+            EXPECT_EQ(loaded.package->OpenFile(name), nullptr) << name;
+            EXPECT_EQ(log.ErrorCount(), 1u) << name;
+        }
+    }
+}
+
+// As in ZIP archives, a later record of a name wins; folders of one name are one folder.
+TEST(MemoryPackage, RecordsOfOneNameMergeAndTheLaterFileWins)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> files;   // recursive listing
+        std::vector<std::string> folders; // recursive listing
+        std::vector<std::pair<const char*, const char*>> contents;
+    } cases[] = {
+        {"a file twice", Block({FileRecord("f", "1"), FileRecord("g", "2"), FileRecord("f", "3")}, {}),
+         {"g", "f"}, {}, {{"f", "3"}, {"g", "2"}}},
+        {"a folder twice",
+         Block({}, {{"a", Block({FileRecord("x", "1")}, {})},
+                    {"b", Block({}, {})},
+                    {"a", Block({FileRecord("y", "2"), FileRecord("x", "3")}, {})}}),
+         {"a/y", "a/x"}, {"a", "b"}, {{"a/x", "3"}, {"a/y", "2"}}},
+        {"folders twice at two levels",
+         Block({}, {{"a", Block({}, {{"b", Block({FileRecord("p", "1")}, {})}})},
+                    {"a", Block({}, {{"b", Block({FileRecord("q", "2")}, {})}})}}),
+         {"a/b/p", "a/b/q"}, {"a", "a/b"}, {{"a/b/p", "1"}, {"a/b/q", "2"}}},
+    };
+    for (const Case& c : cases)
+    {
+        KavoTest::LogCapture log;
+        LoadedPackage loaded(c.bytes);
+        EXPECT_TRUE(loaded.package->IsLoadComplete()) << c.what;
+        EXPECT_EQ(log.ErrorCount(), 0u) << c.what;
+        EXPECT_EQ(Listed(*loaded.package, false), c.files) << c.what;
+        EXPECT_EQ(Listed(*loaded.package, true), c.folders) << c.what;
+        for (const auto& content : c.contents)
+            EXPECT_EQ(Text(*loaded.package->OpenFile(content.first)), content.second) << c.what;
+
+        // What the run writes is saved, with one record per name.
+        ASSERT_TRUE(loaded.package->WriteFile("new.txt", Bytes("n"))) << c.what;
+        loaded.package->SetSaveOnDestroy();
+        loaded.package.reset();
+        MemoryPackage reloaded(loaded.folder.Path() / "package.mem", true);
+        EXPECT_TRUE(reloaded.IsLoadComplete()) << c.what;
+        std::vector<std::string> files = c.files;
+        files.insert(files.begin(), "new.txt");
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> saved = Listed(reloaded, false);
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, files) << c.what;
+        for (const auto& content : c.contents)
+            EXPECT_EQ(Text(*reloaded.OpenFile(content.first)), content.second) << c.what;
     }
 }
 

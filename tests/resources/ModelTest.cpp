@@ -1,6 +1,7 @@
 #include "Kavo/resources/Model.h"
 
 #include "Kavo/application/WorkerPool.h"
+#include "Kavo/resources/XMLDocument.h"
 #include "tests/resources/ModelServicesFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -25,7 +26,7 @@ protected:
 // Values with every character the XML form has to protect.
 const char* const specialValues[] = {
     "Tom & Jerry", "<tag>", "a > b", "say \"hi\"", "it's", "tab\there", "two\nlines", "cr\r\nlf",
-    "&amp; stays", "  padded  ", "Zoë ✓ 日本", "]]>", "\x01",
+    "&amp; stays", "  padded  ", "Zoë ✓ 日本", "]]>", "\x01", " ", "\t\n ", "\r",
 };
 
 DataStorage MakeSpecialTree()
@@ -182,6 +183,76 @@ TEST_F(ModelTest, DamagedFileIsReportedAndNotLoaded)
     package->Put("Empty.xml", "");
     EXPECT_TRUE(models.GetModel("Empty").GetData().IsEmpty());
     EXPECT_EQ(models.GetModel("Empty").GetPackage(), package);
+}
+
+TEST_F(ModelTest, NestingBeyondTheLimitIsDamageAndTheFileIsKept)
+{
+    auto nested = [](std::size_t levels) {
+        std::string text = "<Model>";
+        for (std::size_t i = 1; i < levels; ++i)
+            text += "<Data NAME=\"d\">";
+        for (std::size_t i = 1; i < levels; ++i)
+            text += "</Data>";
+        return text + "</Model>";
+    };
+    KavoTest::LogCapture log;
+    Model& deepest = Load("Deepest", nested(Kavo::XMLDocument::MaxDepth));
+    EXPECT_TRUE(deepest.GetData().Has("d"));
+    EXPECT_EQ(log.ErrorCount(), 0u);
+
+    for (std::size_t levels : {std::size_t(Kavo::XMLDocument::MaxDepth + 1), std::size_t(300000)})
+    {
+        const std::string path = "Deep" + std::to_string(levels);
+        const std::string text = nested(levels);
+        Model& deep = Load(path, text);
+        EXPECT_TRUE(deep.GetData().IsEmpty()) << levels;
+        deep.GetData().Set("B", "2");
+        deep.Save();
+        EXPECT_EQ(package->Text(path + ".xml"), text) << levels;
+    }
+    EXPECT_EQ(package->WriteCount(), 0);
+    EXPECT_EQ(log.ErrorCount(), 2u);
+    EXPECT_TRUE(log.Contains("\"Deep300000.xml\" nests elements deeper than"));
+}
+
+// Keys go into the file as attribute names; one the reader cannot take would make the whole file
+// unreadable. Every key byte is tried at the start of a key and inside one.
+TEST_F(ModelTest, KeysThatAreNotXmlNamesAreLeftOutAndTheFileReloads)
+{
+    Model& model = models.GetModel("Keys");
+    model.SetPackage(package);
+    DataStorage& data = model.GetData();
+    std::vector<std::string> keys = {"two words", "", "1st", "-x", ".x", "a<b", "a=b", "a\"b", "a/b",
+                                      "_x", "a:b", "a.b-c", "Zo\xC3\xAB", "x1", ":"};
+    for (int byte = 1; byte < 256; ++byte)
+    {
+        keys.push_back(std::string(1, static_cast<char>(byte)) + "k");
+        keys.push_back("k" + std::string(1, static_cast<char>(byte)) + "k");
+    }
+    for (const std::string& key : keys)
+        data.Set(key, "v" + key);
+    data.GetData("Child").Set("two words", "x");
+
+    KavoTest::LogCapture log;
+    model.Save();
+    ASSERT_EQ(package->WriteCount(), 1);
+    Model reloaded("Keys");
+    ASSERT_EQ(reloaded.GetPackage(), package) << "the saved file does not load";
+    std::size_t kept = 0;
+    for (const std::string& key : keys)
+    {
+        if (!reloaded.GetData().Has(key))
+            continue;
+        ++kept;
+        EXPECT_EQ(reloaded.GetData().Get(key), "v" + key) << key;
+    }
+    EXPECT_EQ(kept + log.ErrorCount(), keys.size() + 1);
+    for (const char* key : {"_x", "a:b", "a.b-c", "Zo\xC3\xAB", "x1", "ak", "k9k", "k.k", "k-k"})
+        EXPECT_TRUE(reloaded.GetData().Has(key)) << key;
+    for (const char* key : {"two words", "", "1st", "-x", ".x", "a<b", "a=b", "a\"b", "a/b"})
+        EXPECT_FALSE(reloaded.GetData().Has(key)) << key;
+    EXPECT_TRUE(log.Contains("Data of model \"Keys\": the key \"two words\" is not an XML name"));
+    EXPECT_EQ(model.GetData().Get("two words"), "vtwo words");
 }
 
 TEST_F(ModelTest, FailedWriteIsReportedAndRetriedByTheNextSave)

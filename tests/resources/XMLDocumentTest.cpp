@@ -141,20 +141,28 @@ TEST(XMLDocumentFile, ReaderKeepsOnlyTheFirstTextRunAndDropsWhiteSpace)
     } cases[] = {
         {"<a> <b/> </a>", "<a><b/></a>"},
         {"<a>t<b/></a>", "<a>t</a>"},
-        {"<a><b/>tail</a>", "<a><b/>< >tail</></a>"},
-        {"<?xml version=\"1.0\"?><!-- c --><a x=\"1\"><![CDATA[c]]></a>", "<a x=\"1\">< >c</></a>"},
-        {"", "</>"},
+        // A text run after a child element is a child without a name, written as text again.
+        {"<a><b/>tail</a>", "<a><b/>tail</a>"},
+        {"<a><b/>t&amp;<c/>u</a>", "<a><b/>t&amp;<c/>u</a>"},
+        {"<?xml version=\"1.0\"?><!-- c --><a x=\"1\"><![CDATA[c]]></a>", "<a x=\"1\">c</a>"},
+        {"", ""},
     };
     for (const Case& c : cases)
     {
         WriteBytes(File(folder, "case.xml"), c.xml);
         XMLDocument document("old");
         ASSERT_TRUE(document.Load(File(folder, "case.xml"))) << c.xml;
-        std::string text = document.GetRootElement()->GetString(0, "");
-        // An element with an empty name prints as "<>...</>"; spell it as in the table.
-        for (std::string::size_type at = text.find("<>"); at != std::string::npos; at = text.find("<>"))
-            text.replace(at, 2, "< >");
+        const std::string text = document.GetRootElement()->GetString(0, "");
         EXPECT_EQ(text, c.tree) << c.xml;
+        // What is written reads back in every format, and in format 0 as the same text.
+        for (int format : {0, 1, 2})
+        {
+            WriteBytes(File(folder, "again.xml"), document.GetRootElement()->GetString(format, ""));
+            XMLDocument again;
+            ASSERT_TRUE(again.Load(File(folder, "again.xml"))) << c.xml << " " << format;
+            if (format == 0)
+                EXPECT_EQ(again.GetRootElement()->GetString(0, ""), text) << c.xml;
+        }
     }
 }
 
@@ -208,4 +216,51 @@ TEST(XMLDocumentStream, StreamRoundTripKeepsLineFeeds)
     ASSERT_TRUE(loaded.LoadFromStream(*stream));
     EXPECT_EQ(loaded.GetRootElement()->GetString(2, ""), text);
     EXPECT_EQ(stream->GetPosition(), 0u);
+}
+
+namespace
+{
+
+// `levels` elements, each inside the one before.
+std::string Nested(std::size_t levels)
+{
+    std::string text;
+    text.reserve(levels * 7);
+    for (std::size_t i = 0; i < levels; ++i)
+        text += "<a>";
+    for (std::size_t i = 0; i < levels; ++i)
+        text += "</a>";
+    return text;
+}
+
+bool LoadText(XMLDocument& document, const std::string& text)
+{
+    Kavo::MemoryStream stream(text.data(), static_cast<std::uint32_t>(text.size()));
+    return static_cast<bool>(document.LoadFromStream(stream));
+}
+
+} // namespace
+
+TEST(XMLDocumentStream, NestingBeyondTheLimitIsRefusedAndTheDocumentKept)
+{
+    struct Case
+    {
+        std::size_t levels;
+        bool loads;
+    } cases[] = {{XMLDocument::MaxDepth, true}, {XMLDocument::MaxDepth + 1, false}, {300000, false}};
+    for (const Case& c : cases)
+    {
+        KavoTest::LogCapture log;
+        XMLDocument document("Keep");
+        EXPECT_EQ(LoadText(document, Nested(c.levels)), c.loads) << c.levels;
+        EXPECT_EQ(document.GetRootElement()->GetName(), c.loads ? "a" : "Keep") << c.levels;
+        EXPECT_EQ(log.ErrorCount(), c.loads ? 0u : 1u) << c.levels;
+    }
+    // Wide is not deep: many siblings and text nodes between the levels count nothing.
+    std::string wide = "<r>";
+    for (int i = 0; i < 5000; ++i)
+        wide += "<a>t<b/>u</a>";
+    XMLDocument document;
+    EXPECT_TRUE(LoadText(document, wide + "</r>"));
+    EXPECT_EQ(document.GetRootElement()->GetElements().size(), 5000u);
 }

@@ -2,6 +2,7 @@
 #include "Kavo/resources/ZipPackage.h"
 
 #include "tests/resources/ZipWriter.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ public:
     }
     ZipPackage& operator*() { return *package; }
     ZipPackage* operator->() { return package.get(); }
+    const boost::filesystem::path& Folder() const { return folder.Path(); }
 
 private:
     KavoTest::TempFolder folder;
@@ -140,9 +142,63 @@ TEST(ZipPackage, EndRecordsDecideWhetherTheArchiveOpens)
     };
     for (const Case& c : cases)
     {
+        KavoTest::LogCapture log;
         ArchiveFile zip(c.archive);
         EXPECT_EQ(zip->IsValid(), c.valid) << c.what;
+        // A refused archive says so once, by its file name.
+        EXPECT_EQ(log.WarningCount(), c.valid ? 0u : 1u) << c.what;
+        EXPECT_EQ(log.Contains("\"" + (zip.Folder() / "archive.zip").string() + "\" is refused"), !c.valid) << c.what;
     }
+}
+
+TEST(ZipPackage, ADirectoryReadInPartSaysWhatWasKept)
+{
+    const std::vector<ZipWriter::Entry> entries = {{"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}};
+    std::string announcingFive = ZipWriter::Build(entries);
+    announcingFive.replace(announcingFive.size() - 22 + 8, 4, ZipWriter::U16(5) + ZipWriter::U16(5));
+    struct Case
+    {
+        const char* what;
+        std::string archive;
+        std::vector<std::string> files;
+        const char* row;
+    } cases[] = {
+        {"directory cut short", announcingFive, {"a.txt", "b.txt", "c.txt"},
+         "is read in part (its directory is cut short): 3 of 5 entries are kept"},
+        {"names leading outside",
+         ZipWriter::Build({{"../up.txt", "u"}, {"ok.txt", "o"}, {"/abs.txt", "a"}, {"x/../../y.txt", "y"}}),
+         {"ok.txt"}, "is read in part (3 entries name places outside the archive): 1 of 4 entries are kept"},
+    };
+    for (const Case& c : cases)
+    {
+        KavoTest::LogCapture log;
+        ArchiveFile zip(c.archive);
+        ASSERT_TRUE(zip->IsValid()) << c.what;
+        std::vector<std::string> files;
+        EXPECT_TRUE(zip->GetFilesRecursive("", files));
+        EXPECT_EQ(Sorted(files), c.files) << c.what;
+        EXPECT_EQ(log.WarningCount(), 1u) << c.what;
+        EXPECT_TRUE(log.Contains("archive.zip\" " + std::string(c.row))) << c.what;
+    }
+}
+
+// Tools that append to an archive leave the older entry of a name in the directory.
+TEST(ZipPackage, ANameEnteredTwiceOpensTheLaterEntryAndIsListedOnce)
+{
+    KavoTest::LogCapture log;
+    ArchiveFile zip(ZipWriter::Build({{"a/x.txt", "1"}, {"a/y.txt", "22"}, {"a/x.txt", "333"}, {"a/", ""}}));
+    ASSERT_TRUE(zip->IsValid());
+    std::vector<std::string> names;
+    EXPECT_TRUE(zip->GetFiles("a", names));
+    EXPECT_EQ(names, (std::vector<std::string>{"x.txt", "y.txt"}));
+    EXPECT_TRUE(zip->GetFilesRecursive("", names));
+    EXPECT_EQ(names, (std::vector<std::string>{"a/x.txt", "a/y.txt"}));
+    EXPECT_TRUE(zip->GetDirectories("", names));
+    EXPECT_EQ(names, std::vector<std::string>{"a"});
+    EXPECT_EQ(Text(zip->OpenFile("a/x.txt")), "333");
+    EXPECT_EQ(zip->GetDirectoryFilesCount("a"), 2u);
+    EXPECT_EQ(zip->GetDirectorySize("a"), 5u);
+    EXPECT_EQ(log.WarningCount(), 0u);
 }
 
 TEST(ZipPackage, InnerFolderBecomesTheRoot)

@@ -7,6 +7,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -32,6 +34,63 @@ std::string PathOf(const std::string& target)
     std::string path = target.substr(0, target.find('?'));
     if (!path.empty() && path.back() == '/')
         path.pop_back();
+    return path;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        if (low < 0)
+        {
+            decoded += text[i];
+            continue;
+        }
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return decoded;
+}
+
+// The path a request reaches: decoded, "." and ".." resolved.
+std::string ServedPath(const std::string& target)
+{
+    const std::string decoded = PercentDecoded(target.substr(0, target.find('?')));
+    std::vector<std::string> elements;
+    std::string element;
+    for (char c : decoded + "/")
+    {
+        if (c != '/')
+        {
+            element += c;
+            continue;
+        }
+        if (element == "..")
+        {
+            if (!elements.empty())
+                elements.pop_back();
+        }
+        else if (!element.empty() && element != ".")
+            elements.push_back(element);
+        element.clear();
+    }
+    std::string path;
+    for (const std::string& kept : elements)
+        path += "/" + kept;
     return path;
 }
 
@@ -117,14 +176,14 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         requests.push_back(request);
-        auto fault = faults.find(PathOf(request.target));
+        auto fault = faults.find(ServedPath(request.target));
         return fault == faults.end() ? Fault() : fault->second;
     }
 
     Reply Serve(const Request& request)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const std::string path = PathOf(request.target);
+        const std::string path = ServedPath(request.target);
         if (request.method == "PUT")
         {
             resources[path] = request.body;
@@ -142,6 +201,9 @@ public:
         auto resource = resources.find(path);
         if (resource != resources.end())
             return MakeReply(200, resource->second, "application/octet-stream");
+        for (const auto& generated : generatedCollections)
+            if (path == generated.first || StartsWith(path, generated.first + "/"))
+                return GeneratedListing(path, generated.first, generated.second);
         if (!CollectionExists(path))
             return ErrorPage(404, path);
 
@@ -154,6 +216,21 @@ public:
             if (StartsWith(collection, prefix))
                 AddChild(collection.substr(prefix.size()) + "/", childCollections, childResources);
         return MakeReply(200, Listing(path, childCollections, childResources), "application/xml");
+    }
+
+    struct Generated
+    {
+        unsigned width;
+        unsigned depth;
+    };
+
+    static Reply GeneratedListing(const std::string& path, const std::string& top, const Generated& shape)
+    {
+        const auto level = static_cast<unsigned>(std::count(path.begin() + top.size(), path.end(), '/'));
+        std::set<std::string> children;
+        for (unsigned i = 0; level < shape.depth && i < shape.width; ++i)
+            children.insert("d" + std::to_string(i));
+        return MakeReply(200, Listing(path, children, {}), "application/xml");
     }
 
     static void AddChild(const std::string& rest, std::set<std::string>& childCollections,
@@ -203,6 +280,7 @@ public:
     std::map<std::string, std::string> resources;
     std::set<std::string> collections;
     std::map<std::string, Fault> faults;
+    std::map<std::string, Generated> generatedCollections;
     std::vector<Request> requests;
     std::uint16_t port = 0;
 
@@ -258,6 +336,24 @@ private:
                               [self = shared_from_this()](error_code, std::size_t) { self->Finish(); });
             return;
         }
+        if (fault.declaredLength != 0)
+        {
+            // The few bytes are sent and the connection stays open, as if the rest were on its way.
+            head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                   std::to_string(fault.declaredLength) + "\r\nConnection: close\r\n\r\nthe start";
+            asio::async_write(socket, asio::buffer(head),
+                              [self = shared_from_this()](error_code, std::size_t) { self->WaitForClose(); });
+            return;
+        }
+        if (fault.endlessBody)
+        {
+            head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n"
+                   "Connection: close\r\n\r\n";
+            chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+            asio::async_write(socket, asio::buffer(head),
+                              [self = shared_from_this()](error_code ec, std::size_t) { self->SendChunks(ec); });
+            return;
+        }
         reply = fault.status != 0 ? ErrorPage(fault.status, PathOf(request.target)) : server.Serve(request);
         wire::async_write(socket, reply, [self = shared_from_this()](error_code, std::size_t) { self->Finish(); });
     }
@@ -266,6 +362,24 @@ private:
     {
         error_code ignored;
         socket.shutdown(tcp::socket::shutdown_send, ignored);
+    }
+
+    // Until the client hangs up.
+    void SendChunks(error_code ec)
+    {
+        if (ec)
+            return;
+        asio::async_write(socket, asio::buffer(chunk),
+                          [self = shared_from_this()](error_code next, std::size_t) { self->SendChunks(next); });
+    }
+
+    // Reads nothing but the end of the connection, which the client brings.
+    void WaitForClose()
+    {
+        socket.async_read_some(asio::buffer(sink), [self = shared_from_this()](error_code ec, std::size_t) {
+            if (!ec)
+                self->WaitForClose();
+        });
     }
 
     static FakeRestServer::Request ToRecord(const wire::request<wire::string_body>& message)
@@ -287,6 +401,9 @@ private:
     FakeRestServer::Request request;
     Reply reply;
     const std::string garbage = "this is not an HTTP reply\r\n\r\n";
+    std::string head;
+    std::string chunk;
+    std::array<char, 512> sink;
 };
 
 void FakeRestServer::Impl::Accept()
@@ -358,6 +475,12 @@ std::vector<std::string> FakeRestServer::ResourcePaths() const
     for (const auto& resource : impl->resources)
         paths.push_back(resource.first);
     return paths;
+}
+
+void FakeRestServer::SetGeneratedCollections(const std::string& path, unsigned width, unsigned depth)
+{
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    impl->generatedCollections[PathOf(path)] = {width, depth};
 }
 
 void FakeRestServer::SetFault(const std::string& path, const Fault& fault)

@@ -15,11 +15,14 @@
 // - DELETE removes a resource, or a collection with everything below it (200);
 // - a missing resource or collection gets a 404 whose HTML body holds "<title>Error 404".
 // A collection exists when something is stored below it or it was added with AddCollection.
-// Paths are the request target up to any "?", one trailing "/" dropped; nothing is unescaped.
-// Every request is recorded before it is answered.
+// A request's path is its target up to any "?", percent-decoded, with "." and ".." elements
+// resolved and one trailing "/" dropped, as a real server takes it; listings show stored names
+// as they are. PutResource and AddCollection take paths as given (no decoding), so a test can
+// store names a client could never send. Every request is recorded before it is answered.
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +55,8 @@ public:
         std::chrono::milliseconds delay{0}; // wait this long before answering
         bool closeWithoutReply = false;      // close the connection instead of answering
         bool malformedReply = false;         // answer with bytes that are not HTTP
+        std::uint64_t declaredLength = 0;    // answer 200 declaring a body this long; send a few bytes of it
+        bool endlessBody = false;            // answer 200 with a chunked body that never ends
     };
 
     FakeRestServer();
@@ -68,6 +73,11 @@ public:
     std::optional<std::string> Resource(const std::string& path) const;
     // Every stored resource path, in byte-wise order.
     std::vector<std::string> ResourcePaths() const;
+
+    // A GET of the collection at the path, or of any collection below it, lists `width`
+    // sub-collections "d0", "d1", ..., down to `depth` levels below the path (for ever by default).
+    void SetGeneratedCollections(const std::string& path, unsigned width,
+                                 unsigned depth = std::numeric_limits<unsigned>::max());
 
     void SetFault(const std::string& path, const Fault& fault);
     void ClearFaults();

@@ -1,4 +1,5 @@
 #include "platform/netlib/HttpClient.h"
+#include "platform/netlib/HttpReplyReader.h"
 #include "tests/support/FakeRestServer.h"
 
 #include <boost/asio/io_context.hpp>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <thread>
 
@@ -171,6 +173,60 @@ TEST(HttpClient, TransportFailuresThrowFromBodyAndStatus)
         Client::response response = Client().get(XmlRequest(server.Url("/db/x")));
         EXPECT_THROW(response.body(), std::exception);
         EXPECT_THROW(response.status(), std::exception);
+    }
+}
+
+TEST(HttpClient, BodiesBeyondTheLimitFailTheRequest)
+{
+    FakeRestServer server;
+    server.PutResource("/db/ten", "0123456789");
+    server.PutResource("/db/eleven", "0123456789A");
+    FakeRestServer::Fault declared, endless;
+    declared.declaredLength = 5ull << 30;
+    endless.endlessBody = true;
+    server.SetFault("/db/declared", declared);
+    server.SetFault("/db/endless", endless);
+    const Client client(Client::options().body_limit(10));
+    EXPECT_EQ(client.get(XmlRequest(server.Url("/db/ten"))).body(), "0123456789");
+    for (const char* path : {"/db/eleven", "/db/declared", "/db/endless"})
+    {
+        SCOPED_TRACE(path);
+        ExpectFailureMentioning(client.get(XmlRequest(server.Url(path))), "read: body limit exceeded");
+    }
+    EXPECT_EQ(Client::options().body_limit(), 64u << 20);
+}
+
+// A connection may deliver a reply in pieces of any size, down to single bytes.
+TEST(HttpReplyReader, RepliesSplitAnywhereReadTheSame)
+{
+    struct Case
+    {
+        std::string reply;
+        unsigned status;
+        std::string body;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "hello"},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 404, ""},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x=y\r\nde\r\n0\r\n\r\n", 200,
+         "abcde"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nTrailer: t\r\n\r\n", 200, ""},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 200, ""},
+        {"HTTP/1.0 200 OK\r\n\r\nto the end", 200, "to the end"},
+    };
+    for (const Case& c : cases)
+    {
+        for (std::size_t piece = 1; piece <= c.reply.size(); ++piece)
+        {
+            SCOPED_TRACE(c.reply + " in pieces of " + std::to_string(piece));
+            boost::network::http::detail::ReplyReader reader(1024);
+            for (std::size_t at = 0; at < c.reply.size() && !reader.IsDone(); at += piece)
+                reader.Add(c.reply.data() + at, std::min(piece, c.reply.size() - at));
+            reader.Finish();
+            ASSERT_TRUE(reader.IsDone());
+            const auto reply = reader.Release();
+            EXPECT_EQ(reply.status, c.status);
+            EXPECT_EQ(reply.body, c.body);
+        }
     }
 }
 

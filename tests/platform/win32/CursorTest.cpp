@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -145,6 +146,46 @@ TEST(CursorFile, EveryCutOfAFileIsRefused)
     Bytes png = cur;
     std::memcpy(&png[22], "\x89PNG", 4);
     EXPECT_FALSE(Win32::DecodeCursorFile(png, file)) << "PNG images are not decoded";
+}
+
+TEST(CursorFile, DamagedShapesAreRefusedOrBounded)
+{
+    Bytes cur = MakeCur(MakeDib(8, 1, Diagonal, Nothing), 8, 0, 0);
+    Win32::CursorFile file;
+
+    // A height of 1 counts the mask only: an image without rows.
+    Bytes rowless = cur;
+    rowless[22 + 8] = 1;
+    EXPECT_FALSE(Win32::DecodeCursorFile(rowless, file));
+
+    // Frame lists nested in frame lists are passed over, however deep: 100000 "LIST" chunks,
+    // each holding "fram" and the next, around one icon.
+    const int levels = 100000;
+    Bytes icon;
+    PutChunk(icon, "icon", cur);
+    Bytes header;
+    for (std::uint32_t value : {36u, 1u, 1u, 0u, 0u, 0u, 0u, 10u, 1u})
+        Put32(header, value);
+    Bytes riff = {'R', 'I', 'F', 'F'};
+    Put32(riff, std::uint32_t(4 + 8 + header.size() + levels * 12 + icon.size()));
+    riff.insert(riff.end(), {'A', 'C', 'O', 'N'});
+    PutChunk(riff, "anih", header);
+    for (int level = 0; level < levels; ++level)
+    {
+        riff.insert(riff.end(), {'L', 'I', 'S', 'T'});
+        Put32(riff, std::uint32_t((levels - level - 1) * 12 + 4 + icon.size()));
+        riff.insert(riff.end(), {'f', 'r', 'a', 'm'});
+    }
+    riff.insert(riff.end(), icon.begin(), icon.end());
+    EXPECT_FALSE(Win32::DecodeCursorFile(riff, file));
+
+    // A rate beyond any use gives the longest step, not a wrapped-around short one.
+    Bytes slow = MakeAni(cur, cur);
+    const Bytes rate = {'r', 'a', 't', 'e'};
+    auto at = std::search(slow.begin(), slow.end(), rate.begin(), rate.end()) + 8;
+    std::fill(at, at + 4, 0xFF);
+    ASSERT_TRUE(Win32::DecodeCursorFile(slow, file));
+    EXPECT_EQ(file.steps[0].milliseconds, 0xFFFFFFFFu);
 }
 
 TEST(Cursors, FilesLoadAndSystemCursorsAreShared)
