@@ -100,6 +100,13 @@ struct default_converter<T*, typename std::enable_if<Kavo::IsLuaHandled<T>::valu
     }
 };
 
+// A pointer held in a const variable (luabind::object(L, pointer), call arguments).
+template <class T>
+struct default_converter<T* const, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>
+    : default_converter<T*>
+{
+};
+
 template <class T>
 struct default_converter<T&, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>
 {

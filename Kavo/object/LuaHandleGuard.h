@@ -33,6 +33,7 @@ namespace luabind
 template <class T, class Enable> struct default_converter;
 
 template <class T> struct default_converter<T*, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
+template <class T> struct default_converter<T* const, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
 template <class T> struct default_converter<T&, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
 
 } // namespace luabind

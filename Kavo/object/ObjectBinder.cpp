@@ -1,6 +1,7 @@
 #include "Kavo/application/LuaCallback.h"
 #include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/LuaHandle.h"
+#include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectMemory.h"
 
 namespace Kavo
@@ -103,6 +104,7 @@ void BindObject()
                     .property("input", &GetInput, &SetInput)
             ],
         RegisterVector<ObjectPtr>("vector_PObject"),
+        def("CreateObject", &CreateEmptyObject),
         def("IsSame", &IsSame),
         def("LogMemoryUsage", &LogMemoryUsage)
     ];
