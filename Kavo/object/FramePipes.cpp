@@ -185,7 +185,17 @@ IntRect ToDeviceClip(const Rect& clip, const Vector& viewportScale)
     Vector p1(clip.p1.x * viewportScale.x, clip.p1.y * viewportScale.y);
     Vector p2(clip.p2.x * viewportScale.x, clip.p2.y * viewportScale.y);
     Vector size = p2 - p1;
-    auto half = [](float value) { return static_cast<std::int32_t>(std::trunc(std::trunc(value) * 0.5f)); };
+    // Out-of-range and NaN values saturate instead of overflowing the conversion.
+    auto half = [](float value) -> std::int32_t {
+        double halved = std::trunc(std::trunc(double(value)) * 0.5);
+        if (std::isnan(halved))
+            return 0;
+        if (halved >= 2147483647.0)
+            return 2147483647;
+        if (halved <= -2147483648.0)
+            return -2147483647 - 1;
+        return static_cast<std::int32_t>(halved);
+    };
     return IntRect(half(p1.x), half(p1.y), half(size.x), half(size.y));
 }
 
