@@ -2,6 +2,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <memory>
 #include <string>
 
 namespace Kavo
@@ -18,13 +19,9 @@ public:
     Lifeline& operator=(const Lifeline&) = delete;
     virtual ~Lifeline() = default;
 
-    bool IsCut() const { return cut; }
-    const std::string& GetDeathNote() const { return deathNote; }
-    void Cut(std::string note)
-    {
-        cut = true;
-        deathNote = std::move(note);
-    }
+    bool IsCut() const { return deathNote != nullptr; }
+    const std::string& GetDeathNote() const { return *deathNote; }
+    void Cut(std::string note) { deathNote.reset(new std::string(std::move(note))); }
 
     // The line of targets that went before any handle was made: always cut.
     static Lifeline* GetSevered();
@@ -38,8 +35,7 @@ public:
 
 private:
     unsigned references = 0;
-    bool cut = false;
-    std::string deathNote;
+    std::unique_ptr<std::string> deathNote; // set when cut
 };
 
 using LifelinePtr = boost::intrusive_ptr<Lifeline>;

@@ -91,9 +91,16 @@ void Object::DestroyContents()
 {
     for (const ObjectPtr& child : WalkChildren())
         child->DetachFromParent(true);
-    ComponentMap remaining = components;
-    for (const auto& entry : remaining)
-        RemoveComponent(entry.first);
+    // In sorted name order; nothing can add components to an object being destroyed.
+    while (!components.empty())
+    {
+        std::string first = components.begin()->first;
+        ComponentPtr owner = components.begin()->second;
+        RemoveComponent(first);
+        auto left = components.find(first);
+        if (left != components.end() && left->second == owner)
+            components.erase(left);
+    }
 }
 
 void Object::OnChildAttached(const ObjectPtr&) {}

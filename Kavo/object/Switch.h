@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kavo/object/Lifeline.h"
+#include "Kavo/object/LuaHandleGuard.h"
 
 #include <boost/function.hpp>
 

@@ -87,6 +87,32 @@ TEST_F(ObjectLuaTest, ScriptsBuildAndMoveTreesAndFindObjectsByPath)
     ASSERT_EQ(1u, game.GetRootObject()->GetChildren()->size());
 }
 
+TEST_F(ObjectLuaTest, ClassesTablesAndCallbacksThatScriptsSee)
+{
+    ObjectPtr object = MakeObject("Owner", game.GetRootObject());
+    object->AddComponent<TickProbe>("Probe");
+    luabind::globals(ObjectLua())["owner"] = object;
+    Run("tables = Object.Pipes ~= nil and Switch.LockHolder ~= nil and Kavo.Components.IComponent ~= nil\n"
+        "local probe = owner:GetComponent('Probe')\n"
+        "probeOwner = probe:GetObject():GetName()\n"
+        "probeMemory = probe:GetUsedmemory()\n"
+        "emptyOnDetach = owner.OnDetach:IsEmpty()\n"
+        "detached = 0\n"
+        "owner:SetOnDetach(function() detached = detached + 1 end)\n"
+        "owner:Detach()\n"
+        "owner:SetOnDetach(nil)\n"
+        "owner:AttachTo(sceneRoot) owner:Detach()\n"
+        "readOnly = not pcall(function() owner.OnDetach = owner.OnDetach end)",
+        {"owner", "tables", "probeOwner", "probeMemory", "emptyOnDetach", "detached", "readOnly"});
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front();
+    EXPECT_TRUE(Global<bool>("tables"));
+    EXPECT_EQ("Owner", Global<std::string>("probeOwner"));
+    EXPECT_EQ(object->GetComponent("Probe")->GetUsedmemory(), Global<int>("probeMemory"));
+    EXPECT_TRUE(Global<bool>("emptyOnDetach"));
+    EXPECT_EQ(1, Global<int>("detached"));
+    EXPECT_TRUE(Global<bool>("readOnly"));
+}
+
 TEST_F(ObjectLuaTest, ChildrenListsThatScriptsGetAreCopies)
 {
     Run("p = CreateObject() p:AttachTo(sceneRoot)\n"
