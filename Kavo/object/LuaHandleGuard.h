@@ -27,6 +27,11 @@ struct IsLuaHandled
 
 } // namespace Kavo
 
+namespace boost
+{
+template <class T> class shared_ptr;
+}
+
 namespace luabind
 {
 
@@ -35,5 +40,15 @@ template <class T, class Enable> struct default_converter;
 template <class T> struct default_converter<T*, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
 template <class T> struct default_converter<T* const, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
 template <class T> struct default_converter<T&, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
+
+// A component's shared pointer never reaches Lua (a script would own a component that can outlive
+// its object): this declaration makes such a conversion ambiguous, so it does not compile.
+template <class T>
+using EnableForComponentPointer =
+    typename std::enable_if<std::is_convertible<T*, const volatile Kavo::Components::IComponent*>::value>::type;
+template <class T> struct default_converter<boost::shared_ptr<T>, EnableForComponentPointer<T>>;
+template <class T> struct default_converter<const boost::shared_ptr<T>, EnableForComponentPointer<T>>;
+template <class T> struct default_converter<const boost::shared_ptr<T>&, EnableForComponentPointer<T>>;
+template <class T> struct default_converter<boost::shared_ptr<T>&, EnableForComponentPointer<T>>;
 
 } // namespace luabind
