@@ -8,8 +8,14 @@ namespace
 IGame* currentGame = nullptr;
 }
 
-IGame* GetGame() { return currentGame; }
+IGame* GetGame()
+{
+    return currentGame;
+}
 
-void SetGame(IGame* game) { currentGame = game; }
+void SetGame(IGame* game)
+{
+    currentGame = game;
+}
 
 } // namespace Kavo

@@ -32,7 +32,8 @@ void UpdateObject(Object& object, float dt)
 }
 
 // The walks below call no engine hooks, so they read the live lists.
-template <typename Visit> void ForEachChildWithSwitchOn(const Object& object, Switch Object::Pipes::*pipe, Visit&& visit)
+template <typename Visit>
+void ForEachChildWithSwitchOn(const Object& object, Switch Object::Pipes::*pipe, Visit&& visit)
 {
     if (const Object::Children* children = object.GetChildren())
         for (const ObjectPtr& child : *children)
@@ -71,7 +72,8 @@ void ApplyClip(const Rect& clip)
         renderSystem->SetClipRect(ToDeviceClip(clip, renderSystem->GetViewportScale()));
 }
 
-void DrawOutlines(Object& object, bool outlinePlain, std::uint32_t plainColour, std::uint32_t interactiveColour)
+void DrawOutlines(Object& object, bool outlinePlain, std::uint32_t plainColour,
+                  std::uint32_t interactiveColour)
 {
     for (const Object::ComponentPtr& component : object.WalkComponents(ComponentKind::Spatial))
     {
@@ -186,7 +188,8 @@ IntRect ToDeviceClip(const Rect& clip, const Vector& viewportScale)
     Vector p2(clip.p2.x * viewportScale.x, clip.p2.y * viewportScale.y);
     Vector size = p2 - p1;
     // Out-of-range and NaN values saturate instead of overflowing the conversion.
-    auto half = [](float value) -> std::int32_t {
+    auto half = [](float value) -> std::int32_t
+    {
         double halved = std::trunc(std::trunc(double(value)) * 0.5);
         if (std::isnan(halved))
             return 0;

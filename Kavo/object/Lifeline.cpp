@@ -5,7 +5,8 @@ namespace Kavo
 
 Lifeline* Lifeline::GetSevered()
 {
-    static Lifeline* severed = [] {
+    static Lifeline* severed = []
+    {
         auto* line = new Lifeline;
         intrusive_ptr_add_ref(line); // never released
         line->Cut("the handle's target is destroyed");

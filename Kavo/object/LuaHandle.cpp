@@ -8,7 +8,10 @@ namespace Kavo
 namespace
 {
 
-void PushHandleError(lua_State* L, const LuaHandleError& error) { lua_pushstring(L, error.what()); }
+void PushHandleError(lua_State* L, const LuaHandleError& error)
+{
+    lua_pushstring(L, error.what());
+}
 
 } // namespace
 

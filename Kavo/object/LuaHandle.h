@@ -46,16 +46,28 @@ private:
 };
 
 // luabind reaches the target through get_pointer (found by argument-dependent lookup).
-template <typename T> T* get_pointer(const LuaHandle<T>& handle) { return handle.Get(); }
+template <typename T> T* get_pointer(const LuaHandle<T>& handle)
+{
+    return handle.Get();
+}
 
 inline LifelinePtr GetLifelineOf(const Components::IComponent& component)
 {
     return const_cast<Components::IComponent&>(component).GetLifeline();
 }
-inline LifelinePtr GetLifelineOf(const Object& object) { return const_cast<Object&>(object).GetLifeline(); }
-inline LifelinePtr GetLifelineOf(const Switch& value) { return const_cast<Switch&>(value).GetLifeline(); }
+inline LifelinePtr GetLifelineOf(const Object& object)
+{
+    return const_cast<Object&>(object).GetLifeline();
+}
+inline LifelinePtr GetLifelineOf(const Switch& value)
+{
+    return const_cast<Switch&>(value).GetLifeline();
+}
 
-template <typename T> LuaHandle<T> MakeLuaHandle(T* target) { return LuaHandle<T>(target, GetLifelineOf(*target)); }
+template <typename T> LuaHandle<T> MakeLuaHandle(T* target)
+{
+    return LuaHandle<T>(target, GetLifelineOf(*target));
+}
 
 // A member of an object (its pipes, say) lives as long as the object.
 template <typename Member> LuaHandle<Member> MakeMemberHandle(Object& owner, Member& member)
@@ -73,8 +85,7 @@ namespace luabind
 
 // Pointers and references to objects, components and switches go to Lua as handles; from Lua
 // they convert as luabind's own converters do (the handle checks its target on the way).
-template <class T>
-struct default_converter<T*, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>
+template <class T> struct default_converter<T*, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>
 {
     typedef boost::mpl::false_ is_native;
     typename detail::default_converter_generator<T*>::type inner;
@@ -93,7 +104,10 @@ struct default_converter<T*, typename std::enable_if<Kavo::IsLuaHandled<T>::valu
     {
         return inner.apply(L, tag, index);
     }
-    template <class Decorated> int match(lua_State* L, Decorated tag, int index) { return inner.match(L, tag, index); }
+    template <class Decorated> int match(lua_State* L, Decorated tag, int index)
+    {
+        return inner.match(L, tag, index);
+    }
     template <class Decorated> void converter_postcall(lua_State* L, Decorated tag, int index)
     {
         inner.converter_postcall(L, tag, index);
@@ -107,8 +121,7 @@ struct default_converter<T* const, typename std::enable_if<Kavo::IsLuaHandled<T>
 {
 };
 
-template <class T>
-struct default_converter<T&, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>
+template <class T> struct default_converter<T&, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>
 {
     typedef boost::mpl::false_ is_native;
     typename detail::default_converter_generator<T&>::type inner;
@@ -121,7 +134,10 @@ struct default_converter<T&, typename std::enable_if<Kavo::IsLuaHandled<T>::valu
     {
         return inner.apply(L, tag, index);
     }
-    template <class Decorated> int match(lua_State* L, Decorated tag, int index) { return inner.match(L, tag, index); }
+    template <class Decorated> int match(lua_State* L, Decorated tag, int index)
+    {
+        return inner.match(L, tag, index);
+    }
     template <class Decorated> void converter_postcall(lua_State* L, Decorated tag, int index)
     {
         inner.converter_postcall(L, tag, index);

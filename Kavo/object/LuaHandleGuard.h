@@ -38,14 +38,15 @@ namespace luabind
 template <class T, class Enable> struct default_converter;
 
 template <class T> struct default_converter<T*, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
-template <class T> struct default_converter<T* const, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
+template <class T>
+struct default_converter<T* const, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
 template <class T> struct default_converter<T&, typename std::enable_if<Kavo::IsLuaHandled<T>::value>::type>;
 
 // A component's shared pointer never reaches Lua (a script would own a component that can outlive
 // its object): this declaration makes such a conversion ambiguous, so it does not compile.
 template <class T>
-using EnableForComponentPointer =
-    typename std::enable_if<std::is_convertible<T*, const volatile Kavo::Components::IComponent*>::value>::type;
+using EnableForComponentPointer = typename std::enable_if<
+    std::is_convertible<T*, const volatile Kavo::Components::IComponent*>::value>::type;
 template <class T> struct default_converter<boost::shared_ptr<T>, EnableForComponentPointer<T>>;
 template <class T> struct default_converter<const boost::shared_ptr<T>, EnableForComponentPointer<T>>;
 template <class T> struct default_converter<const boost::shared_ptr<T>&, EnableForComponentPointer<T>>;

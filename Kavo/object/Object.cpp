@@ -33,7 +33,8 @@ void InvalidateSpatialLists()
 
 std::string Describe(const Object& object)
 {
-    return object.GetName().empty() ? std::string("an unnamed object") : "object \"" + object.GetName() + "\"";
+    return object.GetName().empty() ? std::string("an unnamed object")
+                                    : "object \"" + object.GetName() + "\"";
 }
 
 } // namespace
@@ -120,8 +121,8 @@ bool Object::AttachTo(const ObjectPtr& newParent)
         return true;
     if (newParent->IsAscendant(this))
     {
-        GetLog()->WriteError("AttachTo: " + Describe(*this) + " cannot be attached to itself or to its descendant " +
-                             Describe(*newParent));
+        GetLog()->WriteError("AttachTo: " + Describe(*this) +
+                             " cannot be attached to itself or to its descendant " + Describe(*newParent));
         return false;
     }
     ObjectPtr self = LockSelf();
@@ -139,7 +140,10 @@ bool Object::AttachTo(const ObjectPtr& newParent)
     return true;
 }
 
-void Object::Detach() { DetachFromParent(true); }
+void Object::Detach()
+{
+    DetachFromParent(true);
+}
 
 void Object::DetachFromParent(bool clearFinishCallbacks)
 {
@@ -189,9 +193,15 @@ void Object::ClearFinishCallbacks(Object& object)
         ClearFinishCallbacks(*child);
 }
 
-const Object::Children* Object::GetChildren() const { return children ? &children->list.GetItems() : nullptr; }
+const Object::Children* Object::GetChildren() const
+{
+    return children ? &children->list.GetItems() : nullptr;
+}
 
-Object::ChildList::Walk Object::WalkChildren() { return ChildList::Walk(children ? &children->list : nullptr); }
+Object::ChildList::Walk Object::WalkChildren()
+{
+    return ChildList::Walk(children ? &children->list : nullptr);
+}
 
 ObjectPtr Object::GetChild(const std::string& path) const
 {
@@ -253,7 +263,8 @@ IComponent* Object::AddComponent(IComponent* component, const std::string& wante
         return nullptr;
     if (IsDestroying() || &component->GetObject() != this || component->IsAttached())
     {
-        GetLog()->WriteError("AddComponent: " + component->GetType() + " cannot be added to " + Describe(*this));
+        GetLog()->WriteError("AddComponent: " + component->GetType() + " cannot be added to " +
+                             Describe(*this));
         delete component;
         return nullptr;
     }

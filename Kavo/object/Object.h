@@ -121,7 +121,8 @@ public:
     // another object.
     Components::IComponent* AddComponent(Components::IComponent* component, const std::string& name);
     // Makes a T from this object (and the further arguments) and adds it.
-    template <typename T, typename... Args> T* AddComponent(const std::string& name = std::string(), Args&&... args)
+    template <typename T, typename... Args>
+    T* AddComponent(const std::string& name = std::string(), Args&&... args)
     {
         return static_cast<T*>(AddComponent(new T(*this, std::forward<Args>(args)...), name));
     }
@@ -151,9 +152,18 @@ public:
     {
         return ListOf(kind).GetItems();
     }
-    const ComponentList::Items& GetUpdateComponents() const { return GetComponents(Components::ComponentKind::Update); }
-    const ComponentList::Items& GetSpatialComponents() const { return GetComponents(Components::ComponentKind::Spatial); }
-    const ComponentList::Items& GetAudioComponents() const { return GetComponents(Components::ComponentKind::Audio); }
+    const ComponentList::Items& GetUpdateComponents() const
+    {
+        return GetComponents(Components::ComponentKind::Update);
+    }
+    const ComponentList::Items& GetSpatialComponents() const
+    {
+        return GetComponents(Components::ComponentKind::Spatial);
+    }
+    const ComponentList::Items& GetAudioComponents() const
+    {
+        return GetComponents(Components::ComponentKind::Audio);
+    }
     // Walks them as WalkChildren walks the children.
     ComponentList::Walk WalkComponents(Components::ComponentKind kind) { return ListOf(kind).WalkItems(); }
 

@@ -25,7 +25,10 @@ ObjectPtr ClaimNewObject(Object& object)
     return owner;
 }
 
-ObjectPtr CreateEmptyObject() { return ClaimNewObject(*new Object()); }
+ObjectPtr CreateEmptyObject()
+{
+    return ClaimNewObject(*new Object());
+}
 
 ObjectPtr CreateObject(const std::string& modelPath, bool preload)
 {
@@ -38,6 +41,9 @@ ObjectPtr CreateObject(const std::string& modelPath, bool preload)
     return creator(modelPath, preload);
 }
 
-void SetModelObjectCreator(const ModelObjectCreator& creator) { GetModelObjectCreator() = creator; }
+void SetModelObjectCreator(const ModelObjectCreator& creator)
+{
+    GetModelObjectCreator() = creator;
+}
 
 } // namespace Kavo

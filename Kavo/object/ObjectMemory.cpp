@@ -61,9 +61,10 @@ std::string FormatPercent(double value)
 
 void LogTree(const MemoryNode& node, const std::string& prefix, int grandTotal, bool isRoot)
 {
-    std::string percent = isRoot ? std::string("100") : FormatPercent(double(node.total) * 100.0 / grandTotal);
-    std::string row = prefix + " " + percent + "% " + std::to_string(node.own) + "b (" + std::to_string(node.total) +
-                      "b) [" + node.object->GetName() + "]";
+    std::string percent =
+        isRoot ? std::string("100") : FormatPercent(double(node.total) * 100.0 / grandTotal);
+    std::string row = prefix + " " + percent + "% " + std::to_string(node.own) + "b (" +
+                      std::to_string(node.total) + "b) [" + node.object->GetName() + "]";
     if (node.object->GetModel().IsNotDefault())
         row += " " + node.object->GetModel().GetPath();
     GetLog()->WriteInfo(row);

@@ -44,11 +44,20 @@ void Switch::SetOnChange(const Callback& callback)
         shared->onChange.clear();
 }
 
-bool Switch::HasOnChange() const { return shared && !shared->onChange.empty(); }
+bool Switch::HasOnChange() const
+{
+    return shared && !shared->onChange.empty();
+}
 
-Switch::LockHolder Switch::Lock(bool forceTrue) { return LockHolder(*this, forceTrue); }
+Switch::LockHolder Switch::Lock(bool forceTrue)
+{
+    return LockHolder(*this, forceTrue);
+}
 
-LifelinePtr Switch::GetLifeline() { return LifelinePtr(&GetShared()); }
+LifelinePtr Switch::GetLifeline()
+{
+    return LifelinePtr(&GetShared());
+}
 
 Switch::Shared& Switch::GetShared()
 {
@@ -90,7 +99,10 @@ Switch::LockHolder::LockHolder(Switch& target, bool forceTrue) : forceTrue(force
     target.Refresh(oldValue);
 }
 
-Switch::LockHolder::LockHolder(const LockHolder& other) { TakeCopyOf(other); }
+Switch::LockHolder::LockHolder(const LockHolder& other)
+{
+    TakeCopyOf(other);
+}
 
 Switch::LockHolder::LockHolder(LockHolder&& other) noexcept
     : shared(std::move(other.shared)), forceTrue(other.forceTrue)
@@ -116,7 +128,10 @@ Switch::LockHolder& Switch::LockHolder::operator=(LockHolder&& other) noexcept
     return *this;
 }
 
-Switch::LockHolder::~LockHolder() { Reset(); }
+Switch::LockHolder::~LockHolder()
+{
+    Reset();
+}
 
 void Switch::LockHolder::Reset()
 {

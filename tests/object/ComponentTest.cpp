@@ -147,7 +147,8 @@ TEST_F(ComponentTest, MemoryFiguresOfASmallTree)
     ASSERT_EQ(5u, rows.size());
     int own = object->GetUsedMemory();
     int total = own + child->GetUsedMemory();
-    EXPECT_EQ("| 100% " + std::to_string(own) + "b (" + std::to_string(total) + "b) [Owner]", rows[0].message);
+    EXPECT_EQ("| 100% " + std::to_string(own) + "b (" + std::to_string(total) + "b) [Owner]",
+              rows[0].message);
     EXPECT_EQ(0u, rows[1].message.find("|---- "));
     EXPECT_NE(std::string::npos, rows[1].message.find("[Child]"));
     EXPECT_EQ("Memory usage by component type:", rows[2].message);

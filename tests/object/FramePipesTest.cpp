@@ -22,11 +22,13 @@ protected:
                                std::function<void(TickProbe&)> then = nullptr)
     {
         std::string label = object->GetName() + "." + name;
-        return object->AddComponent<TickProbe>(name, [this, label, then](TickProbe& probe) {
-            order.push_back(label);
-            if (then)
-                then(probe);
-        });
+        return object->AddComponent<TickProbe>(name,
+                                               [this, label, then](TickProbe& probe)
+                                               {
+                                                   order.push_back(label);
+                                                   if (then)
+                                                       then(probe);
+                                               });
     }
 
     std::vector<std::string> DrawList()
@@ -75,14 +77,16 @@ TEST_F(FramePipesTest, ComponentsAndChildrenChangedByAHookTakeEffectAfterThePass
     AddLoggingProbe(laterSibling, "p");
     ObjectWeakPtr watchSibling = laterSibling;
     laterSibling.reset();
-    AddLoggingProbe(object, "first", [&](TickProbe& probe) {
-        Kavo::Object& owner = probe.GetObject();
-        owner.RemoveComponent("victim");
-        owner.AddComponent<TickProbe>("added");
-        MakeObject("NewChild", owner.LockSelf());
-        Root()->GetChild("Later")->Detach();
-        probe.Remove(); // removes itself while it runs
-    });
+    AddLoggingProbe(object, "first",
+                    [&](TickProbe& probe)
+                    {
+                        Kavo::Object& owner = probe.GetObject();
+                        owner.RemoveComponent("victim");
+                        owner.AddComponent<TickProbe>("added");
+                        MakeObject("NewChild", owner.LockSelf());
+                        Root()->GetChild("Later")->Detach();
+                        probe.Remove(); // removes itself while it runs
+                    });
     AddLoggingProbe(object, "victim");
     AddLoggingProbe(object, "last");
 
@@ -173,7 +177,8 @@ TEST_F(FramePipesTest, HitTestListHoldsObjectsWithSpatialsAndFollowsTheInputSwit
     MakeObject("Deep", deaf)->AddComponent<DrawProbe>("Render", &draws);
     MakeObject("NoSpatial", Root());
 
-    auto names = [&] {
+    auto names = [&]
+    {
         std::vector<std::string> result;
         for (const Kavo::HitTestListEntry& entry : game.GetSceneHitTestList())
             result.push_back(entry.object.lock()->GetName());
@@ -192,12 +197,14 @@ TEST_F(FramePipesTest, DebugRenderOutlinesSpatialsByTheirMouseCallbacksAndShift)
     ObjectPtr clickable = MakeObject("Clickable", Root());
     ObjectPtr plain = MakeObject("Plain", Root());
     ObjectPtr off = MakeObject("Off", Root());
-    clickable->AddComponent<DrawProbe>("Render", &draws)->OnMouseDown = [](Kavo::MouseButton::Type, Kavo::Vector) {};
+    clickable->AddComponent<DrawProbe>("Render", &draws)->OnMouseDown = [](Kavo::MouseButton::Type,
+                                                                           Kavo::Vector) {};
     plain->AddComponent<DrawProbe>("Render", &draws);
     off->AddComponent<DrawProbe>("Render", &draws)->enabled.Set(false);
 
     game.Render(true);
-    EXPECT_EQ((std::vector<std::string>{"draw Clickable", "outline Clickable aa00bb00", "draw Plain"}), draws);
+    EXPECT_EQ((std::vector<std::string>{"draw Clickable", "outline Clickable aa00bb00", "draw Plain"}),
+              draws);
     draws.clear();
     game.SetKeyDown(Kavo::KeyCode::Shift, true);
     game.Render(true);
@@ -226,7 +233,8 @@ TEST(DeviceClipTest, ClipRectanglesAreScaledHalvedAndTruncated)
         {Kavo::Rect(10, 20, 110, 220), Kavo::Vector(1.5f, 0.5f), Kavo::IntRect(7, 5, 75, 50)},
         {Kavo::Rect(3.9f, -3.9f, 7.5f, 0), Kavo::Vector(1, 1), Kavo::IntRect(1, -1, 1, 1)},
         {Kavo::Rect(), Kavo::Vector(2, 2), Kavo::IntRect(0, 0, 0, 0)},
-        {Kavo::Rect(0, 0, 1e30f, -1e30f), Kavo::Vector(1, 1), Kavo::IntRect(0, 0, 2147483647, -2147483647 - 1)},
+        {Kavo::Rect(0, 0, 1e30f, -1e30f), Kavo::Vector(1, 1),
+         Kavo::IntRect(0, 0, 2147483647, -2147483647 - 1)},
     };
     for (const Case& test : cases)
     {

@@ -11,7 +11,10 @@ using Kavo::ObjectPtr;
 namespace
 {
 
-template <typename T> T Global(const char* name) { return luabind::object_cast<T>(LuaGlobal(name)); }
+template <typename T> T Global(const char* name)
+{
+    return luabind::object_cast<T>(LuaGlobal(name));
+}
 
 // Collects the script host's error reports while it lives.
 class ScriptErrors
@@ -19,8 +22,8 @@ class ScriptErrors
 public:
     ScriptErrors()
     {
-        Kavo::ScriptManager::GetInstance()->SetErrorSink(
-            [this](const std::vector<std::string>& lines) { reports.push_back(lines.front()); });
+        Kavo::ScriptManager::GetInstance()->SetErrorSink([this](const std::vector<std::string>& lines)
+                                                         { reports.push_back(lines.front()); });
     }
     ~ScriptErrors() { Kavo::ScriptManager::GetInstance()->SetErrorSink(nullptr); }
     std::vector<std::string> reports;
@@ -209,13 +212,15 @@ TEST_F(ObjectLuaTest, ScriptSwitchesAndTheirLocks)
     luabind::globals(ObjectLua())["switched"] = object;
     Run("s = Switch(true) h = s:Lock(false) lockedOff = not s:Get() h = nil collectgarbage()\n"
         "releasedOn = s:Get()\n"
-        "local lonely = Switch(true) orphan = lonely:Lock(false) lonely = nil collectgarbage() orphan = nil collectgarbage()\n"
+        "local lonely = Switch(true) orphan = lonely:Lock(false) lonely = nil collectgarbage() orphan = nil "
+        "collectgarbage()\n"
         "local probe = switched:GetComponent('Probe')\n"
         "probe.enabled = Switch(false)\n"
         "copiedOff = not probe.enabled:Get() and probe.enabled:GetDefaultValue() == false\n"
         "renderLock = switched.pipes.render:Lock(false)\n"
         "defaultStays = switched.pipes.render:GetDefaultValue()",
-        {"s", "h", "lockedOff", "releasedOn", "orphan", "copiedOff", "renderLock", "defaultStays", "switched"});
+        {"s", "h", "lockedOff", "releasedOn", "orphan", "copiedOff", "renderLock", "defaultStays",
+         "switched"});
     EXPECT_TRUE(errors.reports.empty()) << errors.reports.front();
     EXPECT_TRUE(Global<bool>("lockedOff"));
     EXPECT_TRUE(Global<bool>("releasedOn"));
@@ -233,7 +238,8 @@ TEST_F(ObjectLuaTest, HooksRunInOrderAndOIsNilAfterOnDestroy)
 {
     Run("calls = {}\n"
         "Parent = {}\n"
-        "function Parent:Init(o) table.insert(calls, 'Init ' .. o:GetName() .. ' ' .. tostring(self.o:GetName())) end\n"
+        "function Parent:Init(o) table.insert(calls, 'Init ' .. o:GetName() .. ' ' .. "
+        "tostring(self.o:GetName())) end\n"
         "function Parent:OnAttach() table.insert(calls, 'OnAttach parent') end\n"
         "function Parent:OnDestroy() table.insert(calls, 'OnDestroy ' .. self.o:GetName()) end\n"
         "function Parent:Deinit() table.insert(calls, 'Deinit o=' .. tostring(self.o)) end\n"
@@ -255,9 +261,12 @@ TEST_F(ObjectLuaTest, HooksRunInOrderAndOIsNilAfterOnDestroy)
     std::vector<std::string> calls;
     for (luabind::iterator at(LuaGlobal("calls")), end; at != end; ++at)
         calls.push_back(luabind::object_cast<std::string>(*at));
-    const std::vector<std::string> expected = {
-        "Init P P", "OnAttach parent", "OnAttach child", "OnDestroy P", "OnDetach child, parent script false",
-        "Deinit o=nil"};
+    const std::vector<std::string> expected = {"Init P P",
+                                               "OnAttach parent",
+                                               "OnAttach child",
+                                               "OnDestroy P",
+                                               "OnDetach child, parent script false",
+                                               "Deinit o=nil"};
     EXPECT_EQ(expected, calls);
     EXPECT_TRUE(errors.reports.empty()) << errors.reports.front();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Kavo/object/LuaHandle.h"
 #include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/Components/Render.h"
 #include "Kavo/object/Components/Script.h"
 #include "Kavo/object/Components/Update.h"
+#include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
 
 #include <functional>
@@ -14,9 +14,18 @@
 namespace KavoTest
 {
 
-inline lua_State* ObjectLua() { return Kavo::ScriptManager::GetInstance()->GetLuaState(); }
-inline void RunObjectLua(const std::string& text) { Kavo::ScriptManager::GetInstance()->RunString(text); }
-inline luabind::object LuaGlobal(const char* name) { return luabind::globals(ObjectLua())[name]; }
+inline lua_State* ObjectLua()
+{
+    return Kavo::ScriptManager::GetInstance()->GetLuaState();
+}
+inline void RunObjectLua(const std::string& text)
+{
+    Kavo::ScriptManager::GetInstance()->RunString(text);
+}
+inline luabind::object LuaGlobal(const char* name)
+{
+    return luabind::globals(ObjectLua())[name];
+}
 
 // Evaluates a Lua expression.
 template <typename T> T Eval(const std::string& expression)

@@ -66,8 +66,8 @@ TEST_F(ObjectTreeTest, PathsFindDescendantsByNamesJoinedByArrows)
         const char* path;
         Object* expected;
     };
-    const Case cases[] = {{"A", a.get()},         {"A->B", b.get()},      {"A->B->C", c.get()},
-                          {"A->", unnamed.get()}, {"Missing", nullptr},   {"A->Missing", nullptr},
+    const Case cases[] = {{"A", a.get()},          {"A->B", b.get()},    {"A->B->C", c.get()},
+                          {"A->", unnamed.get()},  {"Missing", nullptr}, {"A->Missing", nullptr},
                           {"A->B->C->D", nullptr}, {"B", nullptr}};
     for (const Case& test : cases)
         EXPECT_EQ(test.expected, Root()->GetChild(test.path).get()) << test.path;
@@ -105,8 +105,8 @@ TEST_F(ObjectTreeTest, AttachMovesAndDetachRemoveWithTheirCallbacksInOrder)
     EXPECT_TRUE(child->AttachTo(second));
     child->Detach();
     child->Detach();
-    const std::vector<std::string> expected = {"attach to First", "detach", "detach internal", "attach to Second",
-                                               "detach", "detach internal"};
+    const std::vector<std::string> expected = {"attach to First",  "detach", "detach internal",
+                                               "attach to Second", "detach", "detach internal"};
     EXPECT_EQ(expected, calls);
     EXPECT_TRUE(first->GetChildren()->empty());
     EXPECT_TRUE(second->GetChildren()->empty());
@@ -151,10 +151,13 @@ TEST_F(ObjectTreeTest, DestroyingAParentDetachesItsChildrenWhileItsComponentsSti
     {
         ObjectPtr child = MakeObject(name, parent);
         Object* childPointer = child.get();
-        child->SetOnDetach([&seen, parentPointer, childPointer] {
-            seen.push_back(childPointer->GetName() + (parentPointer->IsDestroying() ? " destroying" : "") +
-                           (parentPointer->HasComponent("Probe") ? " probe" : ""));
-        });
+        child->SetOnDetach(
+            [&seen, parentPointer, childPointer]
+            {
+                seen.push_back(childPointer->GetName() +
+                               (parentPointer->IsDestroying() ? " destroying" : "") +
+                               (parentPointer->HasComponent("Probe") ? " probe" : ""));
+            });
     }
     ObjectWeakPtr kept = parent->GetChild("Two");
     ObjectPtr holdTwo = kept.lock();

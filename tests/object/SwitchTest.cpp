@@ -182,10 +182,12 @@ TEST(SwitchTest, CallbackMayRemoveItselfWhileRunning)
 {
     Switch target(true);
     int calls = 0;
-    target.SetOnChange([&] {
-        ++calls;
-        target.SetOnChange(Switch::Callback());
-    });
+    target.SetOnChange(
+        [&]
+        {
+            ++calls;
+            target.SetOnChange(Switch::Callback());
+        });
     target.Set(false);
     target.Set(true);
     EXPECT_EQ(1, calls);

@@ -77,6 +77,9 @@ void TestGame::Render(bool debug)
     Kavo::RunRenderPipe(cursorsRoot, cursorsDrawList, false, 0xffffffff, 0xffffffff);
 }
 
-const Kavo::HitTestList& TestGame::GetSceneHitTestList() { return Kavo::GetHitTestList(sceneRoot, sceneHitTestList); }
+const Kavo::HitTestList& TestGame::GetSceneHitTestList()
+{
+    return Kavo::GetHitTestList(sceneRoot, sceneHitTestList);
+}
 
 } // namespace KavoTest

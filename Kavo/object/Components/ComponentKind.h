@@ -32,9 +32,10 @@ constexpr int CachedKindCount = 7;
 constexpr int ListedKindFirst = static_cast<int>(ComponentKind::Update);
 constexpr int ListedKindCount = 3;
 
-constexpr bool IsCachedKind(ComponentKind kind) { return static_cast<int>(kind) < CachedKindCount; }
-
-constexpr std::uint16_t KindBit(ComponentKind kind) { return std::uint16_t(1u << static_cast<unsigned>(kind)); }
+constexpr std::uint16_t KindBit(ComponentKind kind)
+{
+    return std::uint16_t(1u << static_cast<unsigned>(kind));
+}
 
 } // namespace Components
 } // namespace Kavo

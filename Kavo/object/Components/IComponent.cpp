@@ -10,7 +10,8 @@ namespace Components
 
 IComponent::IComponent(Object& owner) : owner(owner) {}
 
-IComponent::IComponent(Object& owner, const DataStorage& data) : enabled(data.GetBool("Enabled", true)), owner(owner)
+IComponent::IComponent(Object& owner, const DataStorage& data)
+    : enabled(data.GetBool("Enabled", true)), owner(owner)
 {
 }
 

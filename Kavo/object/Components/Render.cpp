@@ -30,7 +30,10 @@ Render::Render(Object& owner, const DataStorage& data) : Spatial(owner, data)
     InvalidateRenderLists();
 }
 
-Render::~Render() { InvalidateRenderLists(); }
+Render::~Render()
+{
+    InvalidateRenderLists();
+}
 
 void Render::Draw()
 {

@@ -39,7 +39,10 @@ void SetFieldProtected(const luabind::object& table, const std::string& name, co
 
 } // namespace
 
-Script::Script(Object& owner) : IComponent(owner) { AddKind(ComponentKind::Script); }
+Script::Script(Object& owner) : IComponent(owner)
+{
+    AddKind(ComponentKind::Script);
+}
 
 Script::~Script() = default;
 
@@ -48,7 +51,10 @@ int Script::GetUsedmemory() const
     return GetBaseUsedMemory() + int(sizeof(instance)) + (instance ? int(sizeof(ScriptProxy)) : 0);
 }
 
-std::string Script::GetType() const { return "Kavo::Components::Script"; }
+std::string Script::GetType() const
+{
+    return "Kavo::Components::Script";
+}
 
 void Script::SetHandler(const luabind::object& newInstance)
 {
@@ -57,9 +63,15 @@ void Script::SetHandler(const luabind::object& newInstance)
         instance.reset(new ScriptProxy(newInstance));
 }
 
-luabind::object Script::GetHandler() const { return instance ? instance->GetTable() : luabind::object(); }
+luabind::object Script::GetHandler() const
+{
+    return instance ? instance->GetTable() : luabind::object();
+}
 
-bool Script::HasHandler(const std::string& name) const { return instance && instance->HasFunction(name); }
+bool Script::HasHandler(const std::string& name) const
+{
+    return instance && instance->HasFunction(name);
+}
 
 void Script::CallHandler(const std::string& name)
 {
@@ -87,10 +99,13 @@ bool Script::BindObject()
     luabind::object current = GetLuaField(table, "o");
     if (current.is_valid() && luabind::type(current) != LUA_TNIL)
         return false;
-    return ProtectedLuaCall("o", false, [&] {
-        SetFieldProtected(table, "o", luabind::object(table.interpreter(), &GetObject()));
-        return true;
-    });
+    return ProtectedLuaCall("o", false,
+                            [&]
+                            {
+                                SetFieldProtected(table, "o",
+                                                  luabind::object(table.interpreter(), &GetObject()));
+                                return true;
+                            });
 }
 
 void Script::ReleaseObject()

@@ -33,9 +33,15 @@ Spatial::Spatial(Object& owner, const DataStorage& data)
     InvalidateSpatialLists();
 }
 
-Spatial::~Spatial() { InvalidateSpatialLists(); }
+Spatial::~Spatial()
+{
+    InvalidateSpatialLists();
+}
 
-int Spatial::GetUsedmemory() const { return GetBaseUsedMemory() + 6 * GetCallbackUsedMemory() + GetFlagUsedMemory(); }
+int Spatial::GetUsedmemory() const
+{
+    return GetBaseUsedMemory() + 6 * GetCallbackUsedMemory() + GetFlagUsedMemory();
+}
 
 void Spatial::DrawOutline(std::uint32_t) {}
 

@@ -5,13 +5,25 @@ namespace Kavo
 namespace Components
 {
 
-Update::Update(Object& owner) : IComponent(owner) { AddKind(ComponentKind::Update); }
+Update::Update(Object& owner) : IComponent(owner)
+{
+    AddKind(ComponentKind::Update);
+}
 
-Update::Update(Object& owner, const DataStorage& data) : IComponent(owner, data) { AddKind(ComponentKind::Update); }
+Update::Update(Object& owner, const DataStorage& data) : IComponent(owner, data)
+{
+    AddKind(ComponentKind::Update);
+}
 
-int Update::GetUsedmemory() const { return GetBaseUsedMemory(); }
+int Update::GetUsedmemory() const
+{
+    return GetBaseUsedMemory();
+}
 
-std::string Update::GetType() const { return "Kavo::Components::Update"; }
+std::string Update::GetType() const
+{
+    return "Kavo::Components::Update";
+}
 
 void Update::Tick(float dt)
 {
