@@ -17,7 +17,7 @@
     BINDER("RenderSystem", BindRenderSystem)               \
     BINDER("Log", BindLog)                                 \
     BINDER("Localization", BindLocalization)               \
-    /* BINDER("Object", BindObject) */                     \
+    BINDER("Object", BindObject)                     \
     BINDER("Vector", BindVector)                     \
     BINDER("IntegerVector", BindIntegerVector)       \
     BINDER("Mouse", BindMouse)                             \
@@ -27,7 +27,7 @@
     BINDER("ProfileManager", BindProfileManager)           \
     BINDER("VideoMode", BindVideoMode)               \
     BINDER("InputSystem", BindInputSystem)          \
-    /* BINDER("Switch", BindSwitch) */                     \
+    BINDER("Switch", BindSwitch)                     \
     BINDER("Log2Table", BindLog2Table)               \
     BINDER("Math", BindMath)                         \
     BINDER("MathHelpersBinder", BindMathHelpers)     \
@@ -42,7 +42,7 @@
     BINDER("Polygon", BindPolygon)                   \
     /* BINDER("PolygonComponent", BindPolygonComponent) */ \
     /* BINDER("Spatial", BindSpatial) */                   \
-    /* BINDER("IComponent", BindIComponent) */             \
+    BINDER("IComponent", BindIComponent)             \
     /* BINDER("Trigger", BindTrigger) */                   \
     /* BINDER("Input", BindInput) */                       \
     BINDER("Font", BindFont)                               \

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Kavo/application/KeyCode.h"
+
+#include <boost/shared_ptr.hpp>
+
+namespace Kavo
+{
+
+class Object;
+
+namespace Components
+{
+class Spatial;
+}
+
+// What the object model asks of the game: its scene root, the invalidation of the draw and
+// hit-test lists it caches per root, and the Spatial component under the mouse. The game base
+// implements it; tests use a game of their own.
+class IGame
+{
+public:
+    virtual ~IGame() = default;
+
+    virtual boost::shared_ptr<Object> GetRootObject() const = 0;
+
+    // The draw lists of every root are rebuilt at their next render.
+    virtual void InvalidateRenderLists() = 0;
+    // The hit-test lists are rebuilt at the next hit test.
+    virtual void InvalidateSpatialLists() = 0;
+
+    virtual Components::Spatial* GetSpatialComponentUnderMouse() const = 0;
+    // The Spatial under the mouse hears that the mouse left it and is forgotten.
+    virtual void ResetSpatialComponentUnderMouse() = 0;
+    // The hover update: finds the Spatial under the mouse again.
+    virtual void UpdateSpatialComponentUnderMouse() = 0;
+
+    // The input system's key state (the debug render outlines more while Shift is down).
+    virtual bool IsKeyDown(KeyCode::Type key) const = 0;
+};
+
+// The running game, or null when there is none (tools, some tests).
+IGame* GetGame();
+void SetGame(IGame* game);
+
+} // namespace Kavo

@@ -1,0 +1,53 @@
+#include "Kavo/object/Components/IComponent.h"
+
+#include "Kavo/object/Object.h"
+#include "Kavo/resources/DataStorage.h"
+
+namespace Kavo
+{
+namespace Components
+{
+
+IComponent::IComponent(Object& owner) : owner(owner) {}
+
+IComponent::IComponent(Object& owner, const DataStorage& data)
+    : enabled(data.GetBool("Enabled", true)), owner(owner)
+{
+}
+
+IComponent::~IComponent() = default;
+
+void IComponent::Save(DataStorage& data) const
+{
+    data.Set("Type", GetType());
+    // The value its owner set: a lock held for a while (a delay, say) is not the component's state.
+    data.Set("Enabled", enabled.GetDefaultValue(), true);
+}
+
+void IComponent::Remove()
+{
+    if (!entryName)
+        return;
+    std::string name = *entryName; // the owner erases the key it points at
+    owner.RemoveComponent(name);
+}
+
+const std::string& IComponent::GetName() const
+{
+    static const std::string none;
+    return entryName ? *entryName : none;
+}
+
+int IComponent::GetBaseUsedMemory() const
+{
+    return int(sizeof(Switch) + sizeof(Object*) + sizeof(entryName));
+}
+
+void IComponent::OnDetached()
+{
+    entryName = nullptr;
+    lifeline.Cut([this] { return GetType() + " is not attached"; });
+}
+
+} // namespace Components
+} // namespace Kavo

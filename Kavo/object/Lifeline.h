@@ -1,0 +1,79 @@
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <memory>
+#include <string>
+
+namespace Kavo
+{
+
+// What a script's handle keeps of an engine object that Lua does not own: the object cuts the
+// line when it goes, and a handle that finds its line cut raises a Lua error with the note.
+// Main thread only, so the count is a plain integer.
+class Lifeline
+{
+public:
+    Lifeline() = default;
+    Lifeline(const Lifeline&) = delete;
+    Lifeline& operator=(const Lifeline&) = delete;
+    virtual ~Lifeline() = default;
+
+    bool IsCut() const { return deathNote != nullptr; }
+    const std::string& GetDeathNote() const { return *deathNote; }
+    void Cut(std::string note) { deathNote.reset(new std::string(std::move(note))); }
+
+    // The line of targets that went before any handle was made: always cut.
+    static Lifeline* GetSevered();
+
+    friend void intrusive_ptr_add_ref(Lifeline* line) { ++line->references; }
+    friend void intrusive_ptr_release(Lifeline* line)
+    {
+        if (--line->references == 0)
+            delete line;
+    }
+
+private:
+    unsigned references = 0;
+    std::unique_ptr<std::string> deathNote; // set when cut
+};
+
+using LifelinePtr = boost::intrusive_ptr<Lifeline>;
+
+// The owner's side: the line is made on the first handle and cut by the owner when the target
+// goes; it stays cut.
+class LifelineAnchor
+{
+public:
+    LifelineAnchor() = default;
+    LifelineAnchor(const LifelineAnchor&) = delete;
+    LifelineAnchor& operator=(const LifelineAnchor&) = delete;
+    ~LifelineAnchor()
+    {
+        if (line && !line->IsCut())
+            line->Cut("the handle's target is destroyed");
+    }
+
+    const LifelinePtr& Get()
+    {
+        if (!line)
+            line = LifelinePtr(new Lifeline);
+        return line;
+    }
+
+    bool IsCut() const { return line && line->IsCut(); }
+
+    // makeNote () -> std::string runs only when a handle exists to hear it.
+    template <typename MakeNote> void Cut(MakeNote&& makeNote)
+    {
+        if (!line)
+            line = LifelinePtr(Lifeline::GetSevered());
+        else if (!line->IsCut())
+            line->Cut(makeNote());
+    }
+
+private:
+    LifelinePtr line;
+};
+
+} // namespace Kavo

@@ -1,0 +1,27 @@
+#include "Kavo/object/LuaHandle.h"
+
+#include <luabind/exception_handler.hpp>
+
+namespace Kavo
+{
+
+namespace
+{
+
+void PushHandleError(lua_State* L, const LuaHandleError& error)
+{
+    lua_pushstring(L, error.what());
+}
+
+} // namespace
+
+void RegisterLuaHandleErrors()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    luabind::register_exception_handler<LuaHandleError>(&PushHandleError);
+}
+
+} // namespace Kavo

@@ -1,0 +1,430 @@
+#include "Kavo/object/Object.h"
+
+#include "Kavo/application/IGame.h"
+#include "Kavo/application/Log.h"
+#include "Kavo/object/Components/IComponent.h"
+#include "Kavo/object/Components/Script.h"
+#include "Kavo/object/Components/Spatial.h"
+#include "Kavo/object/Components/Update.h"
+#include "Kavo/object/NewObjectRegistry.h"
+
+namespace Kavo
+{
+
+using Components::ComponentKind;
+using Components::IComponent;
+
+namespace
+{
+
+const char* const PathSeparator = "->";
+
+void InvalidateRenderLists()
+{
+    if (IGame* game = GetGame())
+        game->InvalidateRenderLists();
+}
+
+void InvalidateSpatialLists()
+{
+    if (IGame* game = GetGame())
+        game->InvalidateSpatialLists();
+}
+
+std::string Describe(const Object& object)
+{
+    return object.GetName().empty() ? std::string("an unnamed object")
+                                    : "object \"" + object.GetName() + "\"";
+}
+
+} // namespace
+
+Object::Object()
+{
+    Park();
+    InstallPipeCallbacks();
+}
+
+Object::Object(const std::string& modelPath) : DataDriven(modelPath)
+{
+    Park();
+    InstallPipeCallbacks();
+    try
+    {
+        flags &= ~LoadedFlag;
+        PullData(false);
+        flags |= LoadedFlag;
+    }
+    catch (...)
+    {
+        // The failed new-expression frees the object; the registry must not free it again.
+        NewObjectRegistry::GetInstance().Abandon(this);
+        throw;
+    }
+}
+
+Object::~Object()
+{
+    // A subclass whose constructor failed leaves its object parked.
+    if (flags & ParkedFlag)
+        NewObjectRegistry::GetInstance().Abandon(this);
+    flags |= DestroyingFlag;
+    CallScriptHandler("OnDestroy");
+    if (Components::Script* script = GetScript())
+        script->ReleaseObject();
+    DestroyContents();
+    lifeline.Cut([this] { return "Object \"" + name + "\" is destroyed"; });
+}
+
+void Object::Park()
+{
+    flags |= ParkedFlag;
+    NewObjectRegistry::GetInstance().Park(this);
+}
+
+void Object::InstallPipeCallbacks()
+{
+    pipes.render.SetOnChange(&InvalidateRenderLists);
+    pipes.input.SetOnChange(&InvalidateSpatialLists);
+}
+
+void Object::DestroyContents()
+{
+    for (const ObjectPtr& child : WalkChildren())
+        child->DetachFromParent(true);
+    // In sorted name order; nothing can add components to an object being destroyed.
+    while (!components.empty())
+    {
+        std::string first = components.begin()->first;
+        ComponentPtr owner = components.begin()->second;
+        RemoveComponent(first);
+        auto left = components.find(first);
+        if (left != components.end() && left->second == owner)
+            components.erase(left);
+    }
+}
+
+void Object::OnChildAttached(const ObjectPtr&) {}
+
+void Object::OnChildDetached(const ObjectPtr&) {}
+
+// --- Tree ---
+
+bool Object::AttachTo(const ObjectPtr& newParent)
+{
+    if (!newParent)
+    {
+        GetLog()->WriteError("AttachTo: no parent given for " + Describe(*this));
+        return false;
+    }
+    if (newParent.get() == parentPointer)
+        return true;
+    if (newParent->IsAscendant(this))
+    {
+        GetLog()->WriteError("AttachTo: " + Describe(*this) +
+                             " cannot be attached to itself or to its descendant " + Describe(*newParent));
+        return false;
+    }
+    ObjectPtr self = LockSelf();
+    if (!self || newParent->IsDestroying())
+    {
+        GetLog()->WriteError("AttachTo: " + Describe(*this) + " or its new parent is being destroyed");
+        return false;
+    }
+    DetachFromParent(false);
+    parent = newParent;
+    parentPointer = newParent.get();
+    newParent->AddChild(self);
+    CallScriptHandler("OnAttach");
+    CallIfSet(onAttach);
+    return true;
+}
+
+void Object::Detach()
+{
+    DetachFromParent(true);
+}
+
+void Object::DetachFromParent(bool clearFinishCallbacks)
+{
+    Object* former = parentPointer;
+    if (!former)
+        return;
+    ObjectPtr self = LockSelf();
+    parent.reset();
+    parentPointer = nullptr;
+    if (self)
+        former->RemoveChild(self);
+    InvalidateSpatialLists();
+    CallScriptHandler("OnDetach");
+    CallIfSet(onDetach);
+    CallIfSet(onDetachInternal);
+    if (clearFinishCallbacks)
+        ClearFinishCallbacks(*this);
+}
+
+void Object::AddChild(const ObjectPtr& child)
+{
+    if (!children)
+        children.reset(new ChildrenRecord);
+    children->list.Add(child);
+    OnChildAttached(child);
+}
+
+void Object::RemoveChild(const ObjectPtr& child)
+{
+    if (!children)
+        return;
+    if (children->ignoredChildren)
+    {
+        children->ignoredChildren->erase(child.get());
+        if (children->ignoredChildren->empty())
+            children->ignoredChildren.reset();
+    }
+    if (children->list.Remove(child))
+        OnChildDetached(child);
+}
+
+void Object::ClearFinishCallbacks(Object& object)
+{
+    for (const ComponentPtr& component : object.WalkComponents(ComponentKind::Update))
+        static_cast<Components::Update&>(*component).ClearFinishCallbacks();
+    for (const ObjectPtr& child : object.WalkChildren())
+        ClearFinishCallbacks(*child);
+}
+
+const Object::Children* Object::GetChildren() const
+{
+    return children ? &children->list.GetItems() : nullptr;
+}
+
+Object::ChildList::Walk Object::WalkChildren()
+{
+    return ChildList::Walk(children ? &children->list : nullptr);
+}
+
+ObjectPtr Object::GetChild(const std::string& path) const
+{
+    std::size_t separator = path.find(PathSeparator);
+    std::string first = path.substr(0, separator);
+    const Children* list = GetChildren();
+    if (!list)
+        return ObjectPtr();
+    for (const ObjectPtr& child : *list)
+    {
+        if (child->name != first)
+            continue;
+        if (separator == std::string::npos)
+            return child;
+        return child->GetChild(path.substr(separator + 2));
+    }
+    return ObjectPtr();
+}
+
+std::string Object::GetRelativeName(const Object* ancestor) const
+{
+    if (name.empty())
+        return std::string();
+    if (!parentPointer || parentPointer == ancestor)
+        return name;
+    std::string above = parentPointer->GetRelativeName(ancestor);
+    if (above.empty())
+        return std::string();
+    return above + PathSeparator + name;
+}
+
+std::string Object::GetFullName() const
+{
+    IGame* game = GetGame();
+    ObjectPtr root = game ? game->GetRootObject() : ObjectPtr();
+    return GetRelativeName(root.get());
+}
+
+bool Object::IsAscendant(const Object* other) const
+{
+    for (const Object* at = this; at; at = at->parentPointer)
+        if (at == other)
+            return true;
+    return false;
+}
+
+ObjectPtr Object::LockSelf()
+{
+    if (IsDestroying())
+        return ObjectPtr();
+    return weak_from_this().lock();
+}
+
+// --- Components ---
+
+IComponent* Object::AddComponent(IComponent* component, const std::string& wantedName)
+{
+    if (!component)
+        return nullptr;
+    if (IsDestroying() || &component->GetObject() != this || component->IsAttached())
+    {
+        GetLog()->WriteError("AddComponent: " + component->GetType() + " cannot be added to " +
+                             Describe(*this));
+        delete component;
+        return nullptr;
+    }
+    ComponentPtr owner(component);
+    std::string entryName = MakeUniqueComponentName(wantedName.empty() ? component->GetType() : wantedName);
+    auto entry = components.emplace(entryName, owner).first;
+    component->OnAttached(entry->first);
+    for (int kind = 0; kind < Components::CachedKindCount; ++kind)
+        if (component->IsKind(ComponentKind(kind)))
+            cached[kind] = component;
+    for (int index = 0; index < Components::ListedKindCount; ++index)
+        if (component->IsKind(ComponentKind(Components::ListedKindFirst + index)))
+            lists[index].Add(owner);
+    if (component->IsKind(ComponentKind::Script) && IsLoaded())
+        InitScript();
+    return component;
+}
+
+std::string Object::MakeUniqueComponentName(const std::string& wanted) const
+{
+    if (!components.count(wanted))
+        return wanted;
+    for (unsigned suffix = 1;; ++suffix)
+    {
+        std::string candidate = wanted + std::to_string(suffix);
+        if (!components.count(candidate))
+            return candidate;
+    }
+}
+
+bool Object::RemoveComponent(const std::string& componentName)
+{
+    auto entry = components.find(componentName);
+    if (entry == components.end())
+        return false;
+    ComponentPtr owner = entry->second;
+    IComponent& component = *owner;
+    bool wasUnderMouse = false;
+    if (component.IsKind(ComponentKind::Spatial))
+    {
+        IGame* game = GetGame();
+        wasUnderMouse = game && game->GetSpatialComponentUnderMouse() == &component;
+        if (wasUnderMouse)
+            game->ResetSpatialComponentUnderMouse();
+    }
+    ForgetComponent(owner);
+    // The reset above may have run script code that removed it already.
+    entry = components.find(componentName);
+    if (entry != components.end() && entry->second == owner)
+        components.erase(entry);
+    component.OnDetached();
+    owner.reset();
+    if (wasUnderMouse)
+        if (IGame* game = GetGame())
+            game->UpdateSpatialComponentUnderMouse();
+    return true;
+}
+
+void Object::ForgetComponent(const ComponentPtr& owner)
+{
+    IComponent& component = *owner;
+    if (ignoredComponents)
+    {
+        ignoredComponents->erase(&component);
+        if (ignoredComponents->empty())
+            ignoredComponents.reset();
+    }
+    for (IComponent*& pointer : cached)
+        if (pointer == &component)
+            pointer = nullptr;
+    for (int index = 0; index < Components::ListedKindCount; ++index)
+        if (component.IsKind(ComponentKind(Components::ListedKindFirst + index)))
+            lists[index].Remove(owner);
+}
+
+IComponent* Object::GetComponent(const std::string& componentName) const
+{
+    auto entry = components.find(componentName);
+    return entry == components.end() ? nullptr : entry->second.get();
+}
+
+Object::ComponentList& Object::ListOf(ComponentKind kind)
+{
+    return lists[static_cast<int>(kind) - Components::ListedKindFirst];
+}
+
+const Object::ComponentList& Object::ListOf(ComponentKind kind) const
+{
+    return lists[static_cast<int>(kind) - Components::ListedKindFirst];
+}
+
+void Object::SetIgnoreOnPush(IComponent* component, bool ignore)
+{
+    if (!component)
+        return;
+    if (ignore)
+    {
+        if (!ignoredComponents)
+            ignoredComponents.reset(new std::set<const IComponent*>);
+        ignoredComponents->insert(component);
+    }
+    else if (ignoredComponents)
+    {
+        ignoredComponents->erase(component);
+        if (ignoredComponents->empty())
+            ignoredComponents.reset();
+    }
+}
+
+void Object::SetIgnoreOnPush(const ObjectPtr& child, bool ignore)
+{
+    if (!child || child->parentPointer != this)
+        return;
+    std::unique_ptr<std::set<const Object*>>& ignored = children->ignoredChildren;
+    if (ignore)
+    {
+        if (!ignored)
+            ignored.reset(new std::set<const Object*>);
+        ignored->insert(child.get());
+    }
+    else if (ignored)
+    {
+        ignored->erase(child.get());
+        if (ignored->empty())
+            ignored.reset();
+    }
+}
+
+bool Object::IsIgnoredOnPush(const IComponent* component) const
+{
+    return ignoredComponents && ignoredComponents->count(component);
+}
+
+bool Object::IsIgnoredOnPush(const Object* child) const
+{
+    return children && children->ignoredChildren && children->ignoredChildren->count(child);
+}
+
+void Object::SetCallback(std::unique_ptr<Callback>& slot, const Callback& callback)
+{
+    if (callback.empty())
+        slot.reset();
+    else if (slot)
+        *slot = callback;
+    else
+        slot.reset(new Callback(callback));
+}
+
+void Object::CallIfSet(const std::unique_ptr<Callback>& slot)
+{
+    if (!slot || slot->empty())
+        return;
+    Callback callback = *slot; // it may replace itself
+    callback();
+}
+
+void Object::CallScriptHandler(const char* handler)
+{
+    if (Components::Script* script = GetScript())
+        script->CallHandler(handler);
+}
+
+} // namespace Kavo

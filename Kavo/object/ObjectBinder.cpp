@@ -1,0 +1,113 @@
+#include "Kavo/application/LuaCallback.h"
+#include "Kavo/application/VectorBinding.h"
+#include "Kavo/object/LuaHandle.h"
+#include "Kavo/object/ObjectCreation.h"
+#include "Kavo/object/ObjectMemory.h"
+
+namespace Kavo
+{
+
+// The children lists that scripts get are copies of shared pointers: "get_ref" gives a pointer,
+// not a reference into the vector.
+template <> struct VectorElementByReference<ObjectPtr> : std::false_type
+{
+};
+
+namespace
+{
+
+using Components::ComponentKind;
+using Components::IComponent;
+
+ObjectPtr SharedFromThis(Object& object) { return object.LockSelf(); }
+
+void AttachTo(Object& object, const ObjectPtr& parent) { object.AttachTo(parent); }
+
+bool IsAscendant(const Object& object, const Object* other) { return object.IsAscendant(other); }
+
+std::string GetRelativeName(const Object& object, const Object* ancestor) { return object.GetRelativeName(ancestor); }
+
+// A copy: scripts cannot change the live list.
+luabind::object CopyOfChildren(lua_State* L, const Object& object)
+{
+    const Object::Children* children = object.GetChildren();
+    if (!children)
+        return luabind::object();
+    return luabind::object(L, *children);
+}
+
+luabind::object GetChildren(const Object& object, lua_State* L) { return CopyOfChildren(L, object); }
+
+bool RemoveComponent(Object& object, const std::string& name) { return object.RemoveComponent(name); }
+
+IComponent* GetCachedRender(const Object& object) { return object.GetCached(ComponentKind::Render); }
+IComponent* GetCachedScript(const Object& object) { return object.GetCached(ComponentKind::Script); }
+
+LuaHandle<Object::Pipes> GetPipes(Object& object) { return MakeMemberHandle(object, object.pipes); }
+
+void SetOnDetach(Object& object, const luabind::object& function)
+{
+    if (!function.is_valid() || luabind::type(function) == LUA_TNIL)
+        object.SetOnDetach(Object::Callback());
+    else
+        object.SetOnDetach(LuaCallback<void()>(function));
+}
+
+// Scripts set the callback with "SetOnDetach"; reading the property always gives an empty one.
+Object::Callback GetEmptyCallback(const Object&) { return Object::Callback(); }
+
+Switch& GetUpdate(Object::Pipes& pipes) { return pipes.update; }
+Switch& GetRender(Object::Pipes& pipes) { return pipes.render; }
+Switch& GetInput(Object::Pipes& pipes) { return pipes.input; }
+void SetUpdate(Object::Pipes& pipes, const Switch& value) { pipes.update = value; }
+void SetRender(Object::Pipes& pipes, const Switch& value) { pipes.render = value; }
+void SetInput(Object::Pipes& pipes, const Switch& value) { pipes.input = value; }
+
+bool IsSame(const Object* first, const Object* second) { return first == second; }
+
+} // namespace
+
+void BindObject()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {"DataDriven", "Switch", "IComponent"});
+    if (!L)
+        return;
+    RegisterLuaHandleErrors();
+    using namespace luabind;
+    module(L)[
+        class_<Object, DataDriven, ObjectPtr>("Object")
+            .def("shared_from_this", &SharedFromThis)
+            .def("AttachTo", &AttachTo)
+            .def("Detach", &Object::Detach)
+            .def("GetParent", &Object::GetParent)
+            .def("IsAscendant", &IsAscendant)
+            .def("SetName", &Object::SetName)
+            .def("GetName", &Object::GetName)
+            .def("GetRelativeName", &GetRelativeName)
+            .def("GetFullName", &Object::GetFullName)
+            .def("GetChild", &Object::GetChild)
+            .def("GetChildren", &GetChildren)
+            .def("GetChildrenImmutableList", &GetChildren)
+            .def("HasComponent", &Object::HasComponent)
+            .def("GetComponent", &Object::GetComponent)
+            .def("RemoveComponent", &RemoveComponent)
+            .def("GetRender", &GetCachedRender)
+            .def("GetScript", &GetCachedScript)
+            .def("SetOnDetach", &SetOnDetach)
+            .property("OnDetach", &GetEmptyCallback)
+            .property("pipes", &GetPipes)
+            .scope[
+                class_<Object::Pipes>("Pipes")
+                    .property("update", &GetUpdate, &SetUpdate)
+                    .property("render", &GetRender, &SetRender)
+                    .property("input", &GetInput, &SetInput)
+            ],
+        RegisterVector<ObjectPtr>("vector_PObject"),
+        def("CreateObject", &CreateEmptyObject),
+        def("IsSame", &IsSame),
+        def("LogMemoryUsage", &LogMemoryUsage)
+    ];
+}
+
+} // namespace Kavo

@@ -1,0 +1,36 @@
+#include "Kavo/object/LuaHandle.h"
+
+namespace Kavo
+{
+
+namespace
+{
+
+void Set(Switch& target, bool value) { target.Set(value); }
+
+} // namespace
+
+void BindSwitch()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {});
+    if (!L)
+        return;
+    RegisterLuaHandleErrors();
+    using namespace luabind;
+    // A script's own switch is a value; an engine switch ("enabled", "pipes.update") is a handle.
+    // "Lock" gives the script a holder that keeps the lock until it is collected.
+    module(L)[
+        class_<Switch>("Switch")
+            .def(constructor<>())
+            .def(constructor<bool>())
+            .def("Lock", &Switch::Lock)
+            .def("GetDefaultValue", &Switch::GetDefaultValue)
+            .def("Set", &Set)
+            .def("Get", &Switch::Get)
+            .def("SetOnChange", &Switch::SetOnChange)
+            .scope[class_<Switch::LockHolder>("LockHolder")]
+    ];
+}
+
+} // namespace Kavo

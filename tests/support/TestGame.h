@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Kavo/application/IGame.h"
+#include "Kavo/object/FramePipes.h"
+#include "Kavo/object/Object.h"
+
+#include <set>
+
+namespace KavoTest
+{
+
+// A game for tests of the object model: the three roots (scene, utility objects, cursors) with
+// their draw and hit-test list caches, invalidation counters, a settable Spatial under the mouse
+// and key state. It is the running game (Kavo::GetGame) while it lives.
+class TestGame : public Kavo::IGame
+{
+public:
+    TestGame();
+    ~TestGame() override;
+
+    Kavo::ObjectPtr GetRootObject() const override { return sceneRoot; }
+    const Kavo::ObjectPtr& GetUtilityRoot() const { return utilityRoot; }
+    const Kavo::ObjectPtr& GetCursorsRoot() const { return cursorsRoot; }
+
+    void InvalidateRenderLists() override;
+    void InvalidateSpatialLists() override;
+
+    Kavo::Components::Spatial* GetSpatialComponentUnderMouse() const override { return underMouse; }
+    void ResetSpatialComponentUnderMouse() override;
+    void UpdateSpatialComponentUnderMouse() override { ++hoverUpdates; }
+    void SetSpatialComponentUnderMouse(Kavo::Components::Spatial* spatial) { underMouse = spatial; }
+
+    bool IsKeyDown(Kavo::KeyCode::Type key) const override { return keysDown.count(key) != 0; }
+    void SetKeyDown(Kavo::KeyCode::Type key, bool down);
+
+    // RunUpdatePipe on the three roots.
+    void Update(float dt);
+    // RunRenderPipe on the three roots (debug on the scene root only when asked).
+    void Render(bool debug = false);
+    const Kavo::HitTestList& GetSceneHitTestList();
+
+    Kavo::RenderListCache sceneDrawList;
+    Kavo::RenderListCache utilityDrawList;
+    Kavo::RenderListCache cursorsDrawList;
+    Kavo::HitTestListCache sceneHitTestList;
+    Kavo::HitTestListCache utilityHitTestList;
+
+    int renderInvalidations = 0;
+    int spatialInvalidations = 0;
+    int mouseResets = 0;
+    int hoverUpdates = 0;
+
+private:
+    Kavo::ObjectPtr sceneRoot;
+    Kavo::ObjectPtr utilityRoot;
+    Kavo::ObjectPtr cursorsRoot;
+    Kavo::Components::Spatial* underMouse = nullptr;
+    std::set<Kavo::KeyCode::Type> keysDown;
+};
+
+} // namespace KavoTest
