@@ -70,6 +70,9 @@ void RenderDeviceDX9::SetDefaultStates()
     boundTextures.fill(nullptr);
     paletteBound = false;
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    // Everything is drawn flat, in order: Direct3D's depth test (on with an automatic depth-stencil
+    // surface) would only cost time.
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -225,7 +228,9 @@ void RenderDeviceDX9::ClearStencilOfWholeTarget()
     device->GetViewport(&viewport);
     const D3DVIEWPORT9 whole = {0, 0, desc.Width, desc.Height, 0.0f, 1.0f};
     device->SetViewport(&whole);
-    device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    // Depth is cleared with it: the depth test is off, and the packed depth-stencil buffer clears whole far
+    // faster than its stencil bits alone.
+    device->Clear(0, nullptr, D3DCLEAR_STENCIL | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetViewport(&viewport);
 }
 

@@ -11,7 +11,8 @@ namespace Kavo
 {
 
 VertexBufferDX9::VertexBufferDX9(RenderDeviceDX9& device, unsigned vertexCapacity, unsigned indexCapacity)
-    : VertexBuffer(device, vertexCapacity, indexCapacity), deviceDX9(device)
+    : VertexBuffer(device, vertexCapacity, indexCapacity), deviceDX9(device), runVertices(vertexCapacity),
+      runIndices(indexCapacity)
 {
     if (!device.IsLost())
         CreateBuffers();
@@ -45,7 +46,7 @@ void VertexBufferDX9::CreateBuffers()
 // A run that was open when the device went is emptied: its geometry went with the buffers.
 void VertexBufferDX9::ReleaseBuffers()
 {
-    Unlock();
+    collecting = false;
     usedVertexBytes = 0;
     usedIndexBytes = 0;
     if (indexBuffer)
@@ -58,25 +59,20 @@ void VertexBufferDX9::Lock()
 {
     usedVertexBytes = 0;
     usedIndexBytes = 0;
-    void* data = nullptr;
-    if (vertexBuffer && !lockedVertices && SUCCEEDED(vertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)))
-        lockedVertices = static_cast<unsigned char*>(data);
-    data = nullptr;
-    if (indexBuffer && !lockedIndices && SUCCEEDED(indexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)))
-        lockedIndices = static_cast<unsigned char*>(data);
+    collecting = vertexBuffer != nullptr;
 }
 
 void VertexBufferDX9::Append(const GeometryBatch& batch)
 {
-    // Without locked memory (the device is lost) the batch is dropped.
-    if (!lockedVertices || (descriptor.indexed && !lockedIndices))
+    // Without buffers (the device is lost) the batch is dropped.
+    if (!collecting || (descriptor.indexed && !indexBuffer))
         return;
     if (descriptor.indexed)
     {
         const std::uint16_t base = static_cast<std::uint16_t>(descriptor.GetVertexCount(usedVertexBytes));
         const unsigned count = batch.GetIndexBytes() / 2;
         const unsigned char* source = batch.GetIndexData();
-        unsigned char* destination = lockedIndices + usedIndexBytes;
+        unsigned char* destination = runIndices.data() + usedIndexBytes;
         for (unsigned i = 0; i < count; ++i)
         {
             std::uint16_t index;
@@ -87,22 +83,33 @@ void VertexBufferDX9::Append(const GeometryBatch& batch)
         usedIndexBytes += count * 2;
     }
     if (batch.GetVertexBytes() > 0)
-        std::memcpy(lockedVertices + usedVertexBytes, batch.GetVertexData(), batch.GetVertexBytes());
+        std::memcpy(runVertices.data() + usedVertexBytes, batch.GetVertexData(), batch.GetVertexBytes());
     usedVertexBytes += batch.GetVertexBytes();
 }
 
+namespace
+{
+
+template <class Buffer>
+void CopyInto(Buffer* buffer, const std::vector<unsigned char>& bytes, unsigned count)
+{
+    void* data = nullptr;
+    if (count == 0 || FAILED(buffer->Lock(0, count, &data, D3DLOCK_DISCARD)))
+        return;
+    std::memcpy(data, bytes.data(), count);
+    buffer->Unlock();
+}
+
+} // namespace
+
 void VertexBufferDX9::Unlock()
 {
-    if (lockedVertices)
-    {
-        vertexBuffer->Unlock();
-        lockedVertices = nullptr;
-    }
-    if (lockedIndices)
-    {
-        indexBuffer->Unlock();
-        lockedIndices = nullptr;
-    }
+    if (!collecting)
+        return;
+    collecting = false;
+    CopyInto(vertexBuffer, runVertices, usedVertexBytes);
+    if (indexBuffer)
+        CopyInto(indexBuffer, runIndices, usedIndexBytes);
 }
 
 } // namespace Kavo

@@ -4,13 +4,17 @@
 
 #include "platform/d3d9/d3d9.h"
 
+#include <vector>
+
 namespace Kavo
 {
 
 class RenderDeviceDX9;
 
-// The batch buffer in Direct3D's default pool: dynamic, write-only, locked with DISCARD for each run.
-// Its buffers exist only while the device is ready. While they are gone, a run takes no geometry.
+// The batch buffer in Direct3D's default pool: dynamic, write-only. A run collects its batches in memory of
+// the buffer's capacities and copies them in at its end, locking (with DISCARD) only the bytes it used, so a
+// short run uploads little. Its buffers exist only while the device is ready. While they are gone, a run takes
+// no geometry.
 class VertexBufferDX9 : public VertexBuffer
 {
 public:
@@ -34,9 +38,10 @@ private:
 
     RenderDeviceDX9& deviceDX9;
     IDirect3DVertexBuffer9* vertexBuffer = nullptr;
-    unsigned char* lockedVertices = nullptr;
     IDirect3DIndexBuffer9* indexBuffer = nullptr;
-    unsigned char* lockedIndices = nullptr;
+    std::vector<unsigned char> runVertices;
+    std::vector<unsigned char> runIndices;
+    bool collecting = false;
 };
 
 } // namespace Kavo

@@ -28,7 +28,7 @@ Buffer9<Interface, GlTarget>::~Buffer9()
 }
 
 template <class Interface, unsigned GlTarget>
-HRESULT Buffer9<Interface, GlTarget>::Lock(UINT offset, UINT size, void** data, DWORD flags)
+HRESULT Buffer9<Interface, GlTarget>::Lock(UINT offset, UINT size, void** data, DWORD)
 {
     if (!data || locked)
         return D3DERR_INVALIDCALL;
@@ -37,7 +37,6 @@ HRESULT Buffer9<Interface, GlTarget>::Lock(UINT offset, UINT size, void** data, 
     if (offset > Length() || size > Length() - offset)
         return D3DERR_INVALIDCALL;
     locked = true;
-    discard = (flags & D3DLOCK_DISCARD) != 0;
     lockedOffset = offset;
     lockedSize = size;
     *data = memory.data() + offset;
@@ -52,8 +51,6 @@ HRESULT Buffer9<Interface, GlTarget>::Unlock()
     locked = false;
     GlFunctions& gl = Gl();
     gl.BindBuffer(GlTarget, glBuffer);
-    if (discard)
-        gl.BufferData(GlTarget, Length(), nullptr, GL_STREAM_DRAW);
     gl.BufferSubData(GlTarget, lockedOffset, lockedSize, memory.data() + lockedOffset);
     return D3D_OK;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A vertex or index buffer: a GL buffer with a copy in memory that Lock hands out. Unlock uploads the locked
-// range; a lock with D3DLOCK_DISCARD gives the GL buffer fresh storage first, so the GPU never waits.
+// range into the GL buffer's storage, which is made once: GL orders the upload after the draws that read the
+// old contents, so a D3DLOCK_DISCARD needs nothing more, and a lock of a few bytes uploads only those.
 
 #include "platform/d3d9/RefCounted.h"
 #include "platform/d3d9/d3d9.h"
@@ -35,7 +36,6 @@ private:
     unsigned glBuffer = 0;
     std::vector<unsigned char> memory;
     bool locked = false;
-    bool discard = false;
     UINT lockedOffset = 0;
     UINT lockedSize = 0;
 };

@@ -20,6 +20,9 @@ void ReportShaderModel1(bool enabled);
 // with D3DERR_DEVICELOST meanwhile), then D3DERR_DEVICENOTRESET until a Reset succeeds.
 void LoseDevice(IDirect3DDevice9* device, unsigned lostChecks);
 
+// True while the device's back buffer is the window's own frame buffer (Present then only swaps).
+bool DrawsIntoWindow(IDirect3DDevice9* device);
+
 // Switches everything above back off.
 void ResetSwitches();
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 
 namespace KavoD3D9
 {
@@ -55,6 +56,19 @@ RECT Intersect(const RECT& a, const RECT& b)
     return rect;
 }
 
+// Mesa's software rasteriser allocates and frees its memory of a frame (bins, scene data) in every frame. With
+// glibc's defaults the top of the heap goes back to the system after a frame and is faulted in again during
+// the next, hundreds of page faults a frame: the process keeps what it freed instead.
+void KeepFreedHeapMemory()
+{
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        return true;
+    }();
+    (void)kept;
+}
+
 } // namespace
 
 Device9* Device9::Create(IDirect3D9* direct3D, SDL_Window* window, D3DPRESENT_PARAMETERS& parameters,
@@ -63,6 +77,7 @@ Device9* Device9::Create(IDirect3D9* direct3D, SDL_Window* window, D3DPRESENT_PA
     *result = CompleteParameters(window, parameters);
     if (FAILED(*result))
         return nullptr;
+    KeepFreedHeapMemory();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -77,8 +92,9 @@ Device9* Device9::Create(IDirect3D9* direct3D, SDL_Window* window, D3DPRESENT_PA
     }
     Device9* device = new Device9(direct3D, window, context);
     device->presentation = parameters;
-    device->CreateSwapChain();
+    // The window takes its full-screen size first: the back buffer may then fit it.
     device->ApplyPresentation();
+    device->CreateSwapChain();
     device->ResetStates();
     return device;
 }
@@ -151,20 +167,101 @@ void Device9::CreateSwapChain()
 {
     const UINT width = presentation.BackBufferWidth;
     const UINT height = presentation.BackBufferHeight;
-    if (backBuffer)
-        backBuffer->Resize(width, height, presentation.BackBufferFormat);
-    else
-        backBuffer = Surface9::CreateColorBuffer(this, Surface9::Owner::Device, width, height,
-                                                 presentation.BackBufferFormat);
-    if (autoDepthStencil && presentation.EnableAutoDepthStencil)
-        autoDepthStencil->Resize(width, height, D3DFMT_D24S8);
-    else if (presentation.EnableAutoDepthStencil)
-        autoDepthStencil = Surface9::CreateDepthStencil(this, Surface9::Owner::Device, width, height, D3DPOOL_DEFAULT);
+    backBufferInWindow = WindowFitsBackBuffer();
+    if (!backBuffer)
+        backBuffer = Surface9::CreateColorBuffer(this, Surface9::Owner::Device, 1, 1, presentation.BackBufferFormat);
+    backBuffer->Resize(width, height, presentation.BackBufferFormat, backBufferInWindow);
+    if (presentation.EnableAutoDepthStencil && !autoDepthStencil)
+        autoDepthStencil = Surface9::CreateDepthStencil(this, Surface9::Owner::Device, 1, 1, D3DPOOL_DEFAULT);
+    if (presentation.EnableAutoDepthStencil)
+        autoDepthStencil->Resize(width, height, D3DFMT_D24S8, backBufferInWindow);
     else if (autoDepthStencil)
     {
         Surface9::Destroy(autoDepthStencil);
         autoDepthStencil = nullptr;
     }
+    if (backBufferInWindow)
+        InitializeWindowStorage();
+}
+
+bool Device9::WindowFitsBackBuffer() const
+{
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    if (static_cast<UINT>(width) != presentation.BackBufferWidth ||
+        static_cast<UINT>(height) != presentation.BackBufferHeight)
+        return false;
+    GlFunctions& gl = Gl();
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const auto bits = [&gl](GLenum attachment, GLenum size) {
+        GLint type = GL_NONE, value = 0;
+        gl.GetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type != GL_NONE)
+            gl.GetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, size, &value);
+        return value;
+    };
+    // An X8R8G8B8 buffer reads and blends as opaque: the window's buffer must then have no alpha.
+    const GLint alpha = presentation.BackBufferFormat == D3DFMT_A8R8G8B8 ? 8 : 0;
+    const GLint depth = presentation.EnableAutoDepthStencil ? 24 : 0;
+    const GLint stencil = presentation.EnableAutoDepthStencil ? 8 : 0;
+    const bool fits = bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+                      bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+                      bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
+                      bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == alpha &&
+                      bits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == depth &&
+                      bits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) == stencil;
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    while (gl.GetError() != GL_NO_ERROR)
+    {
+    }
+    return fits;
+}
+
+// As new storage of the device's own: zero colour, depth 1, stencil 0.
+void Device9::InitializeWindowStorage()
+{
+    GlFunctions& gl = Gl();
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.DrawBuffer(GL_BACK);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_TRUE);
+    gl.StencilMask(0xFF);
+    gl.ClearColor(0, 0, 0, 0);
+    gl.ClearDepth(1.0);
+    gl.ClearStencil(0);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    BindDrawFramebuffer();
+    pipeline.RestoreWriteMasksAndScissorTest();
+}
+
+void Device9::MoveBackBufferOutOfWindow()
+{
+    const UINT width = backBuffer->Desc().Width;
+    const UINT height = backBuffer->Desc().Height;
+    backBufferInWindow = false;
+    backBuffer->Resize(width, height, backBuffer->Desc().Format, false);
+    if (autoDepthStencil)
+        autoDepthStencil->Resize(width, height, D3DFMT_D24S8, false);
+    GlFunctions& gl = Gl();
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.ReadBuffer(GL_BACK);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer->GlTexture(), 0);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                               autoDepthStencil ? autoDepthStencil->GlRenderbuffer() : 0);
+    gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
+    gl.Disable(GL_SCISSOR_TEST);
+    // The window's rows run bottom-up, the off-screen ones top-down.
+    const GLint w = static_cast<GLint>(width), h = static_cast<GLint>(height);
+    gl.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (autoDepthStencil)
+        gl.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    pipeline.RestoreWriteMasksAndScissorTest();
+    AttachTargets();
+    ApplyViewport();
+    ApplyScissorRect();
 }
 
 void Device9::ApplyPresentation()
@@ -261,7 +358,7 @@ void Device9::InitializeStorage(unsigned glTexture, unsigned glRenderbuffer)
     gl.ClearDepth(1.0);
     gl.ClearStencil(0);
     gl.Clear(glTexture != 0 ? GL_COLOR_BUFFER_BIT : GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    BindDrawFramebuffer();
     gl.DeleteFramebuffers(1, &framebuffer);
     pipeline.RestoreWriteMasksAndScissorTest();
 }
@@ -335,6 +432,15 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
         return D3DERR_DEVICELOST;
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
+    // A window resized without Reset gets the back buffer scaled to it from now on.
+    if (backBufferInWindow && (static_cast<UINT>(width) != backBuffer->Desc().Width ||
+                               static_cast<UINT>(height) != backBuffer->Desc().Height))
+        MoveBackBufferOutOfWindow();
+    if (backBufferInWindow)
+    {
+        SDL_GL_SwapWindow(window);
+        return D3D_OK;
+    }
     AttachForReading(backBuffer);
     GlFunctions& gl = Gl();
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -414,21 +520,62 @@ HRESULT Device9::GetRenderTargetData(IDirect3DSurface9* source, IDirect3DSurface
         return D3DERR_INVALIDCALL;
     if (status != Status::Ready)
         return D3DERR_DEVICELOST;
-    AttachForReading(from);
+    const UINT width = from->Desc().Width, height = from->Desc().Height;
+    if (from->InWindow())
+    {
+        Gl().BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        Gl().ReadBuffer(GL_BACK);
+    }
+    else
+        AttachForReading(from);
     Gl().PixelStorei(GL_PACK_ALIGNMENT, 4);
-    // GL's row 0 is Direct3D's top row, so the rows arrive top-down.
-    Gl().ReadPixels(0, 0, from->Desc().Width, from->Desc().Height, GL_BGRA, GL_UNSIGNED_BYTE, to->Memory());
+    // An off-screen buffer's row 0 is Direct3D's top row, so its rows arrive top-down; the window's bottom-up.
+    Gl().ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, to->Memory());
+    if (from->InWindow())
+    {
+        const std::size_t pitch = std::size_t(width) * 4;
+        for (UINT top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(to->Memory() + top * pitch, to->Memory() + (top + 1) * pitch,
+                             to->Memory() + bottom * pitch);
+    }
     return D3D_OK;
 }
 
 void Device9::AttachTargets()
 {
+    // The window's colour buffer goes only with the window's depth-stencil buffer, and that only with it.
+    const bool windowPair = renderTarget->InWindow() ? depthStencil == autoDepthStencil
+                                                     : !(depthStencil && depthStencil->InWindow());
+    if (backBufferInWindow && !windowPair)
+    {
+        MoveBackBufferOutOfWindow();
+        return;
+    }
     GlFunctions& gl = Gl();
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
-    gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderTarget->GlTexture(), 0);
-    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                               depthStencil ? depthStencil->GlRenderbuffer() : 0);
-    gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
+    if (!renderTarget->InWindow())
+    {
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+        gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderTarget->GlTexture(),
+                                0);
+        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                   depthStencil ? depthStencil->GlRenderbuffer() : 0);
+    }
+    BindDrawFramebuffer();
+    pipeline.SetUpright(renderTarget->InWindow());
+}
+
+void Device9::BindDrawFramebuffer()
+{
+    const bool toWindow = renderTarget && renderTarget->InWindow();
+    Gl().BindFramebuffer(GL_DRAW_FRAMEBUFFER, toWindow ? 0 : drawFramebuffer);
+    Gl().DrawBuffer(toWindow ? GL_BACK : GL_COLOR_ATTACHMENT0);
+}
+
+LONG Device9::GlRow(LONG top, LONG height) const
+{
+    if (!renderTarget->InWindow())
+        return top;
+    return static_cast<LONG>(renderTarget->Desc().Height) - top - height;
 }
 
 void Device9::SurfaceRect(const Surface9* surface, RECT& rect) const
@@ -518,7 +665,7 @@ void Device9::ClearRect(const RECT& rect, DWORD flags, D3DCOLOR color, float z, 
 {
     GlFunctions& gl = Gl();
     gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    gl.Scissor(rect.left, GlRow(rect.top, rect.bottom - rect.top), rect.right - rect.left, rect.bottom - rect.top);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.DepthMask(GL_TRUE);
     gl.StencilMask(0xFF);
@@ -554,9 +701,9 @@ HRESULT Device9::GetViewport(D3DVIEWPORT9* out)
 
 void Device9::ApplyViewport()
 {
-    // Rows are stored top-down, so Direct3D's top-left origin is GL's origin.
-    Gl().Viewport(static_cast<GLint>(viewport.X), static_cast<GLint>(viewport.Y), static_cast<GLsizei>(viewport.Width),
-                  static_cast<GLsizei>(viewport.Height));
+    Gl().Viewport(static_cast<GLint>(viewport.X),
+                  static_cast<GLint>(GlRow(static_cast<LONG>(viewport.Y), static_cast<LONG>(viewport.Height))),
+                  static_cast<GLsizei>(viewport.Width), static_cast<GLsizei>(viewport.Height));
     Gl().DepthRange(viewport.MinZ, viewport.MaxZ);
 }
 
@@ -571,8 +718,9 @@ HRESULT Device9::SetScissorRect(const RECT* rect)
 
 void Device9::ApplyScissorRect()
 {
-    Gl().Scissor(scissorRect.left, scissorRect.top, std::max<LONG>(0, scissorRect.right - scissorRect.left),
-                 std::max<LONG>(0, scissorRect.bottom - scissorRect.top));
+    const LONG height = std::max<LONG>(0, scissorRect.bottom - scissorRect.top);
+    Gl().Scissor(scissorRect.left, GlRow(scissorRect.top, height), std::max<LONG>(0, scissorRect.right - scissorRect.left),
+                 height);
 }
 
 HRESULT Device9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
@@ -634,12 +782,18 @@ bool Device9::PrepareDraw(unsigned arrayBuffer, std::size_t vertexOffset, UINT s
     // Fixed-function drawing is not supported: without a shader pair nothing is drawn.
     if (status != Status::Ready || !declaration || !vertexShader || !pixelShader)
         return false;
-    const ProgramCache::Program* program = programs.Get(vertexShader->GlShader(), vertexShader->Translated(),
-                                                        pixelShader->GlShader(), pixelShader->Translated());
+    ProgramCache::Program* program = programs.Get(vertexShader->GlShader(), vertexShader->Translated(),
+                                                  pixelShader->GlShader(), pixelShader->Translated());
     if (!program)
         return false;
     GlFunctions& gl = Gl();
     gl.UseProgram(program->id);
+    const float targetFlip = renderTarget->InWindow() ? 1.0f : -1.0f;
+    if (program->targetFlip >= 0 && program->targetFlipValue != targetFlip)
+    {
+        gl.Uniform1f(program->targetFlip, targetFlip);
+        program->targetFlipValue = targetFlip;
+    }
     if (program->vertexRegisters >= 0)
         gl.Uniform4fv(program->vertexRegisters, std::min(program->vertexRegisterCount, VertexRegisterCount),
                       vertexConstants.data());

@@ -2,10 +2,15 @@
 
 // IDirect3DDevice9 on an OpenGL 3.3 core context of the device window.
 //
-// The back buffer is an off-screen frame buffer of the presentation size, scaled to the window by Present.
-// Every colour buffer holds Direct3D's top row in GL's row 0 (vertex programs flip y), so viewport, scissor and
-// read-back rows need no conversion. Resources keep a reference to their device and tell it when they die, so
-// the device never keeps a reference to what is bound.
+// When the window's frame buffer has the presentation size and formats, the back buffer and the automatic
+// depth-stencil surface are the window's own buffers and Present only swaps. Otherwise (and from the first use
+// the window's buffers cannot serve, such as the back buffer with another depth-stencil surface, or a window
+// resized without Reset) the back buffer is an off-screen frame buffer of the presentation size, scaled to the
+// window by Present.
+// Off-screen colour buffers hold Direct3D's top row in GL's row 0 (vertex programs flip y), so their viewport,
+// scissor and read-back rows need no conversion; the window's buffer is upright, its rows are converted.
+// Resources keep a reference to their device and tell it when they die, so the device never keeps a reference
+// to what is bound.
 
 #include "platform/d3d9/PipelineState.h"
 #include "platform/d3d9/ProgramCache.h"
@@ -49,6 +54,7 @@ public:
     // Fills new colour or depth-stencil storage with zero colour, depth 1 and stencil 0.
     void InitializeStorage(unsigned glTexture, unsigned glRenderbuffer);
     void Lose(unsigned lostChecks);
+    bool BackBufferInWindow() const { return backBufferInWindow; }
 
     HRESULT TestCooperativeLevel() override;
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
@@ -128,7 +134,15 @@ private:
     void ResetStates();
     bool HasBlockingResources() const;
 
+    // True when the window's frame buffer has the back buffer's size and formats.
+    bool WindowFitsBackBuffer() const;
+    void InitializeWindowStorage();
+    // Gives the back buffer and the automatic depth-stencil surface storage of their own, with their contents.
+    void MoveBackBufferOutOfWindow();
     void AttachTargets();
+    void BindDrawFramebuffer();
+    // GL's bottom-up row of a top-down rectangle in the current render target.
+    LONG GlRow(LONG top, LONG height) const;
     void ApplyViewport();
     void ApplyScissorRect();
     void SurfaceRect(const Surface9* surface, RECT& rect) const;
@@ -152,6 +166,7 @@ private:
     bool inScene = false;
     unsigned defaultPoolResources = 0;
 
+    bool backBufferInWindow = false;
     Surface9* backBuffer = nullptr;
     Surface9* autoDepthStencil = nullptr;
     Surface9* renderTarget = nullptr;

@@ -25,7 +25,7 @@ namespace KavoD3D9
     X(DeleteFramebuffers) X(BindFramebuffer) X(FramebufferTexture2D) X(FramebufferRenderbuffer)                     \
     X(CheckFramebufferStatus) X(BlitFramebuffer) X(GenRenderbuffers) X(DeleteRenderbuffers) X(BindRenderbuffer)      \
     X(RenderbufferStorage) X(GenSamplers) X(DeleteSamplers) X(BindSampler) X(SamplerParameteri) X(ReadBuffer)        \
-    X(DrawBuffer)
+    X(DrawBuffer) X(GetFramebufferAttachmentParameteriv) X(Uniform1f)
 
 class GlFunctions
 {

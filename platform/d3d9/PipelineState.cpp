@@ -209,13 +209,21 @@ void PipelineState::ApplyDepth() const
     Gl().DepthMask(State(D3DRS_ZWRITEENABLE) != FALSE ? GL_TRUE : GL_FALSE);
 }
 
+void PipelineState::SetUpright(bool uprightTarget)
+{
+    if (uprightTarget == upright)
+        return;
+    upright = uprightTarget;
+    ApplyCulling();
+}
+
 void PipelineState::ApplyCulling() const
 {
     // Direct3D's front faces are clockwise on screen. With the image stored upside down in GL, a clockwise
     // triangle is counter-clockwise in GL's window coordinates: GL's default front face.
     const DWORD mode = State(D3DRS_CULLMODE);
     Switch(GL_CULL_FACE, mode == D3DCULL_CW || mode == D3DCULL_CCW);
-    Gl().FrontFace(GL_CCW);
+    Gl().FrontFace(upright ? GL_CW : GL_CCW);
     Gl().CullFace(mode == D3DCULL_CW ? GL_FRONT : GL_BACK);
 }
 

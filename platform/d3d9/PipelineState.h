@@ -28,6 +28,8 @@ public:
 
     // Re-applies what Clear and Present change in GL.
     void RestoreWriteMasksAndScissorTest() const;
+    // Whether the render target stores its top row last (the window's frame buffer) or first (off-screen).
+    void SetUpright(bool upright);
 
 private:
     static constexpr unsigned SamplerStateCount = 14;
@@ -44,6 +46,7 @@ private:
     std::array<DWORD, D3DRS_MAX_STATE + 1> renderStates{};
     std::array<std::array<DWORD, SamplerStateCount>, StageCount> samplerStates{};
     std::array<unsigned, StageCount> samplers{};
+    bool upright = false;
 };
 
 } // namespace KavoD3D9

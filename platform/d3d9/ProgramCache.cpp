@@ -29,7 +29,7 @@ ProgramCache::~ProgramCache()
     Clear();
 }
 
-const ProgramCache::Program* ProgramCache::Get(unsigned vertexShader, const TranslatedShader& vertex,
+ProgramCache::Program* ProgramCache::Get(unsigned vertexShader, const TranslatedShader& vertex,
                                                unsigned pixelShader, const TranslatedShader& pixel)
 {
     const auto key = std::make_pair(vertexShader, pixelShader);
@@ -65,6 +65,9 @@ ProgramCache::Program ProgramCache::Link(unsigned vertexShader, const Translated
     program.vertexRegisterCount = vertex.floatRegisterCount;
     program.pixelRegisters = gl.GetUniformLocation(program.id, pixel.RegisterArrayName());
     program.pixelRegisterCount = pixel.floatRegisterCount;
+    program.targetFlip = gl.GetUniformLocation(program.id, TargetFlipName);
+    if (program.targetFlip >= 0)
+        gl.Uniform1f(program.targetFlip, program.targetFlipValue);
     return program;
 }
 

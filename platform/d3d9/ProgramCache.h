@@ -13,9 +13,14 @@ class TranslatedShader;
 class ProgramCache
 {
 public:
+    // The vertex programs' factor of clip-space y: -1 for the off-screen buffers, 1 for the window's.
+    static constexpr const char* TargetFlipName = "d3d9_TargetFlipY";
+
     struct Program
     {
         unsigned id = 0;
+        int targetFlip = -1;
+        float targetFlipValue = -1.0f;
         int vertexRegisters = -1;
         unsigned vertexRegisterCount = 0;
         int pixelRegisters = -1;
@@ -28,7 +33,7 @@ public:
     ~ProgramCache();
 
     // Null when the pair does not link (reported once per pair).
-    const Program* Get(unsigned vertexShader, const TranslatedShader& vertex, unsigned pixelShader,
+    Program* Get(unsigned vertexShader, const TranslatedShader& vertex, unsigned pixelShader,
                        const TranslatedShader& pixel);
     void ForgetShader(unsigned glShader);
     void Clear();

@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/Device9.h"
 #include "platform/d3d9/GlFunctions.h"
+#include "platform/d3d9/ProgramCache.h"
 #include "platform/d3d9/ShaderCode.h"
 
 
@@ -10,11 +11,27 @@ namespace KavoD3D9
 namespace
 {
 
-unsigned CompileGlShader(TranslatedShader::Stage stage, const std::string& glsl)
+// Translated vertex programs turn the image upside down for the off-screen buffers; the flip becomes a
+// uniform so that the same program draws upright into the window's frame buffer.
+std::string WithTargetFlip(const std::string& glsl)
+{
+    const std::string flip = "gl_Position.y = -gl_Position.y;";
+    const std::size_t at = glsl.find(flip);
+    const std::size_t lineEnd = glsl.find('\n');
+    if (at == std::string::npos || lineEnd == std::string::npos || glsl.compare(0, 8, "#version") != 0)
+        return glsl;
+    std::string text = glsl;
+    text.replace(at, flip.size(), std::string("gl_Position.y = ") + ProgramCache::TargetFlipName + " * gl_Position.y;");
+    text.insert(lineEnd + 1, std::string("uniform float ") + ProgramCache::TargetFlipName + ";\n");
+    return text;
+}
+
+unsigned CompileGlShader(TranslatedShader::Stage stage, const std::string& translated)
 {
     GlFunctions& gl = Gl();
-    const unsigned shader = gl.CreateShader(stage == TranslatedShader::Stage::Vertex ? GL_VERTEX_SHADER
-                                                                                     : GL_FRAGMENT_SHADER);
+    const bool vertex = stage == TranslatedShader::Stage::Vertex;
+    const unsigned shader = gl.CreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const std::string glsl = vertex ? WithTargetFlip(translated) : translated;
     const char* text = glsl.c_str();
     gl.ShaderSource(shader, 1, &text, nullptr);
     gl.CompileShader(shader);

@@ -135,13 +135,15 @@ HRESULT Surface9::UnlockRect()
     return D3D_OK;
 }
 
-void Surface9::Resize(UINT width, UINT height, D3DFORMAT format)
+void Surface9::Resize(UINT width, UINT height, D3DFORMAT format, bool inWindowFrameBuffer)
 {
     ReleaseGlStorage();
     desc.Width = width;
     desc.Height = height;
     desc.Format = format;
-    AllocateGlStorage();
+    inWindow = inWindowFrameBuffer;
+    if (!inWindow)
+        AllocateGlStorage();
 }
 
 void Surface9::AllocateGlStorage()

@@ -3,6 +3,9 @@
 // A surface: a colour buffer (GL texture), a depth-stencil buffer (GL renderbuffer, 24-bit depth, 8-bit stencil)
 // or system memory that read-back copies into.
 //
+// The device's back buffer and automatic depth-stencil surface may live in the window's own frame buffer
+// instead (InWindow): they then have no GL object of their own.
+//
 // Who owns it decides its lifetime: the device owns its back buffer and automatic depth-stencil surface (their
 // count only tells the device whether the application still holds them); a texture owns its level (references
 // go to the texture); a stand-alone surface is deleted by its last Release.
@@ -43,13 +46,15 @@ public:
     const D3DSURFACE_DESC& Desc() const { return desc; }
     bool IsRenderTarget() const { return (desc.Usage & D3DUSAGE_RENDERTARGET) != 0; }
     bool IsDepthStencil() const { return (desc.Usage & D3DUSAGE_DEPTHSTENCIL) != 0; }
+    bool InWindow() const { return inWindow; }
     unsigned GlTexture() const { return glTexture; }
     unsigned GlRenderbuffer() const { return glRenderbuffer; }
     unsigned char* Memory() { return memory.data(); }
     // References the application holds to a device-owned surface.
     DWORD ApplicationReferences() const { return references; }
-    // New storage of another size for the device's own surfaces (Reset).
-    void Resize(UINT width, UINT height, D3DFORMAT format);
+    // New storage of another size for the device's own surfaces (Reset): a GL object of their own, or the
+    // window's frame buffer.
+    void Resize(UINT width, UINT height, D3DFORMAT format, bool inWindow);
 
 private:
     Surface9(Device9* device, Owner owner, const D3DSURFACE_DESC& desc);
@@ -64,6 +69,7 @@ private:
     Owner owner;
     IUnknown* container = nullptr;
     D3DSURFACE_DESC desc;
+    bool inWindow = false;
     unsigned glTexture = 0;
     unsigned glRenderbuffer = 0;
     bool ownsGlTexture = false;

@@ -31,6 +31,11 @@ void LoseDevice(IDirect3DDevice9* device, unsigned lostChecks)
     static_cast<Device9*>(device)->Lose(lostChecks);
 }
 
+bool DrawsIntoWindow(IDirect3DDevice9* device)
+{
+    return static_cast<Device9*>(device)->BackBufferInWindow();
+}
+
 void ResetSwitches()
 {
     FailDeviceCreation(D3D_OK);

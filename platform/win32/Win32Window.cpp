@@ -156,6 +156,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
     int clientX = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x + frame.left;
     int clientY = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y + frame.top;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (HasCaption(style) ? 0 : SDL_WINDOW_BORDERLESS);
+    // With the depth-stencil format of Direct3D's D24S8, a device can draw into the window's own frame buffer.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_Window* sdlWindow =
         SDL_CreateWindow(ToUtf8(title).c_str(), clientX, clientY, clientWidth, clientHeight, flags);
     if (!sdlWindow)
