@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """The comparison kit's runner (bench.py of the performance anchors) with the engine's bunnymark added.
 
-  engine_bench.py --kit DIR [--engine PATH] [--tag TAG] matrix [--reps 3] [--ns 1000,10000,50000]
-                                                              [--configs A-draw-offscreen,B-offscreen,E-sprite-offscreen]
+  engine_bench.py --kit DIR [--engine PATH] [--baseline PATH] [--tag TAG] matrix [--reps 3]
+                 [--ns 1000,10000,50000] [--configs A-draw-offscreen,B-offscreen,E-sprite-offscreen]
   engine_bench.py --kit DIR [--tag TAG] report
 
 DIR is a writable copy of the kit with gl/bunnymark_gl built (see bench/README.md). The kit's runner is used
 as it is, with two additions: the engine configurations, and a page-fault probe (swapprobe.c, preloaded into
 every program) that counts minor faults per frame over the same presented frames in all three programs.
-Results are JSON lines in DIR/results/TAG.jsonl.
+--baseline names a second build of bench_bunnymark (an earlier commit), run as configuration E0-sprite-offscreen
+in the same interleaved runs, for before/after figures. Results are JSON lines in DIR/results/TAG.jsonl.
 """
 import argparse, json, math, os, statistics, subprocess, sys, tempfile, time
 
@@ -27,13 +28,20 @@ def load_kit(kit):
     return bench
 
 
-def engine_configs(bench, engine, kit):
+ENGINE_CONFIGS = ["E0-sprite-offscreen", "E-sprite-offscreen"]
+
+
+def engine_configs(engine, baseline, kit):
     gl = os.path.join(kit, "gl")
     sprite = os.path.join(gl, "bunny.rgba")
-    return {
-        "E-sprite-offscreen": (lambda n, o: [engine, "mode=sprite", f"n={n}", f"sprite={sprite}", f"out={o}"],
-                               {"SDL_VIDEODRIVER": "offscreen"}, gl),
-    }
+
+    def config(binary):
+        return (lambda n, o: [binary, "mode=sprite", f"n={n}", f"sprite={sprite}", f"out={o}"],
+                {"SDL_VIDEODRIVER": "offscreen"}, gl)
+    configs = {"E-sprite-offscreen": config(engine)}
+    if baseline:
+        configs["E0-sprite-offscreen"] = config(baseline)
+    return configs
 
 
 def build_probe(kit):
@@ -81,7 +89,7 @@ def make_run_one(bench, probe, tag):
     return run_one
 
 
-def report(bench, tag, engine_config):
+def report(bench, tag):
     with open(os.path.join(bench.RES, f"{tag}.jsonl")) as f:
         recs = [json.loads(l) for l in f if l.strip()]
     recs = [r for r in recs if "mean_ms" in r]
@@ -92,29 +100,36 @@ def report(bench, tag, engine_config):
     def med(values):
         return statistics.median(values) if values else float("nan")
 
-    def ratios(config, other, n):
+    def ratios(config, other, n, field="mean_ms"):
         # Ratio of each engine run to the anchor run of the same repetition (runs are interleaved).
         mine, theirs = runs(config, n), runs(other, n)
-        return [a["mean_ms"] / b["mean_ms"] for a, b in zip(mine, theirs)]
+        return [a[field] / b[field] for a, b in zip(mine, theirs)]
 
-    print(f"| N | framework A ms | raw B ms | engine ms | engine / A | engine / B | faults per frame A / B / engine "
-          f"| engine draw calls per frame (limit) | runs |")
-    print("|---:|---:|---:|---:|---:|---:|---|---|---:|")
-    for n in sorted({r["n"] for r in recs}):
-        a, b, e = runs("A-draw-offscreen", n), runs("B-offscreen", n), runs(engine_config, n)
-        if not e:
-            continue
-        faults = " / ".join(f"{med([r.get('probe_minflt_per_frame', float('nan')) for r in x]):.1f}" for x in (a, b, e))
-        print(f"| {n:,} | {med([r['mean_ms'] for r in a]):.2f} | {med([r['mean_ms'] for r in b]):.2f} | "
-              f"{med([r['mean_ms'] for r in e]):.2f} | {med(ratios(engine_config, 'A-draw-offscreen', n)):.2f} | "
-              f"{med(ratios(engine_config, 'B-offscreen', n)):.2f} | {faults} | "
-              f"{med([r['draw_calls_per_frame'] for r in e]):.0f} ({math.ceil(n / QUADS_PER_DRAW)}) | {len(e)} |")
+    print("| engine build | N | framework A ms | raw B ms | engine ms | engine / A | engine / B "
+          "| CPU engine / A | CPU engine / B | faults per frame A / B / engine | engine main-thread CPU ms "
+          "| draw calls per frame (limit) | runs |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---|---:|")
+    for config in ENGINE_CONFIGS:
+        for n in sorted({r["n"] for r in recs}):
+            a, b, e = runs("A-draw-offscreen", n), runs("B-offscreen", n), runs(config, n)
+            if not e:
+                continue
+            faults = " / ".join(f"{med([r.get('probe_minflt_per_frame', float('nan')) for r in x]):.1f}"
+                                for x in (a, b, e))
+            print(f"| {config} | {n:,} | {med([r['mean_ms'] for r in a]):.2f} | {med([r['mean_ms'] for r in b]):.2f} "
+                  f"| {med([r['mean_ms'] for r in e]):.2f} | {med(ratios(config, 'A-draw-offscreen', n)):.2f} "
+                  f"| {med(ratios(config, 'B-offscreen', n)):.2f} "
+                  f"| {med(ratios(config, 'A-draw-offscreen', n, 'cpu_ms_per_frame')):.2f} "
+                  f"| {med(ratios(config, 'B-offscreen', n, 'cpu_ms_per_frame')):.2f} | {faults} "
+                  f"| {med([r['main_thread_cpu_ms_per_frame'] for r in e]):.2f} "
+                  f"| {med([r['draw_calls_per_frame'] for r in e]):.0f} ({math.ceil(n / QUADS_PER_DRAW)}) | {len(e)} |")
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--kit", required=True)
     ap.add_argument("--engine", default=os.path.join(REPO, "build-bench", "bench", "bench_bunnymark"))
+    ap.add_argument("--baseline")
     ap.add_argument("--tag", default="engine")
     ap.add_argument("cmd", choices=["matrix", "report"])
     ap.add_argument("--reps", type=int, default=3)
@@ -124,11 +139,11 @@ def main():
     kit = os.path.abspath(a.kit)
     bench = load_kit(kit)
     os.makedirs(bench.RES, exist_ok=True)
-    configs = engine_configs(bench, os.path.abspath(a.engine), kit)
+    configs = engine_configs(os.path.abspath(a.engine), a.baseline and os.path.abspath(a.baseline), kit)
     bench.CONFIGS.update(configs)
     bench.ALL_CONFIGS.update(configs)
     if a.cmd == "report":
-        report(bench, a.tag, "E-sprite-offscreen")
+        report(bench, a.tag)
         return
     bench.run_one = make_run_one(bench, build_probe(kit), a.tag)
     bench.cmd_matrix(argparse.Namespace(reps=a.reps, ns=a.ns, configs=a.configs))

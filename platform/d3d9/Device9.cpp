@@ -418,8 +418,8 @@ HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters)
         return D3DERR_INVALIDCALL;
     }
     presentation = *parameters;
-    CreateSwapChain();
     ApplyPresentation();
+    CreateSwapChain();
     ResetStates();
     status = Status::Ready;
     return D3D_OK;
@@ -718,9 +718,9 @@ HRESULT Device9::SetScissorRect(const RECT* rect)
 
 void Device9::ApplyScissorRect()
 {
+    const LONG width = std::max<LONG>(0, scissorRect.right - scissorRect.left);
     const LONG height = std::max<LONG>(0, scissorRect.bottom - scissorRect.top);
-    Gl().Scissor(scissorRect.left, GlRow(scissorRect.top, height), std::max<LONG>(0, scissorRect.right - scissorRect.left),
-                 height);
+    Gl().Scissor(scissorRect.left, GlRow(scissorRect.top, height), width, height);
 }
 
 HRESULT Device9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
