@@ -37,17 +37,18 @@ const char* const ReportNames[] = {"OnPositionChange", "OnAnchorChange", "OnAngl
                                    "OnAlphaChange"};
 
 // What a change of each local value drops: its own global values and those of the transforms that
-// follow it. Parents stay known: only the tree and its components decide them.
+// follow it (a global angle depends on angles only, a global scale on scales only). Parents stay
+// known: only the tree and its components decide them.
 struct DropRule
 {
     std::uint8_t own;
     std::uint8_t followers;
 };
 const DropRule DropRules[] = {
-    {CachedPosition | CachedAnchor, Placement},
-    {CachedAnchor, Placement},
-    {CachedAngle | CachedAnchor, Placement},
-    {CachedScale | CachedAnchor, Placement},
+    {CachedPosition | CachedAnchor, CachedPosition | CachedAnchor},
+    {CachedAnchor, CachedPosition | CachedAnchor},
+    {CachedAngle | CachedAnchor, CachedPosition | CachedAnchor | CachedAngle},
+    {CachedScale | CachedAnchor, CachedPosition | CachedAnchor | CachedScale},
     {CachedAlpha, CachedAlpha},
 };
 
