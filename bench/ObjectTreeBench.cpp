@@ -1,8 +1,14 @@
 // Builds a tree of 10,000 objects (a root, 100 groups of 99 leaves) with two Update components each,
 // runs 300 update passes over it and tears it down; prints the time per object for each phase, the
 // time per object per pass and the heap bytes per object. Usage: bench_object_tree [passes]
+//
+// bench_object_tree transform [frames]: the same tree with a Transform on every object. Each frame
+// moves the root and reads every object's global position, angle, scale and alpha; prints the time
+// per object of a frame's global-transform updates, then the values computed per frame when only one
+// group moves (the other groups keep their cached values).
 
 #include "Kavo/application/IGame.h"
+#include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/FramePipes.h"
 #include "Kavo/object/ObjectCreation.h"
@@ -12,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -78,10 +86,107 @@ double NanosecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
+// --- Transform mode ---
+
+using Kavo::Components::Transform;
+
+Kavo::ObjectPtr MakePlacedObject(const Kavo::ObjectPtr& parent, std::vector<Transform*>& transforms, float x,
+                                 float y)
+{
+    Kavo::ObjectPtr object = Kavo::CreateEmptyObject();
+    Transform* transform = object->AddComponent<Transform>("Transform");
+    transform->SetPosition(Kavo::Vector(x, y));
+    transforms.push_back(transform);
+    if (parent)
+        object->AttachTo(parent);
+    return object;
+}
+
+Kavo::ObjectPtr BuildPlacedTree(std::vector<Transform*>& transforms, std::vector<Kavo::ObjectPtr>& groups)
+{
+    Kavo::ObjectPtr root = MakePlacedObject(Kavo::ObjectPtr(), transforms, 512, 384);
+    transforms.back()->SetAngle(0.125f);
+    transforms.back()->SetScale(Kavo::Scale(1.5f, 1.5f));
+    for (int group = 0; group < Groups; ++group)
+    {
+        Kavo::ObjectPtr node = MakePlacedObject(root, transforms, float(group % 10) * 64, float(group / 10) * 64);
+        transforms.back()->SetAlpha(0.5f);
+        groups.push_back(node);
+        for (int leaf = 0; leaf < LeavesPerGroup; ++leaf)
+            MakePlacedObject(node, transforms, float(leaf % 10) * 4, float(leaf / 10) * 4);
+    }
+    return root;
+}
+
+// What a frame's draw and hit tests read of every object.
+float ReadGlobals(const std::vector<Transform*>& transforms)
+{
+    float sum = 0;
+    for (const Transform* transform : transforms)
+        sum += transform->GetGlobalPosition().x + float(transform->GetGlobalAngle()) +
+               transform->GetGlobalScale().x + float(transform->GetGlobalAlpha());
+    return sum;
+}
+
+int RunTransformMode(int frames)
+{
+    BenchGame game;
+    Kavo::SetGame(&game);
+    std::vector<Transform*> transforms;
+    std::vector<Kavo::ObjectPtr> groups;
+    game.root = BuildPlacedTree(transforms, groups);
+    const int objects = int(transforms.size());
+    Transform& root = *game.root->GetTransform();
+    float sink = ReadGlobals(transforms);
+
+    Clock::time_point start = Clock::now();
+    std::uint64_t computedBefore = Transform::GetGlobalComputations();
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        root.SetPositionBy(Kavo::Vector(frame % 2 ? -1.0f : 1.0f, 0.5f));
+        sink += ReadGlobals(transforms);
+    }
+    double moving = NanosecondsSince(start);
+    std::uint64_t computedMoving = Transform::GetGlobalComputations() - computedBefore;
+
+    start = Clock::now();
+    for (int frame = 0; frame < frames; ++frame)
+        sink += ReadGlobals(transforms);
+    double still = NanosecondsSince(start);
+
+    computedBefore = Transform::GetGlobalComputations();
+    start = Clock::now();
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        groups[std::size_t(frame) % groups.size()]->GetTransform()->SetPositionBy(Kavo::Vector(0.25f, 0));
+        sink += ReadGlobals(transforms);
+    }
+    double oneGroup = NanosecondsSince(start);
+    std::uint64_t computedOneGroup = Transform::GetGlobalComputations() - computedBefore;
+
+    game.root.reset();
+    groups.clear();
+    Kavo::SetGame(nullptr);
+
+    std::printf("objects: %d with a Transform (root, %d groups of %d leaves), %d frames\n", objects, Groups,
+                LeavesPerGroup, frames);
+    std::printf("root moves:     %8.1f ns per object per frame (drop and recompute the positions)\n",
+                moving / frames / objects);
+    std::printf("nothing moves:  %8.1f ns per object per frame (cached reads)\n", still / frames / objects);
+    std::printf("one group moves: %7.1f ns per object per frame\n", oneGroup / frames / objects);
+    std::printf("global values computed per frame: root moves %.0f, one group moves %.0f (the group and its %d "
+                "leaves; the other groups keep their cached values)\n",
+                double(computedMoving) / frames, double(computedOneGroup) / frames, LeavesPerGroup);
+    std::printf("(checksum %g)\n", double(sink));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "transform") == 0)
+        return RunTransformMode(argc > 2 ? std::atoi(argv[2]) : 300);
     int passes = argc > 1 ? std::atoi(argv[1]) : 300;
     BenchGame game;
     Kavo::SetGame(&game);
