@@ -2,6 +2,7 @@
 
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/IComponent.h"
 #include "Kavo/object/Components/Script.h"
 #include "Kavo/object/Components/Spatial.h"
@@ -136,6 +137,8 @@ bool Object::AttachTo(const ObjectPtr& newParent)
     parentPointer = newParent.get();
     newParent->AddChild(self);
     CallScriptHandler("OnAttach");
+    if (Components::ChildControl* controller = GetParentController())
+        controller->DispatchChildAttach(*this);
     CallIfSet(onAttach);
     return true;
 }
@@ -151,12 +154,20 @@ void Object::DetachFromParent(bool clearFinishCallbacks)
     if (!former)
         return;
     ObjectPtr self = LockSelf();
+    // The controller is told through its object, held meanwhile: the "OnDetach" handler may
+    // remove the controller or release its object.
+    Components::ChildControl* controller = GetParentController();
+    Object* controllerOwner = controller ? &controller->GetObject() : nullptr;
+    ObjectPtr keepControllerOwner = controllerOwner ? controllerOwner->LockSelf() : ObjectPtr();
     parent.reset();
     parentPointer = nullptr;
     if (self)
         former->RemoveChild(self);
     InvalidateSpatialLists();
     CallScriptHandler("OnDetach");
+    if (controllerOwner)
+        if (Components::ChildControl* stillThere = controllerOwner->GetChildControl())
+            stillThere->DispatchChildDetach(*this);
     CallIfSet(onDetach);
     CallIfSet(onDetachInternal);
     if (clearFinishCallbacks)
