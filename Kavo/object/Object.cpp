@@ -155,7 +155,7 @@ void Object::DetachFromParent(bool clearFinishCallbacks)
         return;
     ObjectPtr self = LockSelf();
     // The controller is told through its object, held meanwhile: the "OnDetach" handler may
-    // remove the controller or release its object.
+    // remove the controller (the next one up is told then) or release its object.
     Components::ChildControl* controller = GetParentController();
     Object* controllerOwner = controller ? &controller->GetObject() : nullptr;
     ObjectPtr keepControllerOwner = controllerOwner ? controllerOwner->LockSelf() : ObjectPtr();
@@ -166,8 +166,13 @@ void Object::DetachFromParent(bool clearFinishCallbacks)
     InvalidateSpatialLists();
     CallScriptHandler("OnDetach");
     if (controllerOwner)
-        if (Components::ChildControl* stillThere = controllerOwner->GetChildControl())
-            stillThere->DispatchChildDetach(*this);
+    {
+        Components::ChildControl* told = controllerOwner->GetChildControl();
+        if (!told)
+            told = controllerOwner->GetParentController();
+        if (told)
+            told->DispatchChildDetach(*this);
+    }
     CallIfSet(onDetach);
     CallIfSet(onDetachInternal);
     if (clearFinishCallbacks)

@@ -85,6 +85,9 @@ void ChildControl::Dispatch(Event event, Object& object, const CallVirtual& call
 template <typename CallVirtual, typename CallScript>
 ChildControl* ChildControl::DispatchHere(Event event, const CallVirtual& callVirtual, const CallScript& callScript)
 {
+    // The script of an object being destroyed has heard "OnDestroy" and lost its "o".
+    if (GetObject().IsDestroying())
+        return GetParentController();
     if (!enabled.Get())
     {
         bool passesOn = event == Event::ChildAttach || event == Event::ChildDetach;
