@@ -2,10 +2,12 @@
 
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/IComponent.h"
 #include "Kavo/object/Components/Script.h"
 #include "Kavo/object/Components/Spatial.h"
+#include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/NewObjectRegistry.h"
 
@@ -136,6 +138,7 @@ bool Object::AttachTo(const ObjectPtr& newParent)
     parent = newParent;
     parentPointer = newParent.get();
     newParent->AddChild(self);
+    TransformCaches::OnObjectMoved(*this, nullptr);
     CallScriptHandler("OnAttach");
     if (Components::ChildControl* controller = GetParentController())
         controller->DispatchChildAttach(*this);
@@ -163,6 +166,7 @@ void Object::DetachFromParent(bool clearFinishCallbacks)
     parentPointer = nullptr;
     if (self)
         former->RemoveChild(self);
+    TransformCaches::OnObjectMoved(*this, former);
     InvalidateSpatialLists();
     CallScriptHandler("OnDetach");
     if (controllerOwner)
@@ -294,8 +298,11 @@ IComponent* Object::AddComponent(IComponent* component, const std::string& wante
     for (int index = 0; index < Components::ListedKindCount; ++index)
         if (component->IsKind(ComponentKind(Components::ListedKindFirst + index)))
             lists[index].Add(owner);
+    if (component->IsKind(ComponentKind::Transform))
+        TransformCaches::OnTransformReplaced(*this);
     if (component->IsKind(ComponentKind::Script) && IsLoaded())
         InitScript();
+    RunDeferredCalls();
     return component;
 }
 
@@ -348,9 +355,12 @@ void Object::ForgetComponent(const ComponentPtr& owner)
         if (ignoredComponents->empty())
             ignoredComponents.reset();
     }
+    bool wasTransform = GetCached(ComponentKind::Transform) == &component;
     for (IComponent*& pointer : cached)
         if (pointer == &component)
             pointer = nullptr;
+    if (wasTransform)
+        TransformCaches::OnTransformReplaced(*this);
     for (int index = 0; index < Components::ListedKindCount; ++index)
         if (component.IsKind(ComponentKind(Components::ListedKindFirst + index)))
             lists[index].Remove(owner);
@@ -417,6 +427,37 @@ bool Object::IsIgnoredOnPush(const IComponent* component) const
 bool Object::IsIgnoredOnPush(const Object* child) const
 {
     return children && children->ignoredChildren && children->ignoredChildren->count(child);
+}
+
+void Object::DeferUntilComplete(const Callback& call)
+{
+    if (!deferredCalls)
+        deferredCalls.reset(new std::vector<Callback>);
+    deferredCalls->push_back(call);
+}
+
+void Object::RunDeferredCalls()
+{
+    // Calls deferred by the calls run here run in the next round.
+    while (deferredCalls && IsComplete() && !IsDestroying())
+    {
+        std::unique_ptr<std::vector<Callback>> calls = std::move(deferredCalls);
+        for (const Callback& call : *calls)
+            call();
+    }
+}
+
+void Object::SetAnimation(std::unique_ptr<AfterEffectsCompositionUglyStructureWorkaround> record)
+{
+    std::unique_ptr<AfterEffectsCompositionUglyStructureWorkaround> previous = std::move(animation);
+    animation = std::move(record);
+    TransformCaches::OnLayerParentChanged(*this);
+}
+
+const std::string& Object::GetLayerParentName() const
+{
+    static const std::string none;
+    return animation ? animation->GetParentName() : none;
 }
 
 void Object::SetCallback(std::unique_ptr<Callback>& slot, const Callback& callback)

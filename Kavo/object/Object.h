@@ -64,6 +64,10 @@ public:
     using Children = std::vector<ObjectPtr>;
     using Callback = boost::function<void()>;
 
+    // The After Effects record of a composition and of each of its layers
+    // (AfterEffectsComposition.h).
+    class AfterEffectsCompositionUglyStructureWorkaround;
+
     Object();
     explicit Object(const std::string& modelPath);
     Object(const Object&) = delete;
@@ -189,6 +193,22 @@ public:
 
     bool IsLoaded() const { return (flags & LoadedFlag) != 0; }
 
+    // Loaded and claimed by its creator.
+    bool IsComplete() const { return (flags & (LoadedFlag | ParkedFlag)) == LoadedFlag; }
+    // Hooks that a component fires while the object is being built (a Transform loaded from data
+    // reports its values) wait here until the object is complete, then run in order.
+    void DeferUntilComplete(const Callback& call);
+    // Runs the waiting calls when the object is complete. AddComponent calls it, and so does each
+    // creator once it has claimed the object, initialised its script and finished loading it.
+    void RunDeferredCalls();
+
+    // The After Effects record, or null.
+    AfterEffectsCompositionUglyStructureWorkaround* GetAnimation() const { return animation.get(); }
+    // Replaces the record; the transforms that followed the old one look up their parents again.
+    void SetAnimation(std::unique_ptr<AfterEffectsCompositionUglyStructureWorkaround> record);
+    // The record's parent layer name, "" without a record.
+    const std::string& GetLayerParentName() const;
+
     Pipes pipes;
 
 private:
@@ -232,6 +252,8 @@ private:
     std::unique_ptr<Callback> onDetach;
     std::unique_ptr<Callback> onDetachInternal;
     std::unique_ptr<ChildrenRecord> children;
+    std::unique_ptr<AfterEffectsCompositionUglyStructureWorkaround> animation;
+    std::unique_ptr<std::vector<Callback>> deferredCalls;
     Components::IComponent* cached[Components::CachedKindCount] = {};
     LifelineAnchor lifeline;
     std::uint32_t flags = LoadedFlag;

@@ -1,10 +1,5 @@
 #include "Kavo/object/Components/ChildControl.h"
 
-#include "Kavo/application/Alpha.h"
-#include "Kavo/application/Anchor.h"
-#include "Kavo/application/Angle.h"
-#include "Kavo/application/Scale.h"
-#include "Kavo/application/Vector.h"
 #include "Kavo/object/Components/ScriptCall.h"
 #include "Kavo/object/ObjectMemory.h"
 
@@ -30,10 +25,7 @@ std::uint16_t EventBit(ChildControl::Event event)
 
 } // namespace
 
-ChildControl::ChildControl(Object& owner) : IComponent(owner)
-{
-    AddKind(ComponentKind::ChildControl);
-}
+ChildControl::ChildControl(Object& owner) : ChildListener(owner) {}
 
 ChildControl::ChildControl(Object& owner, const DataStorage&) : ChildControl(owner) {}
 
@@ -133,7 +125,7 @@ void ChildControl::DispatchChildAnchorChange(Object& object, const Anchor& ancho
         [&](Script& script, const char* name) { return script.CallHandlerOr(false, name, object, anchor); });
 }
 
-void ChildControl::DispatchChildAngleChange(Object& object, const Angle& angle)
+void ChildControl::DispatchChildAngleChange(Object& object, Angle angle)
 {
     Dispatch(
         Event::ChildAngleChange, object,
@@ -149,7 +141,7 @@ void ChildControl::DispatchChildScaleChange(Object& object, const Scale& scale)
         [&](Script& script, const char* name) { return script.CallHandlerOr(false, name, object, scale); });
 }
 
-void ChildControl::DispatchChildAlphaChange(Object& object, const Alpha& alpha)
+void ChildControl::DispatchChildAlphaChange(Object& object, Alpha alpha)
 {
     Dispatch(
         Event::ChildAlphaChange, object,

@@ -1,21 +1,13 @@
 #pragma once
 
 #include "Kavo/application/KeyCode.h"
-#include "Kavo/application/MouseButton.h"
-#include "Kavo/object/Components/IComponent.h"
+#include "Kavo/object/Components/ChildListener.h"
 #include "Kavo/object/Object.h"
 
 #include <cstdint>
 
 namespace Kavo
 {
-
-class Alpha;
-class Anchor;
-class Angle;
-class Scale;
-class Vector;
-
 namespace Components
 {
 
@@ -31,7 +23,7 @@ class Script;
 // A disabled ChildControl passes attach and detach on to its ancestors and swallows every other
 // event. A script handler that fails or does not answer with a boolean is reported and counts as
 // not handled, so the event goes on.
-class ChildControl : public IComponent
+class ChildControl : public ChildListener
 {
 public:
     explicit ChildControl(Object& owner);
@@ -45,17 +37,18 @@ public:
     // attach the new parent's, for a detach the former parent's); key events at the object's own.
     void DispatchChildAttach(Object& object);
     void DispatchChildDetach(Object& object);
-    void DispatchChildPositionChange(Object& object, const Vector& position);
-    void DispatchChildAnchorChange(Object& object, const Anchor& anchor);
-    void DispatchChildAngleChange(Object& object, const Angle& angle);
-    void DispatchChildScaleChange(Object& object, const Scale& scale);
-    void DispatchChildAlphaChange(Object& object, const Alpha& alpha);
-    void DispatchChildMouseEnter(Object& object, const Vector& position);
-    void DispatchChildMouseLeave(Object& object, const Vector& position);
-    void DispatchChildMouseDown(Object& object, MouseButton::Type button, const Vector& position);
-    void DispatchChildMouseUp(Object& object, MouseButton::Type button, const Vector& position);
-    void DispatchChildMouseWheel(Object& object, int wheel);
-    void DispatchChildMouseMove(Object& object, const Vector& position, const Vector& movement);
+    // The transform values are those from before the change.
+    void DispatchChildPositionChange(Object& object, const Vector& position) override;
+    void DispatchChildAnchorChange(Object& object, const Anchor& anchor) override;
+    void DispatchChildAngleChange(Object& object, Angle angle) override;
+    void DispatchChildScaleChange(Object& object, const Scale& scale) override;
+    void DispatchChildAlphaChange(Object& object, Alpha alpha) override;
+    void DispatchChildMouseEnter(Object& object, const Vector& position) override;
+    void DispatchChildMouseLeave(Object& object, const Vector& position) override;
+    void DispatchChildMouseDown(Object& object, MouseButton::Type button, const Vector& position) override;
+    void DispatchChildMouseUp(Object& object, MouseButton::Type button, const Vector& position) override;
+    void DispatchChildMouseWheel(Object& object, int wheel) override;
+    void DispatchChildMouseMove(Object& object, const Vector& position, const Vector& movement) override;
     void DispatchKeyDown(Object& object, KeyCode::Type key);
     void DispatchKeyUp(Object& object, KeyCode::Type key);
     void DispatchCharacter(Object& object, wchar_t character);
