@@ -5,6 +5,7 @@
 #include "Kavo/application/Angle.h"
 #include "Kavo/application/Scale.h"
 #include "Kavo/object/Components/ChildControl.h"
+#include "Kavo/object/Components/Transform.h"
 #include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,32 @@ TEST_F(ChildControlTest, EveryEventReachesItsHandlerWithItsValues)
     };
     EXPECT_EQ(expected, TakeLog());
     EXPECT_TRUE(reports.lines.empty()) << reports.Take();
+}
+
+TEST_F(ChildControlTest, TransformChangesBelowAreHeardWithTheValueFromBeforeTheChange)
+{
+    lua.Run("Mover = {}\n"
+            "function Mover:OnPositionChange(previous) error('own hook broke') end",
+            {"Mover"});
+    ObjectPtr top = Controlled("Top", game.GetRootObject(), "false");
+    ObjectPtr middle = Controlled("Middle", top, "false");
+    ObjectPtr leaf = MakeObject("Leaf", middle);
+    auto* leafTransform = leaf->AddComponent<Kavo::Components::Transform>("Transform");
+    auto* middleTransform = middle->AddComponent<Kavo::Components::Transform>("Transform");
+    AttachScript(leaf, "Mover");
+    TakeLog();
+
+    leafTransform->SetPosition(Vector(3, 4));
+    leafTransform->SetAngle(Kavo::Angle(0.5f));
+    middleTransform->SetAlpha(Kavo::Alpha(0.5f));
+    const std::vector<std::string> expected = {
+        "Middle OnChildPositionChange Leaf 0,0", "Top OnChildPositionChange Leaf 0,0",
+        "Middle OnChildAngleChange Leaf angle 0", "Top OnChildAngleChange Leaf angle 0",
+        "Top OnChildAlphaChange Middle alpha 1"};
+    EXPECT_EQ(expected, TakeLog());
+    // The leaf's own failing hook is reported; the change and its reports went on.
+    EXPECT_NE(std::string::npos, reports.Take().find("own hook broke"));
+    EXPECT_EQ(Vector(3, 4), leafTransform->GetPosition());
 }
 
 TEST_F(ChildControlTest, KeyEventsStartAtTheObjectsOwnControllerAndNeverReachDescendants)
