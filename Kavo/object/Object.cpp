@@ -95,7 +95,12 @@ void Object::DestroyContents()
 {
     for (const ObjectPtr& child : WalkChildren())
         child->DetachFromParent(true);
-    // In sorted name order; nothing can add components to an object being destroyed.
+    RemoveAllComponents();
+}
+
+// In sorted name order. A removal may run script code; a component added meanwhile goes too.
+void Object::RemoveAllComponents()
+{
     while (!components.empty())
     {
         std::string first = components.begin()->first;

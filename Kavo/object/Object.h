@@ -23,6 +23,8 @@
 namespace Kavo
 {
 
+class DataStorage;
+class Model;
 class Object;
 using ObjectPtr = boost::shared_ptr<Object>;
 using ObjectWeakPtr = boost::weak_ptr<Object>;
@@ -74,8 +76,29 @@ public:
     Object& operator=(const Object&) = delete;
     ~Object() override;
 
+    // --- Loading and saving (ObjectLoading.cpp) ---
+
+    // Loads the name, the pipe switches, the children ("Children", model paths) and the components
+    // ("Components", one record per component, in name order) from the model. On a live object it
+    // replaces every component; children already attached from a listed path stay and are not
+    // created again. The flag goes to the script's "OnPullDataFrom", which runs once the object
+    // is complete (for a new object: when its creator calls CompleteCreation).
+    bool PullDataFrom(Model& model, bool flag) override;
+    // PushData(true, false).
+    bool PushData() override;
+    // Save(true).
+    void Save() const override;
+
     // An estimate in bytes of the object and its components (not its children).
     virtual int GetUsedMemory() const;
+
+    // Writes the pipes and the components (unless ignoreChanges) and the children's model paths
+    // into the model; with children, pushes them too. Keys of parts the object no longer has are
+    // removed. An object without a model writes nothing into the shared default model.
+    virtual void PushData(bool withChildren, bool ignoreChanges);
+    // Saves the children's models first (a child model without package gets this model's), then
+    // its own.
+    virtual void Save(bool withChildren) const;
     // Hooks after a child was appended or removed; empty here.
     virtual void OnChildAttached(const ObjectPtr& child);
     virtual void OnChildDetached(const ObjectPtr& child);
@@ -124,6 +147,9 @@ public:
     // deleted, an error row) when the object is being destroyed or the component belongs to
     // another object.
     Components::IComponent* AddComponent(Components::IComponent* component, const std::string& name);
+    // Makes the component of the record's "Type" (else of the name) through the object factory
+    // and adds it under the name; null (with an error row) when the factory cannot make it.
+    Components::IComponent* AddComponentFromData(const std::string& name, const DataStorage& data);
     // Makes a T from this object (and the further arguments) and adds it.
     template <typename T, typename... Args>
     T* AddComponent(const std::string& name = std::string(), Args&&... args)
@@ -187,6 +213,9 @@ public:
 
     // Binds the Script component's instance to this object ("o") and calls its "Init", once.
     void InitScript();
+    // Called by the creators once they own the new object: InitScript, then the "OnPullDataFrom"
+    // that the constructor's load held back.
+    void CompleteCreation();
 
     // The line that scripts' handles keep; cut when the object is destroyed.
     const LifelinePtr& GetLifeline() { return lifeline.Get(); }
@@ -219,6 +248,8 @@ private:
         DestroyingFlag = 1u << 1,
         LoadedFlag = 1u << 2,
         ParkedFlag = 1u << 3,
+        PullHookPendingFlag = 1u << 4,
+        PullHookArgumentFlag = 1u << 5,
     };
 
     struct ChildrenRecord
@@ -226,6 +257,16 @@ private:
         ChildList list;
         std::unique_ptr<std::set<const Object*>> ignoredChildren;
     };
+
+    bool HasOwnModel() const;
+    void RemoveAllComponents();
+    void LoadPipes(const Model& model);
+    void LoadChildren(const Model& model, const ObjectPtr& self);
+    void LoadComponents(const Model& model);
+    void RunPullHook(Model& model, bool flag);
+    void PushPipes(Model& model) const;
+    void PushComponents(Model& model) const;
+    void PushChildren(Model& model, bool writeList, bool withChildren, bool ignoreChanges);
 
     void Park();
     void InstallPipeCallbacks();

@@ -3,6 +3,7 @@
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
+#include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/ObjectMemory.h"
 
 namespace Kavo
@@ -69,6 +70,28 @@ void SetInput(Object::Pipes& pipes, const Switch& value) { pipes.input = value; 
 
 bool IsSame(const Object* first, const Object* second) { return first == second; }
 
+// Loading, saving and creating by type name.
+void PushAll(Object& object) { object.PushData(true, false); }
+void PushWithChildren(Object& object, bool withChildren) { object.PushData(withChildren, false); }
+void SaveAll(const Object& object) { object.Save(true); }
+void SaveWithChildren(const Object& object, bool withChildren) { object.Save(withChildren); }
+
+IComponent* AddNamedComponent(Object& object, const std::string& type, const std::string& name)
+{
+    ObjectFactory* factory = GetObjectFactory();
+    if (!factory)
+    {
+        ReportNoObjectFactory(object.GetModel().GetPath());
+        return nullptr;
+    }
+    ObjectFactory::ComponentPtr component = factory->CreateComponent(type, object);
+    return component ? object.AddComponent(component.release(), name) : nullptr;
+}
+IComponent* AddComponent(Object& object, const std::string& type) { return AddNamedComponent(object, type, ""); }
+
+ObjectPtr CreateFromModel(const std::string& path) { return CreateObject(path, false); }
+ObjectPtr CreateFromModelWithPreload(const std::string& path, bool preload) { return CreateObject(path, preload); }
+
 } // namespace
 
 void BindObject()
@@ -104,6 +127,12 @@ void BindObject()
             .def("SetOnDetach", &SetOnDetach)
             .property("OnDetach", &GetEmptyCallback)
             .property("pipes", &GetPipes)
+            .def("PushData", &PushAll)
+            .def("PushData", &PushWithChildren)
+            .def("Save", &SaveAll)
+            .def("Save", &SaveWithChildren)
+            .def("AddComponent", &AddComponent)
+            .def("AddComponent", &AddNamedComponent)
             .scope[
                 class_<Object::Pipes>("Pipes")
                     .property("update", &GetUpdate, &SetUpdate)
@@ -112,6 +141,8 @@ void BindObject()
             ],
         RegisterVector<ObjectPtr>("vector_PObject"),
         def("CreateObject", &CreateEmptyObject),
+        def("CreateObject", &CreateFromModel),
+        def("CreateObject", &CreateFromModelWithPreload),
         def("IsSame", &IsSame),
         def("LogMemoryUsage", &LogMemoryUsage)
     ];

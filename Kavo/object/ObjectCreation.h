@@ -19,13 +19,14 @@ ObjectPtr ClaimNewObject(Object& object);
 ObjectPtr CreateEmptyObject();
 
 // A new object of class T built from the arguments (usually a model path), claimed, its script
-// initialised when there were arguments; then the hooks deferred while it was built run.
+// initialised (and its load hook run) when there were arguments; then the hooks deferred while it
+// was built run.
 template <typename T, typename... Args> boost::shared_ptr<T> CreateObject(Args&&... args)
 {
     T* object = new T(std::forward<Args>(args)...);
     ObjectPtr owner = ClaimNewObject(*object);
     if (sizeof...(Args) > 0)
-        owner->InitScript();
+        owner->CompleteCreation();
     owner->RunDeferredCalls();
     return boost::static_pointer_cast<T>(owner);
 }

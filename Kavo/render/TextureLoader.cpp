@@ -139,6 +139,11 @@ void DeleteRenderTexture(RenderTexture* texture)
     delete texture;
 }
 
+TextureInfo DecodeTextureFile(const std::string& path)
+{
+    return DecodeWithFirstExtension(GetDataServices().storage, GetTextureServices().decoders, path);
+}
+
 RenderTexture* CreateTextureFromInfo(const TextureInfo& info)
 {
     const TextureServices& services = GetTextureServices();

@@ -36,6 +36,9 @@ const std::vector<std::string>& GetTextureFileExtensions();
 // takes the first extension that some package holds. Main thread only.
 RenderTexture* LoadTexture(const std::string& path);
 void DeleteRenderTexture(RenderTexture* texture);
+// The image of path + the first texture extension that some package holds; no pixels when there is
+// none or it does not decode. Any thread.
+TextureDecoder::TextureInfo DecodeTextureFile(const std::string& path);
 // A texture holding the image's pixels, or null. Main thread only.
 RenderTexture* CreateTextureFromInfo(const TextureDecoder::TextureInfo& info);
 

@@ -17,6 +17,8 @@ namespace Kavo
 {
 
 class Model;
+// What CreateObjectFromValue gives for a class (Kavo/object/ObjectFactory.h).
+template <typename T> struct CreatedFromValue;
 
 // Reads a colour or other packed number: "0x" and hexadecimal digits (the last eight count),
 // otherwise decimal. False when the text is neither.
@@ -118,6 +120,9 @@ public:
     StringList GetPathArray(const std::string& key) const;
     Model& GetModel(const std::string& key) const;
     std::pair<std::string, std::string> GetModelTypeAndPath(const std::string& key) const;
+    // A T of the TYPE of the model that the value names, made by the object factory from that
+    // model; null when the key is missing. Defined in Kavo/object/ObjectFactory.h.
+    template <typename T> typename CreatedFromValue<T>::Pointer CreateObjectFromValue(const std::string& key) const;
 
     Value GetValue(const std::string& key);
     const Value GetConstValue(const std::string& key) const;

@@ -1,0 +1,43 @@
+#include "Kavo/object/RegisterObjectTypes.h"
+
+#include "Kavo/application/Log.h"
+#include "Kavo/application/Profile.h"
+#include "Kavo/object/Components/ChildControl.h"
+#include "Kavo/object/Components/Input.h"
+#include "Kavo/object/Components/Script.h"
+#include "Kavo/object/Components/Update.h"
+#include "Kavo/object/ObjectFactory.h"
+#include "Kavo/render/Sprite.h"
+
+namespace Kavo
+{
+
+// One line per registration, in this order. A new class adds its line at its place in the list
+// (value classes, object classes, then components). A component's line says how it can be made:
+// RegisterComponent (from its owner and from its "Components" record), RegisterComponentFromOwner
+// or RegisterComponentFromData.
+void RegisterObjectTypes(ObjectFactory& factory)
+{
+    using namespace Components;
+
+    RegisterValueClass<Sprite, const std::string&>(factory, "Kavo::Sprite");
+    RegisterValueClass<Sprite, const TextureHandle&>(factory, "Kavo::Sprite");
+    RegisterValueClass<Sprite, const TextureHandle&, const IntRect&>(factory, "Kavo::Sprite");
+    RegisterValueClass<Profile, const std::string&>(factory, "Kavo::Profile");
+    RegisterObjectClass<Object, const std::string&>(factory, "Kavo::Object");
+
+    RegisterComponent<Update>(factory, "Kavo::Components::Update");
+    RegisterComponent<Input>(factory, "Kavo::Components::Input");
+    RegisterComponent<Script>(factory, "Kavo::Components::Script");
+    RegisterComponent<ChildControl>(factory, "Kavo::Components::ChildControl");
+}
+
+void RegisterObjectTypes()
+{
+    if (ObjectFactory* factory = GetObjectFactory())
+        RegisterObjectTypes(*factory);
+    else
+        GetLog()->WriteError("RegisterObjectTypes: no object factory is installed");
+}
+
+} // namespace Kavo
