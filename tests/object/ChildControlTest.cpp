@@ -237,6 +237,14 @@ TEST_F(ChildControlTest, ADisabledControllerPassesAttachAndDetachOnAndSwallowsTh
     ObjectPtr leaf = MakeObject("Leaf", middle);
     middle->GetChildControl()->DispatchChildMouseDown(*leaf, Kavo::MouseButton::Left, Vector(1, 1));
     middle->GetChildControl()->DispatchChildPositionChange(*leaf, Vector(1, 1));
+    lua.Set("leaf", leaf);
+    lua.Run("controllerOwner = leaf:GetParentController():GetObject():GetName()\n"
+            "controllerOff = not leaf:GetParent():GetChildControl().enabled:Get()\n"
+            "noController = leaf:GetChildControl() == nil and CreateObject():GetParentController() == nil",
+            {"controllerOwner", "controllerOff", "noController"});
+    EXPECT_EQ("Middle", Eval<std::string>("controllerOwner"));
+    EXPECT_TRUE(Eval<bool>("controllerOff"));
+    EXPECT_TRUE(Eval<bool>("noController"));
     leaf->Detach();
     EXPECT_EQ((std::vector<std::string>{"Top OnChildAttach Leaf", "Top OnChildDetach Leaf"}), TakeLog());
 }
