@@ -136,7 +136,8 @@ void Object::LoadComponents(const Model& model)
     }
 }
 
-Components::IComponent* Object::AddComponentFromData(const std::string& componentName, const DataStorage& data)
+Components::IComponent* Object::AddComponentFromData(const std::string& componentName,
+                                                     const DataStorage& data)
 {
     ObjectFactory* factory = GetObjectFactory();
     if (!factory)
