@@ -32,16 +32,16 @@
     BINDER("Math", BindMath)                         \
     BINDER("MathHelpersBinder", BindMathHelpers)     \
     /* BINDER("Console", BindConsole) */                   \
-    /* BINDER("Transform", BindTransform) */               \
+    BINDER("Transform", BindTransform)                     \
     BINDER("Scale", BindScale)                       \
     BINDER("Angle", BindAngle)                       \
     BINDER("Sprite", BindSprite)                           \
     /* BINDER("SpriteComponent", BindSpriteComponent) */   \
     BINDER("Rect", BindRect)                         \
-    /* BINDER("Rectangle", BindRectangle) */               \
+    BINDER("Rectangle", BindRectangle)                     \
     BINDER("Polygon", BindPolygon)                   \
-    /* BINDER("PolygonComponent", BindPolygonComponent) */ \
-    /* BINDER("Spatial", BindSpatial) */                   \
+    BINDER("PolygonComponent", BindPolygonComponent)       \
+    BINDER("Spatial", BindSpatial)                         \
     BINDER("IComponent", BindIComponent)             \
     /* BINDER("Trigger", BindTrigger) */                   \
     BINDER("Input", BindInput)                             \
@@ -70,7 +70,7 @@
     /* BINDER("RenderClipping", BindRenderClipping) */     \
     /* BINDER("RenderOrder", BindRenderOrder) */           \
     /* BINDER("Render", BindRender) */                     \
-    /* BINDER("Update", BindUpdate) */                     \
+    BINDER("Update", BindUpdate)                           \
     BINDER("InputEvent", BindInputEvent)            \
     /* BINDER("ObjectGrid", BindObjectGrid) */             \
     /* BINDER("TextBox", BindTextBox) */                   \

@@ -71,6 +71,7 @@ bool Object::PullDataFrom(Model& model, bool flag)
     LoadComponents(model);
     RunPullHook(model, flag);
     flags |= LoadedFlag;
+    RunDeferredCalls();
     return model.IsNotDefault();
 }
 

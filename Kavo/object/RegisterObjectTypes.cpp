@@ -4,7 +4,10 @@
 #include "Kavo/application/Profile.h"
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/Input.h"
+#include "Kavo/object/Components/Polygon.h"
+#include "Kavo/object/Components/Rectangle.h"
 #include "Kavo/object/Components/Script.h"
+#include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/render/Sprite.h"
@@ -26,10 +29,13 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterValueClass<Profile, const std::string&>(factory, "Kavo::Profile");
     RegisterObjectClass<Object, const std::string&>(factory, "Kavo::Object");
 
+    RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
     RegisterComponent<Input>(factory, "Kavo::Components::Input");
     RegisterComponent<Script>(factory, "Kavo::Components::Script");
     RegisterComponent<ChildControl>(factory, "Kavo::Components::ChildControl");
+    RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
+    RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
 }
 
 void RegisterObjectTypes()

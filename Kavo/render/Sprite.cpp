@@ -2,9 +2,11 @@
 
 #include "Kavo/application/Color.h"
 #include "Kavo/application/MathHelpers.h"
+#include "Kavo/object/Components/Transform.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/RenderSystemUnits.h"
 #include "Kavo/render/RenderTexture.h"
+#include "Kavo/render/ScreenTest.h"
 #include "Kavo/render/TextureLoader.h"
 #include "Kavo/resources/Model.h"
 
@@ -116,6 +118,7 @@ Vector Sprite::GetSize() const
 void Sprite::SetTextureRect(const IntRect& rect)
 {
     textureRect = rect;
+    transformCache.record.reset();
     const IntegerVector& size = GetTextureSize();
     const float width = static_cast<float>(size.x);
     const float height = static_cast<float>(size.y);
@@ -198,8 +201,15 @@ BlendFactor::Type Sprite::GetDestinationBlend() const
     return (blendFlags & 3) == 2 ? BlendFactor::InvSrcAlpha : BlendFactor::One;
 }
 
+void Sprite::SetHotSpot(const Vector& newHotSpot)
+{
+    hotSpot = newHotSpot;
+    transformCache.record.reset();
+}
+
 void Sprite::SetHotSpot(LayoutX layoutX, LayoutY layoutY)
 {
+    transformCache.record.reset();
     const auto place = [](int layout, int size, float& coordinate) {
         const float length = static_cast<float>(size);
         if (layout == 0)
@@ -283,6 +293,71 @@ void Sprite::Render4V(const Vector& a, const Vector& b, const Vector& c, const V
     SetCorners(RenderUnits::FromScene(a), RenderUnits::FromScene(b), RenderUnits::FromScene(c),
                RenderUnits::FromScene(d));
     DrawQuad();
+}
+
+void Sprite::RenderTransformed(const std::vector<const Components::Transform*>& transforms)
+{
+    std::array<Vector, VertexCount> corners = GetLocalCorners();
+    float alpha = 1.0f;
+    const Components::Transform* previous = nullptr;
+    for (const Components::Transform* transform : transforms)
+    {
+        // The transform after a layer that names its parent layer does not pass its alpha on.
+        if (!previous || previous->GetObject().GetLayerParentName().empty())
+        {
+            alpha *= float(transform->GetAlpha());
+            if (alpha < SmallestVisibleAlpha)
+                return;
+        }
+        previous = transform;
+        const Vector anchor = RenderUnits::FromScene(transform->GetAnchor());
+        const Scale scale = transform->GetScale();
+        const float angle = transform->GetAngle();
+        const float sine = float(std::sin(double(angle)));
+        const float cosine = float(std::cos(double(angle)));
+        const Vector position = RenderUnits::FromScene(transform->GetPosition());
+        for (Vector& corner : corners)
+        {
+            corner -= anchor;
+            corner = Vector(corner.x * scale.x, corner.y * scale.y);
+            if (angle != 0)
+                corner.Rotate(sine, cosine);
+            corner += position;
+        }
+    }
+    for (int i = 0; i < VertexCount; ++i)
+        vertices[i].position = corners[i];
+    DrawQuadWithAlpha(alpha);
+}
+
+void Sprite::UpdateVertices(const Components::Transform& transform)
+{
+    const Vector position = transform.GetGlobalPosition();
+    const Vector anchor = transform.GetGlobalAnchor();
+    const float angle = transform.GetGlobalAngle();
+    const Scale scale = transform.GetGlobalScale();
+    std::unique_ptr<TransformCache>& record = transformCache.record;
+    if (record && record->position == position && record->anchor == anchor && record->angle == angle &&
+        record->scale == scale)
+        return;
+    if (!record)
+        record.reset(new TransformCache);
+    record->position = position;
+    record->anchor = anchor;
+    record->angle = angle;
+    record->scale = scale;
+    record->corners = GetLocalCorners();
+    for (Vector& corner : record->corners)
+    {
+        corner = RenderUnits::ToScene(corner);
+        transform.LocalToGlobal(corner);
+    }
+}
+
+bool Sprite::IsOnScreen() const
+{
+    const TransformCache* record = transformCache.record.get();
+    return !record || Kavo::IsOnScreen(record->corners.data(), record->corners.size());
 }
 
 // The alpha bytes are scaled for this one draw and put back, so that nothing is copied.

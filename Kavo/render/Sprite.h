@@ -11,12 +11,19 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Kavo
 {
 
 class Color;
+
+namespace Components
+{
+class Transform;
+}
 
 // One coloured, textured quad cut out of a texture, drawn with its hot spot at the drawing position.
 // Positions that callers pass in are scene units; sizes, the texture rectangle and the hot spot are
@@ -67,7 +74,15 @@ public:
     void Render(const Vector& position, const Vector& anchor, float angle, const Scale& scale, float alpha);
     void RenderStretch(const Vector& topLeft, const Vector& bottomRight);
     void Render4V(const Vector& a, const Vector& b, const Vector& c, const Vector& d);
-    bool IsOnScreen() const { return true; }
+    // Through a chain of transforms: the sprite's own object's first, then each one it inherits
+    // from (Components::GetTransformChain). Each scales, rotates and moves the quad by its local
+    // values; the alphas multiply, except the one after a composition layer that names its parent.
+    void RenderTransformed(const std::vector<const Components::Transform*>& transforms);
+    // Places the quad's corners by the transform's global values, for IsOnScreen; nothing to do
+    // while those are the ones of the last call.
+    void UpdateVertices(const Components::Transform& transform);
+    // Whether the quad placed by the last UpdateVertices can be seen; true before any.
+    bool IsOnScreen() const;
 
     // Keeps each corner's pixel position in the new texture.
     void SetTexture(const TextureHandle& newTexture);
@@ -97,7 +112,7 @@ public:
     int GetBlendFlags() const { return blendFlags; }
     BlendFactor::Type GetDestinationBlend() const;
 
-    void SetHotSpot(const Vector& hotSpot) { this->hotSpot = hotSpot; }
+    void SetHotSpot(const Vector& hotSpot);
     void SetHotSpot(LayoutX layoutX, LayoutY layoutY);
     Vector GetHotSpot() const { return hotSpot; }
 
@@ -111,6 +126,29 @@ public:
     const std::array<VertexPosColorTex, VertexCount>& GetVertices() const { return vertices; }
 
 private:
+    // The transform's global values at the last UpdateVertices and the corners they gave (global
+    // scene units). A copy of a sprite starts without one.
+    struct TransformCache
+    {
+        Vector position;
+        Vector anchor;
+        float angle = 0;
+        Scale scale;
+        std::array<Vector, VertexCount> corners;
+    };
+    class TransformCacheSlot
+    {
+    public:
+        TransformCacheSlot() = default;
+        TransformCacheSlot(const TransformCacheSlot&) {}
+        TransformCacheSlot& operator=(const TransformCacheSlot&)
+        {
+            record.reset();
+            return *this;
+        }
+        std::unique_ptr<TransformCache> record;
+    };
+
     void InitFromTexture();
     void UpdateBlendFlags();
     void SetCorners(const Vector& topLeft, const Vector& topRight, const Vector& bottomRight,
@@ -128,6 +166,7 @@ private:
     AlphaBlendMode alphaBlendMode = ALPHA_BLEND;
     int blendFlags = 2;
     bool forceIntegralPositioning = false;
+    TransformCacheSlot transformCache;
 };
 
 } // namespace Kavo

@@ -5,6 +5,7 @@
 #include "Kavo/application/Angle.h"
 #include "Kavo/application/Scale.h"
 #include "Kavo/object/Components/ChildControl.h"
+#include "Kavo/object/Components/Rectangle.h"
 #include "Kavo/object/Components/Transform.h"
 #include "tests/support/TestGame.h"
 
@@ -215,6 +216,29 @@ TEST_F(ChildControlTest, TransformChangesBelowAreHeardWithTheValueFromBeforeTheC
     // The leaf's own failing hook is reported; the change and its reports went on.
     EXPECT_NE(std::string::npos, reports.Take().find("own hook broke"));
     EXPECT_EQ(Vector(3, 4), leafTransform->GetPosition());
+}
+
+TEST_F(ChildControlTest, MouseEventsOnShapesBelowAreHeardAfterTheShapesOwnHandlers)
+{
+    lua.Run("Button = {}\n"
+            "function Button:OnMouseDown(button, position) table.insert(childLog, 'Button OnMouseDown ' .. button) end",
+            {"Button"});
+    ObjectPtr top = Controlled("Top", game.GetRootObject(), "false");
+    ObjectPtr middle = Controlled("Middle", top, "true");
+    ObjectPtr button = MakeObject("Button", middle);
+    auto* shape = button->AddComponent<Kavo::Components::Rectangle>("Rectangle");
+    AttachScript(button, "Button");
+    std::vector<std::string> callbacks;
+    shape->OnMouseDown = [&](Kavo::MouseButton::Type, Vector) { callbacks.push_back("callback"); };
+    TakeLog();
+
+    shape->DispatchMouseDown(Kavo::MouseButton::Left, Vector(2, 3));
+    shape->DispatchMouseWheel(-1);
+    const std::vector<std::string> expected = {"Button OnMouseDown 1", "Middle OnChildMouseDown Button 1 2,3",
+                                               "Middle OnChildMouseWheel Button -1"};
+    EXPECT_EQ(expected, TakeLog());
+    EXPECT_EQ(std::vector<std::string>{"callback"}, callbacks);
+    EXPECT_TRUE(reports.lines.empty()) << reports.Take();
 }
 
 TEST_F(ChildControlTest, KeyEventsStartAtTheObjectsOwnControllerAndNeverReachDescendants)

@@ -138,7 +138,8 @@ TEST_F(ComponentTest, MemoryFiguresOfASmallTree)
     auto* probe = child->AddComponent<TickProbe>("Probe");
     int withProbe = child->GetUsedMemory();
     EXPECT_GE(withProbe - bare, probe->GetUsedmemory());
-    EXPECT_EQ(int(sizeof(Kavo::Switch) + 2 * sizeof(void*)), probe->GetUsedmemory());
+    // The IComponent share, then the Update's countdown, period, multiplier, totals and flag.
+    EXPECT_EQ(int(sizeof(Kavo::Switch) + 2 * sizeof(void*)) + 5 * int(sizeof(float)) + 1, probe->GetUsedmemory());
     object->AddComponent<Plain>("Plain");
 
     LogCapture log;

@@ -5,7 +5,7 @@
 #include "Kavo/object/Components/CustomInput.h"
 #include "Kavo/object/Components/DialogInput.h"
 #include "Kavo/object/Components/Input.h"
-#include "Kavo/object/Components/Spatial.h"
+#include "Kavo/object/Components/Rectangle.h"
 #include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +31,6 @@ InputEvent MouseDown()
 {
     return InputEvent(InputEventType::MouseDown, 0, Kavo::MouseButton::Left, Kavo::Vector(4, 8), 0);
 }
-
-// A shape for hover tests.
-class Shape : public Kavo::Components::Spatial
-{
-public:
-    using Spatial::Spatial;
-    std::string GetType() const override { return "Test::Shape"; }
-};
 
 class InputTest : public ::testing::Test
 {
@@ -288,9 +280,9 @@ TEST_F(InputTest, FocusAndHoverEntriesOfDestroyedComponentsAreCleared)
 {
     ObjectPtr field = MakeObject("Field", game.GetRootObject());
     auto* input = field->AddComponent<Input>("Input");
-    auto* shape = field->AddComponent<Shape>("Shape");
+    auto* shape = field->AddComponent<Kavo::Components::Rectangle>("Shape");
     ObjectPtr other = MakeObject("Other", game.GetRootObject());
-    auto* otherShape = other->AddComponent<Shape>("Shape");
+    auto* otherShape = other->AddComponent<Kavo::Components::Rectangle>("Shape");
     game.SetFocusedInputComponent(InputEventType::KeyDown, input);
     game.SetFocusedInputComponent(InputEventType::Character, input);
     game.SetSpatialComponentUnderMouse(shape);

@@ -156,6 +156,11 @@ public:
     }
     int GetUsedmemory() const override { return GetBaseUsedMemory(); }
     std::string GetType() const override { return "Test::DrawProbe"; }
+    Kavo::Vector GetSize() const override { return Kavo::Vector(); }
+    Kavo::Components::OrientedBox GetGlobalBox() const override { return Kavo::Components::OrientedBox(); }
+    Kavo::Rect GetAABB() const override { return Kavo::Rect(); }
+    bool IsOnScreen() const override { return true; }
+    bool IsPointInside(const Kavo::Vector&) const override { return false; }
     void DrawOutline(std::uint32_t colour) override
     {
         char text[16];

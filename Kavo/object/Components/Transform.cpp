@@ -633,6 +633,13 @@ std::uint64_t Transform::GetGlobalComputations()
     return globalComputations;
 }
 
+void GetTransformChain(const Transform& transform, std::vector<const Transform*>& chain)
+{
+    chain.clear();
+    for (const Transform* at = &transform; at; at = at->GetParentTransform())
+        chain.push_back(at);
+}
+
 } // namespace Components
 
 namespace TransformCaches

@@ -161,6 +161,10 @@ private:
     bool constructing = false;
 };
 
+// The transform, then each transform it inherits from up to the top: what a sprite is drawn
+// through (Sprite::RenderTransformed).
+void GetTransformChain(const Transform& transform, std::vector<const Transform*>& chain);
+
 } // namespace Components
 
 inline Components::Transform* Object::GetTransform() const
