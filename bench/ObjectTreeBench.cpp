@@ -42,6 +42,10 @@ public:
     Kavo::Components::Spatial* GetSpatialComponentUnderMouse() const override { return nullptr; }
     void ResetSpatialComponentUnderMouse() override {}
     void UpdateSpatialComponentUnderMouse() override {}
+    Kavo::Components::Input* GetFocusedInputComponent(Kavo::InputEventType::Type) const override { return nullptr; }
+    void SetFocusedInputComponent(Kavo::InputEventType::Type, Kavo::Components::Input*) override {}
+    void OnInputComponentDestroyed(const Kavo::Components::Input*) override {}
+    void OnSpatialComponentDestroyed(const Kavo::Components::Spatial*) override {}
     bool IsKeyDown(Kavo::KeyCode::Type) const override { return false; }
 
     Kavo::ObjectPtr root;

@@ -44,7 +44,7 @@
     BINDER("Spatial", BindSpatial)                         \
     BINDER("IComponent", BindIComponent)             \
     /* BINDER("Trigger", BindTrigger) */                   \
-    /* BINDER("Input", BindInput) */                       \
+    BINDER("Input", BindInput)                             \
     BINDER("Font", BindFont)                               \
     /* BINDER("Control", BindControl) */                   \
     /* BINDER("Text", BindText) */                         \
@@ -62,9 +62,9 @@
     /* BINDER("ChildAnimation", BindChildAnimation) */     \
     /* BINDER("KeyChanger", BindKeyChanger) */             \
     BINDER("DataDriven", BindDataDriven)                   \
-    /* BINDER("Script", BindScript) */                     \
+    BINDER("Script", BindScript)                           \
     /* BINDER("PipesChanger", BindPipesChanger) */         \
-    /* BINDER("ChildControl", BindChildControl) */         \
+    BINDER("ChildControl", BindChildControl)               \
     /* BINDER("Action", BindAction) */                     \
     /* BINDER("IAction", BindIAction) */                   \
     /* BINDER("RenderClipping", BindRenderClipping) */     \
@@ -99,7 +99,7 @@
     BINDER("Named", BindNamed)                             \
     /* BINDER("CellProceedMatch", BindCellProceedMatch) */ \
     /* BINDER("IMatchable", BindIMatchable) */             \
-    /* BINDER("CustomInput", BindCustomInput) */           \
+    BINDER("CustomInput", BindCustomInput)                 \
     /* BINDER("Multilayered", BindMultilayered) */         \
     /* BINDER("CellSlideItem", BindCellSlideItem) */       \
     /* BINDER("BonusChip", BindBonusChip) */               \

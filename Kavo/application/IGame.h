@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kavo/application/InputEventType.h"
 #include "Kavo/application/KeyCode.h"
 
 #include <boost/shared_ptr.hpp>
@@ -11,12 +12,13 @@ class Object;
 
 namespace Components
 {
+class Input;
 class Spatial;
-}
+} // namespace Components
 
 // What the object model asks of the game: its scene root, the invalidation of the draw and
-// hit-test lists it caches per root, and the Spatial component under the mouse. The game base
-// implements it; tests use a game of their own.
+// hit-test lists it caches per root, the Spatial component under the mouse and the input focus.
+// The game base implements it; tests use a game of their own.
 class IGame
 {
 public:
@@ -34,6 +36,17 @@ public:
     virtual void ResetSpatialComponentUnderMouse() = 0;
     // The hover update: finds the Spatial under the mouse again.
     virtual void UpdateSpatialComponentUnderMouse() = 0;
+
+    // The Input component that holds the focus for that event type, or null. An event of a focused
+    // type goes to that component alone and never below it.
+    virtual Components::Input* GetFocusedInputComponent(InputEventType::Type type) const = 0;
+    // Null takes the focus for that type away.
+    virtual void SetFocusedInputComponent(InputEventType::Type type, Components::Input* input) = 0;
+
+    // Called by a dying component: every focus entry (or hover pointer, current and previous) that
+    // points at it is cleared without calling into it, so no entry outlives its component.
+    virtual void OnInputComponentDestroyed(const Components::Input* input) = 0;
+    virtual void OnSpatialComponentDestroyed(const Components::Spatial* spatial) = 0;
 
     // The input system's key state (the debug render outlines more while Shift is down).
     virtual bool IsKeyDown(KeyCode::Type key) const = 0;

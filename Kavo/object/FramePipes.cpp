@@ -2,7 +2,7 @@
 
 #include "Kavo/application/IGame.h"
 #include "Kavo/object/Components/Render.h"
-#include "Kavo/object/Components/Script.h"
+#include "Kavo/object/Components/ScriptCall.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/render/RenderSystem.h"

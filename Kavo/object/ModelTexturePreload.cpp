@@ -60,7 +60,8 @@ std::size_t CountHelpers(const std::vector<std::string>& names, WorkerPool* pool
 
 } // namespace
 
-std::vector<TextureInfo> DecodeTextures(const std::vector<std::string>& names, WorkerPool* pool, unsigned processorCount)
+std::vector<TextureInfo> DecodeTextures(const std::vector<std::string>& names, WorkerPool* pool,
+                                        unsigned processorCount)
 {
     auto job = std::make_shared<DecodeJob>(names);
     const std::size_t helpers = CountHelpers(names, pool, processorCount);
@@ -78,7 +79,8 @@ std::vector<TextureHandle> PreloadModelTextures(const std::string& modelPath)
     const Storage* storage = GetDataServices().storage;
     if (!storage)
         return handles;
-    const Storage::PackagePtr package = storage->GetPackageContainingFile(modelPath + GetModelFileExtension());
+    const Storage::PackagePtr package =
+        storage->GetPackageContainingFile(modelPath + GetModelFileExtension());
     if (!package)
         return handles;
     const std::vector<std::string> names = GetTexturesPathsInFolder(modelPath, package.get());

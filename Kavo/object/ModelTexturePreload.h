@@ -22,7 +22,7 @@ std::vector<TextureHandle> PreloadModelTextures(const std::string& modelPath);
 // thread and up to processorCount - 1 workers of the pool take names from the list, each writing
 // only the records of the names it took; with no pool or one processor (or none known) the calling
 // thread decodes them all. Returns when every name is done.
-std::vector<TextureDecoder::TextureInfo> DecodeTextures(const std::vector<std::string>& names, WorkerPool* pool,
-                                                        unsigned processorCount);
+std::vector<TextureDecoder::TextureInfo> DecodeTextures(const std::vector<std::string>& names,
+                                                        WorkerPool* pool, unsigned processorCount);
 
 } // namespace Kavo

@@ -3,6 +3,7 @@
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/object/AfterEffectsComposition.h"
+#include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/IComponent.h"
 #include "Kavo/object/Components/Script.h"
 #include "Kavo/object/Components/Spatial.h"
@@ -144,6 +145,8 @@ bool Object::AttachTo(const ObjectPtr& newParent)
     newParent->AddChild(self);
     TransformCaches::OnObjectMoved(*this, nullptr);
     CallScriptHandler("OnAttach");
+    if (Components::ChildControl* controller = GetParentController())
+        controller->DispatchChildAttach(*this);
     CallIfSet(onAttach);
     return true;
 }
@@ -159,6 +162,11 @@ void Object::DetachFromParent(bool clearFinishCallbacks)
     if (!former)
         return;
     ObjectPtr self = LockSelf();
+    // The controller is told through its object, held meanwhile: the "OnDetach" handler may
+    // remove the controller (the next one up is told then) or release its object.
+    Components::ChildControl* controller = GetParentController();
+    Object* controllerOwner = controller ? &controller->GetObject() : nullptr;
+    ObjectPtr keepControllerOwner = controllerOwner ? controllerOwner->LockSelf() : ObjectPtr();
     parent.reset();
     parentPointer = nullptr;
     if (self)
@@ -166,6 +174,14 @@ void Object::DetachFromParent(bool clearFinishCallbacks)
     TransformCaches::OnObjectMoved(*this, former);
     InvalidateSpatialLists();
     CallScriptHandler("OnDetach");
+    if (controllerOwner)
+    {
+        Components::ChildControl* told = controllerOwner->GetChildControl();
+        if (!told)
+            told = controllerOwner->GetParentController();
+        if (told)
+            told->DispatchChildDetach(*this);
+    }
     CallIfSet(onDetach);
     CallIfSet(onDetachInternal);
     if (clearFinishCallbacks)

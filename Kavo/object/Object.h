@@ -176,6 +176,9 @@ public:
     inline Components::Input* GetInput() const;
     inline Components::Script* GetScript() const;
     inline Components::ChildControl* GetChildControl() const;
+    // The ChildControl of the parent, else of the parent's parent and so on; null when no
+    // ancestor has one (the object's own is not considered).
+    Components::ChildControl* GetParentController() const;
 
     // The components of a listed kind (Update, Spatial, Audio), in adding order.
     const ComponentList::Items& GetComponents(Components::ComponentKind kind) const

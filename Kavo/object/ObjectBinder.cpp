@@ -1,5 +1,6 @@
 #include "Kavo/application/LuaCallback.h"
 #include "Kavo/application/VectorBinding.h"
+#include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
@@ -43,6 +44,9 @@ bool RemoveComponent(Object& object, const std::string& name) { return object.Re
 
 IComponent* GetCachedRender(const Object& object) { return object.GetCached(ComponentKind::Render); }
 IComponent* GetCachedScript(const Object& object) { return object.GetCached(ComponentKind::Script); }
+IComponent* GetCachedInput(const Object& object) { return object.GetCached(ComponentKind::Input); }
+IComponent* GetCachedChildControl(const Object& object) { return object.GetCached(ComponentKind::ChildControl); }
+IComponent* GetParentController(const Object& object) { return object.GetParentController(); }
 
 LuaHandle<Object::Pipes> GetPipes(Object& object) { return MakeMemberHandle(object, object.pipes); }
 
@@ -117,6 +121,9 @@ void BindObject()
             .def("RemoveComponent", &RemoveComponent)
             .def("GetRender", &GetCachedRender)
             .def("GetScript", &GetCachedScript)
+            .def("GetInput", &GetCachedInput)
+            .def("GetChildControl", &GetCachedChildControl)
+            .def("GetParentController", &GetParentController)
             .def("SetOnDetach", &SetOnDetach)
             .property("OnDetach", &GetEmptyCallback)
             .property("pipes", &GetPipes)

@@ -35,7 +35,8 @@ bool ObjectFactory::IsRegistered(const std::string& typeName) const
     return registry.count(typeName) != 0;
 }
 
-const ObjectFactory::CreatorEntry* ObjectFactory::FindCreator(const std::string& typeName, SignatureKey key) const
+const ObjectFactory::CreatorEntry* ObjectFactory::FindCreator(const std::string& typeName,
+                                                              SignatureKey key) const
 {
     auto type = registry.find(typeName);
     if (type == registry.end())
@@ -47,7 +48,8 @@ const ObjectFactory::CreatorEntry* ObjectFactory::FindCreator(const std::string&
 ObjectPtr ObjectFactory::CreateObjectOfType(const std::string& typeName, const std::string& modelPath) const
 {
     using Wanted = Creator<ObjectPtr(const std::string&)>;
-    const Wanted* creator = FindTyped<Wanted>(typeName, KeyOf<const std::string&>(), &CreatorEntry::sharedCreator);
+    const Wanted* creator =
+        FindTyped<Wanted>(typeName, KeyOf<const std::string&>(), &CreatorEntry::sharedCreator);
     if (!creator)
     {
         ReportMissingCreator(typeName, modelPath, "an object");
@@ -136,9 +138,8 @@ void SetObjectFactory(ObjectFactory* factory)
 {
     InstalledFactory() = factory;
     if (factory)
-        SetModelObjectCreator([factory](const std::string& modelPath, bool preload) {
-            return factory->CreateObject(modelPath, preload);
-        });
+        SetModelObjectCreator([factory](const std::string& modelPath, bool preload)
+                              { return factory->CreateObject(modelPath, preload); });
     else
         SetModelObjectCreator(ModelObjectCreator());
 }

@@ -74,7 +74,8 @@ public:
     using SignatureKey = std::type_index;
     template <typename... Args> static SignatureKey KeyOf() { return SignatureKey(typeid(void(Args...))); }
 
-    template <typename Signature> static CreatorPtr MakeCreator(typename Creator<Signature>::Function function)
+    template <typename Signature>
+    static CreatorPtr MakeCreator(typename Creator<Signature>::Function function)
     {
         return std::make_shared<const Creator<Signature>>(std::move(function));
     }
@@ -93,7 +94,8 @@ public:
     // The object of that class built from the model, converted to T; null (with an error row naming
     // the model path) when the name is not registered, is not an object class or is not a T.
     // Its script is bound and initialised.
-    template <typename T> boost::shared_ptr<T> CreateShared(const std::string& typeName, const std::string& modelPath) const
+    template <typename T>
+    boost::shared_ptr<T> CreateShared(const std::string& typeName, const std::string& modelPath) const
     {
         ObjectPtr object = CreateObjectOfType(typeName, modelPath);
         if (!object)
@@ -110,10 +112,12 @@ public:
 
     // A new T of that class made from the model path (the value classes: Kavo::Sprite, Kavo::Profile);
     // null with an error row when the name has no such creator.
-    template <typename T> std::unique_ptr<T> CreateFromModel(const std::string& typeName, const std::string& modelPath) const
+    template <typename T>
+    std::unique_ptr<T> CreateFromModel(const std::string& typeName, const std::string& modelPath) const
     {
         using Wanted = Creator<std::unique_ptr<T>(const std::string&)>;
-        const Wanted* creator = FindTyped<Wanted>(typeName, KeyOf<const std::string&>(), &CreatorEntry::rawCreator);
+        const Wanted* creator =
+            FindTyped<Wanted>(typeName, KeyOf<const std::string&>(), &CreatorEntry::rawCreator);
         if (!creator)
         {
             ReportMissingCreator(typeName, modelPath, boost::core::demangle(typeid(T).name()));
@@ -135,7 +139,8 @@ public:
 
 private:
     template <typename Wanted>
-    const Wanted* FindTyped(const std::string& typeName, SignatureKey key, CreatorPtr CreatorEntry::*slot) const
+    const Wanted* FindTyped(const std::string& typeName, SignatureKey key,
+                            CreatorPtr CreatorEntry::*slot) const
     {
         const CreatorEntry* entry = FindCreator(typeName, key);
         return entry ? dynamic_cast<const Wanted*>((entry->*slot).get()) : nullptr;
@@ -144,8 +149,10 @@ private:
     // Built, loaded and claimed, not yet bound to its script.
     ObjectPtr CreateObjectOfType(const std::string& typeName, const std::string& modelPath) const;
     // Error rows naming the model path and what the caller wanted ("an object", "Kavo::Sprite").
-    void ReportMissingCreator(const std::string& typeName, const std::string& modelPath, const std::string& wanted) const;
-    void ReportWrongKind(const std::string& typeName, const std::string& modelPath, const std::string& wanted) const;
+    void ReportMissingCreator(const std::string& typeName, const std::string& modelPath,
+                              const std::string& wanted) const;
+    void ReportWrongKind(const std::string& typeName, const std::string& modelPath,
+                         const std::string& wanted) const;
 
     std::map<std::string, std::map<SignatureKey, CreatorEntry>> registry;
 };
@@ -161,7 +168,8 @@ void ReportNoObjectFactory(const std::string& modelPath);
 // --- Registration helpers (RegisterObjectTypes.cpp lists every class)
 
 // An object class made from the arguments (usually the model path): built, then claimed.
-template <typename C, typename... Args> void RegisterObjectClass(ObjectFactory& factory, const std::string& typeName)
+template <typename C, typename... Args>
+void RegisterObjectClass(ObjectFactory& factory, const std::string& typeName)
 {
     static_assert(std::is_base_of<Object, C>::value, "an object class derives from Kavo::Object");
     ObjectFactory::CreatorEntry entry;
@@ -171,10 +179,12 @@ template <typename C, typename... Args> void RegisterObjectClass(ObjectFactory& 
 }
 
 // A value class made from the arguments: by value, and as a new instance that the caller owns.
-template <typename C, typename... Args> void RegisterValueClass(ObjectFactory& factory, const std::string& typeName)
+template <typename C, typename... Args>
+void RegisterValueClass(ObjectFactory& factory, const std::string& typeName)
 {
     ObjectFactory::CreatorEntry entry;
-    entry.valueCreator = ObjectFactory::MakeCreator<C(Args...)>([](Args... args) { return C(std::forward<Args>(args)...); });
+    entry.valueCreator =
+        ObjectFactory::MakeCreator<C(Args...)>([](Args... args) { return C(std::forward<Args>(args)...); });
     entry.rawCreator = ObjectFactory::MakeCreator<std::unique_ptr<C>(Args...)>(
         [](Args... args) { return std::unique_ptr<C>(new C(std::forward<Args>(args)...)); });
     factory.Register(typeName, ObjectFactory::KeyOf<Args...>(), entry);
@@ -194,7 +204,8 @@ template <typename C> void RegisterComponentFromData(ObjectFactory& factory, con
 {
     ObjectFactory::CreatorEntry entry;
     entry.rawCreator = ObjectFactory::MakeCreator<ObjectFactory::ComponentPtr(Object&, const DataStorage&)>(
-        [](Object& owner, const DataStorage& data) { return ObjectFactory::ComponentPtr(new C(owner, data)); });
+        [](Object& owner, const DataStorage& data)
+        { return ObjectFactory::ComponentPtr(new C(owner, data)); });
     factory.Register(typeName, ObjectFactory::KeyOf<Object&, const DataStorage&>(), entry);
 }
 
@@ -210,7 +221,8 @@ template <typename C> void RegisterComponent(ObjectFactory& factory, const std::
 // Object classes come back shared and claimed, value classes owned by the caller.
 template <typename T> struct CreatedFromValue
 {
-    using Pointer = std::conditional_t<std::is_base_of<Object, T>::value, boost::shared_ptr<T>, std::unique_ptr<T>>;
+    using Pointer =
+        std::conditional_t<std::is_base_of<Object, T>::value, boost::shared_ptr<T>, std::unique_ptr<T>>;
 };
 
 template <typename T>

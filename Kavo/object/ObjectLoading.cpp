@@ -1,9 +1,8 @@
 #include "Kavo/object/Object.h"
 
 #include "Kavo/application/Log.h"
-#include "Kavo/application/LuaCall.h"
 #include "Kavo/object/Components/IComponent.h"
-#include "Kavo/object/Components/Script.h"
+#include "Kavo/object/Components/ScriptCall.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/resources/Model.h"
 
@@ -138,7 +137,8 @@ void Object::LoadComponents(const Model& model)
     }
 }
 
-Components::IComponent* Object::AddComponentFromData(const std::string& componentName, const DataStorage& data)
+Components::IComponent* Object::AddComponentFromData(const std::string& componentName,
+                                                     const DataStorage& data)
 {
     ObjectFactory* factory = GetObjectFactory();
     if (!factory)
@@ -164,9 +164,8 @@ void Object::RunPullHook(Model& model, bool flag)
         return;
     }
     InitScript();
-    Components::Script* script = GetScript();
-    if (script && script->HasHandler("OnPullDataFrom"))
-        CallLuaMethod(script->GetHandler(), "OnPullDataFrom", &model, flag);
+    if (Components::Script* script = GetScript())
+        script->CallHandler("OnPullDataFrom", &model, flag);
 }
 
 void Object::CompleteCreation()
@@ -206,9 +205,8 @@ void Object::PushData(bool withChildren, bool ignoreChanges)
         PushComponents(model);
     }
     PushChildren(model, ownModel, withChildren, ignoreChanges);
-    Components::Script* script = GetScript();
-    if (script && script->HasHandler("OnPushData"))
-        CallLuaMethod(script->GetHandler(), "OnPushData", withChildren);
+    if (Components::Script* script = GetScript())
+        script->CallHandler("OnPushData", withChildren);
 }
 
 void Object::PushPipes(Model& model) const

@@ -2,6 +2,8 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
+#include "Kavo/object/Components/ChildControl.h"
+#include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Polygon.h"
 #include "Kavo/object/Components/Rectangle.h"
 #include "Kavo/object/Components/Script.h"
@@ -29,7 +31,9 @@ void RegisterObjectTypes(ObjectFactory& factory)
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
-    RegisterComponentFromOwner<Script>(factory, "Kavo::Components::Script");
+    RegisterComponent<Input>(factory, "Kavo::Components::Input");
+    RegisterComponent<Script>(factory, "Kavo::Components::Script");
+    RegisterComponent<ChildControl>(factory, "Kavo::Components::ChildControl");
     RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
     RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
 }

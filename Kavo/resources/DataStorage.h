@@ -132,7 +132,8 @@ public:
     std::pair<std::string, std::string> GetModelTypeAndPath(const std::string& key) const;
     // A T of the TYPE of the model that the value names, made by the object factory from that
     // model; null when the key is missing. Defined in Kavo/object/ObjectFactory.h.
-    template <typename T> typename CreatedFromValue<T>::Pointer CreateObjectFromValue(const std::string& key) const;
+    template <typename T>
+    typename CreatedFromValue<T>::Pointer CreateObjectFromValue(const std::string& key) const;
 
     Value GetValue(const std::string& key);
     const Value GetConstValue(const std::string& key) const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kavo/object/Components/ChildListener.h"
+#include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Object.h"
 
 #include <cstdio>
@@ -25,12 +25,12 @@ inline std::string Text(float value)
     return text;
 }
 
-// A ChildListener that writes every event it hears into a shared log ("listener <event> <child>
-// <values>") and runs a function on each.
-class ListenerProbe : public Kavo::Components::ChildListener
+// A ChildControl whose child transform and mouse dispatchers write every event they hear into a
+// shared log ("listener <event> <child> <values>") and run a function on each.
+class ListenerProbe : public Kavo::Components::ChildControl
 {
 public:
-    ListenerProbe(Kavo::Object& owner, std::vector<std::string>* log) : ChildListener(owner), log(log) {}
+    ListenerProbe(Kavo::Object& owner, std::vector<std::string>* log) : ChildControl(owner), log(log) {}
 
     int GetUsedmemory() const override { return GetBaseUsedMemory(); }
     std::string GetType() const override { return "Test::ListenerProbe"; }

@@ -55,7 +55,8 @@ private:
 
 std::string ReadTextureFile(const std::string& name)
 {
-    boost::filesystem::ifstream in(boost::filesystem::path(KAVO_TEST_DATA) / "textures" / name, std::ios::binary);
+    boost::filesystem::ifstream in(boost::filesystem::path(KAVO_TEST_DATA) / "textures" / name,
+                                   std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -67,7 +68,8 @@ protected:
         Kavo::RegisterComponentFromData<TextureHolder>(factory, "Test::TextureHolder");
         Kavo::TextureServices& services = Kavo::GetTextureServices();
         services.decoders = &decoders;
-        services.createTexture = [this](const Kavo::IntegerVector& size, int format, unsigned bits) {
+        services.createTexture = [this](const Kavo::IntegerVector& size, int format, unsigned bits)
+        {
             ++texturesMade;
             return new MemoryTexture(size, format, bits);
         };
@@ -118,7 +120,8 @@ TEST_F(ModelTexturePreloadTest, PreloadOnAndOffGiveTheSameTextures)
     EXPECT_EQ(b, PixelsOf(preloaded, "B"));
     EXPECT_EQ(4, texturesMade) << "a, Sub/b, dup once and unused; nothing loaded again by the components";
     EXPECT_TRUE(Kavo::TextureHandle::IsLoaded("Gallery/a"));
-    EXPECT_FALSE(Kavo::TextureHandle::IsLoaded("Gallery/unused")) << "what the object does not use goes again";
+    EXPECT_FALSE(Kavo::TextureHandle::IsLoaded("Gallery/unused"))
+        << "what the object does not use goes again";
     EXPECT_FALSE(Kavo::TextureHandle::IsLoaded("Gallery/dup"));
     EXPECT_FALSE(Kavo::TextureHandle::IsLoaded("Gallery/CAPS"));
     EXPECT_EQ(0u, log.ErrorCount());
@@ -135,7 +138,8 @@ TEST_F(ModelTexturePreloadTest, NamesAreDecodedOneSlotEachOnAllProcessorsOrOnThe
     names.push_back(names.front()); // the same name twice gets two records
     names.push_back("Many/none");
     // Mounted last, so it is asked first.
-    auto mountFiles = [&] {
+    auto mountFiles = [&]
+    {
         auto package = boost::make_shared<ThreadRecordingPackage>();
         for (int copy = 0; copy < 8; ++copy)
             for (const std::string& file : files)

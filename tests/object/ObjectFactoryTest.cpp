@@ -18,13 +18,17 @@ public:
 class ObjectFactoryTest : public ObjectLoadingFixture
 {
 protected:
-    ObjectFactoryTest() { Kavo::RegisterObjectClass<MarkedObject, const std::string&>(factory, "Test::Marked"); }
+    ObjectFactoryTest()
+    {
+        Kavo::RegisterObjectClass<MarkedObject, const std::string&>(factory, "Test::Marked");
+    }
 
     std::size_t ErrorsNaming(const std::string& path) const
     {
         std::size_t count = 0;
         for (const LogCapture::Row& row : log.Rows())
-            count += row.label == Kavo::Log::ErrorLabel && row.message.find("\"" + path + "\"") != std::string::npos;
+            count += row.label == Kavo::Log::ErrorLabel &&
+                     row.message.find("\"" + path + "\"") != std::string::npos;
         return count;
     }
 };
@@ -42,18 +46,25 @@ TEST_F(ObjectFactoryTest, RegistersTheEngineClassesAndKeepsTheLastEntryOfAPair)
 
     using Factory = Kavo::ObjectFactory;
     EXPECT_NE(nullptr, factory.FindCreator("Kavo::Sprite", Factory::KeyOf<const Kavo::TextureHandle&>()));
-    EXPECT_NE(nullptr, factory.FindCreator("Kavo::Sprite",
-                                           Factory::KeyOf<const Kavo::TextureHandle&, const Kavo::IntRect&>()));
-    EXPECT_EQ(nullptr, factory.FindCreator("Kavo::Components::Script",
+    EXPECT_NE(nullptr,
+              factory.FindCreator("Kavo::Sprite",
+                                  Factory::KeyOf<const Kavo::TextureHandle&, const Kavo::IntRect&>()));
+    EXPECT_NE(nullptr, factory.FindCreator("Kavo::Components::Script",
+                                           Factory::KeyOf<Kavo::Object&, const Kavo::DataStorage&>()));
+    Kavo::RegisterComponentFromOwner<NoteComponent>(factory, "Test::OwnerOnly");
+    EXPECT_EQ(nullptr, factory.FindCreator("Test::OwnerOnly",
                                            Factory::KeyOf<Kavo::Object&, const Kavo::DataStorage&>()));
 
     int first = 0, second = 0;
-    auto entryCounting = [](int& calls) {
+    auto entryCounting = [](int& calls)
+    {
         Factory::CreatorEntry entry;
-        entry.rawCreator = Factory::MakeCreator<Factory::ComponentPtr(Kavo::Object&)>([&calls](Kavo::Object& owner) {
-            ++calls;
-            return Factory::ComponentPtr(new NoteComponent(owner));
-        });
+        entry.rawCreator = Factory::MakeCreator<Factory::ComponentPtr(Kavo::Object&)>(
+            [&calls](Kavo::Object& owner)
+            {
+                ++calls;
+                return Factory::ComponentPtr(new NoteComponent(owner));
+            });
         return entry;
     };
     factory.Register("Test::Twice", Factory::KeyOf<Kavo::Object&>(), entryCounting(first));
@@ -88,8 +99,8 @@ TEST_F(ObjectFactoryTest, BadModelsGiveNullAndOneErrorRow)
     WriteModel("Bad/Component", "<Model TYPE=\"Kavo::Components::Update\"/>");
     WriteModel("Bad/NoType", "<Model Speed=\"2\"/>");
     WriteModel("Bad/Empty", "<Model/>");
-    const std::vector<std::string> paths = {"Bad/Unknown", "Bad/Sprite", "Bad/Component", "Bad/NoType",
-                                            "Bad/Empty", "Bad/Missing"};
+    const std::vector<std::string> paths = {"Bad/Unknown", "Bad/Sprite", "Bad/Component",
+                                            "Bad/NoType",  "Bad/Empty",  "Bad/Missing"};
     for (const std::string& path : paths)
     {
         SCOPED_TRACE(path);
@@ -106,15 +117,18 @@ TEST_F(ObjectFactoryTest, BadModelsGiveNullAndOneErrorRow)
 
 TEST_F(ObjectFactoryTest, AWrongEntryLeavesTheRestOfTheTreeLoaded)
 {
-    WriteModel("Tree", "<Model TYPE=\"Kavo::Object\">"
-                       "<Data NAME=\"Components\">"
-                       "<Data NAME=\"A\" Type=\"Test::Note\" Text=\"a\"/>"
-                       "<Data NAME=\"B\" Type=\"Kavo::Object\"/>"
-                       "<Data NAME=\"C\" Type=\"Kavo::Components::Script\"/>"
-                       "<Data NAME=\"D\" Type=\"Test::Note\" Text=\"d\"/>"
-                       "</Data>"
-                       "<Array NAME=\"Children\"><Value>*/Good</Value><Value>*/Bad</Value><Value>*/Also</Value></Array>"
-                       "</Model>");
+    Kavo::RegisterComponentFromOwner<NoteComponent>(factory, "Test::OwnerOnly");
+    WriteModel(
+        "Tree",
+        "<Model TYPE=\"Kavo::Object\">"
+        "<Data NAME=\"Components\">"
+        "<Data NAME=\"A\" Type=\"Test::Note\" Text=\"a\"/>"
+        "<Data NAME=\"B\" Type=\"Kavo::Object\"/>"
+        "<Data NAME=\"C\" Type=\"Test::OwnerOnly\"/>"
+        "<Data NAME=\"D\" Type=\"Test::Note\" Text=\"d\"/>"
+        "</Data>"
+        "<Array NAME=\"Children\"><Value>*/Good</Value><Value>*/Bad</Value><Value>*/Also</Value></Array>"
+        "</Model>");
     WriteModel("Tree/Good", "<Model TYPE=\"Kavo::Object\"/>");
     WriteModel("Tree/Bad", "<Model TYPE=\"Kavo::Sprite\"/>");
     WriteModel("Tree/Also", "<Model TYPE=\"Kavo::Object\"/>");
@@ -126,7 +140,7 @@ TEST_F(ObjectFactoryTest, AWrongEntryLeavesTheRestOfTheTreeLoaded)
     EXPECT_EQ("Also", tree->GetChildren()->at(1)->GetName());
     EXPECT_EQ((std::vector<std::string>{"a", "d"}), NoteComponent::Made());
     EXPECT_FALSE(tree->HasComponent("B"));
-    EXPECT_FALSE(tree->HasComponent("C")) << "the script class has no creator from data";
+    EXPECT_FALSE(tree->HasComponent("C")) << "a class made only from its owner has no creator from data";
     EXPECT_EQ(3u, log.ErrorCount());
     EXPECT_EQ(1u, ErrorsNaming("Tree/Bad"));
     EXPECT_EQ(2u, ErrorsNaming("Tree"));
@@ -139,7 +153,8 @@ TEST_F(ObjectFactoryTest, AskingForAnotherClassGivesNull)
     EXPECT_EQ(nullptr, factory.CreateShared<MarkedObject>("Kavo::Object", "Plain"));
     EXPECT_TRUE(log.Contains("cannot be made as (anonymous namespace)::MarkedObject"));
     EXPECT_NE(nullptr, factory.CreateShared<MarkedObject>("Test::Marked", "Marked"));
-    EXPECT_NE(nullptr, factory.CreateShared<Kavo::Object>("Test::Marked", "Marked")) << "a subclass is an Object";
+    EXPECT_NE(nullptr, factory.CreateShared<Kavo::Object>("Test::Marked", "Marked"))
+        << "a subclass is an Object";
     EXPECT_EQ(nullptr, factory.CreateFromModel<Kavo::Sprite>("Kavo::Object", "Plain"));
     EXPECT_EQ(nullptr, factory.CreateFromModel<Kavo::Sprite>("Kavo::Profile", "Plain"));
     EXPECT_EQ(3u, log.ErrorCount());

@@ -19,17 +19,18 @@ protected:
     ObjectLoadingLuaTest()
     {
         Kavo::RegisterObjectClass<MarkedObject, const std::string&>(factory, "Test::Marked");
-        RunObjectLua("hooks = {}\n"
-                     "function NewRecorder()\n"
-                     "  local r = {}\n"
-                     "  local function seen(what) table.insert(hooks, what .. ' ' .. tostring(r.o ~= nil)) end\n"
-                     "  function r:Init(o) seen('Init') end\n"
-                     "  function r:OnPullDataFrom(model, flag) seen('Pull ' .. tostring(flag) .. ' ' .. "
-                     "model:Get('TYPE') .. ' ' .. (self.o and self.o:GetName() or '-')) end\n"
-                     "  function r:OnPushData(withChildren) seen('Push ' .. tostring(withChildren)) end\n"
-                     "  function r:OnUpdate(dt) seen('Update') self.o:PullData(true) end\n"
-                     "  return r\n"
-                     "end");
+        RunObjectLua(
+            "hooks = {}\n"
+            "function NewRecorder()\n"
+            "  local r = {}\n"
+            "  local function seen(what) table.insert(hooks, what .. ' ' .. tostring(r.o ~= nil)) end\n"
+            "  function r:Init(o) seen('Init') end\n"
+            "  function r:OnPullDataFrom(model, flag) seen('Pull ' .. tostring(flag) .. ' ' .. "
+            "model:Get('TYPE') .. ' ' .. (self.o and self.o:GetName() or '-')) end\n"
+            "  function r:OnPushData(withChildren) seen('Push ' .. tostring(withChildren)) end\n"
+            "  function r:OnUpdate(dt) seen('Update') self.o:PullData(true) end\n"
+            "  return r\n"
+            "end");
         luabind::globals(ObjectLua())["sceneRoot"] = game.GetRootObject();
     }
     ~ObjectLoadingLuaTest() override
@@ -49,8 +50,10 @@ protected:
 
     void WriteScripted(const std::string& path, const std::string& type) const
     {
-        WriteModel(path, "<Model TYPE=\"" + type + "\"><Data NAME=\"Components\">"
-                         "<Data NAME=\"Script\" Type=\"Test::Script\" Class=\"NewRecorder\"/></Data></Model>");
+        WriteModel(path,
+                   "<Model TYPE=\"" + type +
+                       "\"><Data NAME=\"Components\">"
+                       "<Data NAME=\"Script\" Type=\"Test::Script\" Class=\"NewRecorder\"/></Data></Model>");
     }
 };
 
@@ -65,10 +68,12 @@ TEST_F(ObjectLoadingLuaTest, LoadHooksSeeACompleteObjectWhateverTheType)
         const std::string name = path.substr(6);
         ObjectPtr object = Kavo::CreateObject(path);
         ASSERT_NE(nullptr, object);
-        EXPECT_EQ((std::vector<std::string>{"Init true", "Pull false " + type + " " + name + " true"}), TakeHooks());
+        EXPECT_EQ((std::vector<std::string>{"Init true", "Pull false " + type + " " + name + " true"}),
+                  TakeHooks());
 
         object->PullData(true);
-        EXPECT_EQ((std::vector<std::string>{"Init true", "Pull true " + type + " " + name + " true"}), TakeHooks())
+        EXPECT_EQ((std::vector<std::string>{"Init true", "Pull true " + type + " " + name + " true"}),
+                  TakeHooks())
             << "the reloaded script is bound before it hears the load";
         object->PushData(false, false);
         EXPECT_EQ((std::vector<std::string>{"Push false true"}), TakeHooks());
@@ -84,7 +89,8 @@ TEST_F(ObjectLoadingLuaTest, AScriptReloadsItsOwnObjectFromItsHandler)
     object->AttachTo(game.GetRootObject());
     TakeHooks();
     game.Update(0.125f);
-    EXPECT_EQ((std::vector<std::string>{"Update true", "Init true", "Pull true Kavo::Object Self true"}), TakeHooks());
+    EXPECT_EQ((std::vector<std::string>{"Update true", "Init true", "Pull true Kavo::Object Self true"}),
+              TakeHooks());
     ASSERT_NE(nullptr, object->GetScript());
     EXPECT_TRUE(object->GetScript()->HasInstance());
     EXPECT_EQ(0u, log.ErrorCount());

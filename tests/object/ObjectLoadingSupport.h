@@ -53,7 +53,8 @@ class ScriptFromData : public Kavo::Components::Script
 public:
     ScriptFromData(Kavo::Object& owner, const Kavo::DataStorage& data) : Script(owner)
     {
-        SetHandler(Kavo::CallLuaFunctionOr(luabind::object(), LuaGlobal(data.Get("Class", std::string()).c_str())));
+        SetHandler(
+            Kavo::CallLuaFunctionOr(luabind::object(), LuaGlobal(data.Get("Class", std::string()).c_str())));
     }
 };
 
@@ -84,14 +85,18 @@ protected:
         services.workers = nullptr;
     }
 
-    void WriteModel(const std::string& path, const std::string& xml) const { folder.WriteFile(path + ".xml", xml); }
+    void WriteModel(const std::string& path, const std::string& xml) const
+    {
+        folder.WriteFile(path + ".xml", xml);
+    }
     // Copies a model file of tests/data/objects into the folder.
     void CopyModel(const std::string& path) const { WriteModel(path, ReadDataFile(path + ".xml")); }
     std::string ReadModelFile(const std::string& path) const { return folder.ReadFile(path + ".xml"); }
 
     static std::string ReadDataFile(const std::string& name)
     {
-        boost::filesystem::ifstream in(boost::filesystem::path(KAVO_TEST_DATA) / "objects" / name, std::ios::binary);
+        boost::filesystem::ifstream in(boost::filesystem::path(KAVO_TEST_DATA) / "objects" / name,
+                                       std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 

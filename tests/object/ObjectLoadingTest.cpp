@@ -35,7 +35,10 @@ protected:
             CopyModel(path);
         return Kavo::CreateObject("Levels/Scene");
     }
-    std::string ModelText(const std::string& path) { return Kavo::WriteModelText(models.GetModel(path).GetData()); }
+    std::string ModelText(const std::string& path)
+    {
+        return Kavo::WriteModelText(models.GetModel(path).GetData());
+    }
 };
 
 TEST_F(ObjectLoadingTest, ATreeOfModelsLoadsIntoTheObjectTreeAndPushesBackUnchanged)
@@ -136,7 +139,8 @@ TEST_F(ObjectLoadingTest, AnObjectWithoutModelWritesNothingIntoTheSharedDefaultM
     Note(scene, "Label")->text = "pushed";
     root->PushData();
     EXPECT_TRUE(Kavo::Model::GetDefaultModel().GetData().IsEmpty());
-    EXPECT_EQ("pushed", models.GetModel("Levels/Scene").GetData().GetData("Components").GetData("Label").Get("Text"))
+    EXPECT_EQ("pushed",
+              models.GetModel("Levels/Scene").GetData().GetData("Components").GetData("Label").Get("Text"))
         << "its children are pushed all the same";
 }
 
@@ -170,8 +174,10 @@ TEST_F(ObjectLoadingTest, ReloadingReplacesComponentsAndKeepsTheChildrenItHas)
 
 TEST_F(ObjectLoadingTest, PipeKeysAreInheritedAndThePipesRecordIsReadLast)
 {
-    WriteModel("Pipes/Base", "<Model TYPE=\"Kavo::Object\" UpdatePipeEnabled=\"false\" InputPipeEnabled=\"false\"/>");
-    WriteModel("Pipes/Derived", "<Model PARENT=\"./Base\"><Data NAME=\"Pipes\" Update=\"true\" Render=\"false\"/></Model>");
+    WriteModel("Pipes/Base",
+               "<Model TYPE=\"Kavo::Object\" UpdatePipeEnabled=\"false\" InputPipeEnabled=\"false\"/>");
+    WriteModel("Pipes/Derived",
+               "<Model PARENT=\"./Base\"><Data NAME=\"Pipes\" Update=\"true\" Render=\"false\"/></Model>");
     WriteModel("Pipes/Plain", "<Model PARENT=\"./Base\"/>");
     ObjectPtr derived = Kavo::CreateObject("Pipes/Derived");
     ASSERT_NE(nullptr, derived);
@@ -199,7 +205,8 @@ TEST_F(ObjectLoadingTest, InheritedKeysAreWrittenIntoTheParentModelThatHoldsThem
     Note(first, "Note")->text = "changed";
     first->PushData();
     EXPECT_FALSE(models.GetModel("Shared/Derived").GetData().Has("Components"));
-    EXPECT_EQ("changed", models.GetModel("Shared/Base").GetData().GetData("Components").GetData("Note").Get("Text"));
+    EXPECT_EQ("changed",
+              models.GetModel("Shared/Base").GetData().GetData("Components").GetData("Note").Get("Text"));
 }
 
 TEST_F(ObjectLoadingTest, SavingGivesAChildModelWithoutPackageTheParentsPackage)
@@ -220,7 +227,8 @@ TEST_F(ObjectLoadingTest, SavingGivesAChildModelWithoutPackageTheParentsPackage)
 
 TEST_F(ObjectLoadingTest, AModelThatListsItselfAsAChildIsNotLoadedForever)
 {
-    WriteModel("Loop/A", "<Model TYPE=\"Kavo::Object\"><Array NAME=\"Children\"><Value>./B</Value></Array></Model>");
+    WriteModel("Loop/A",
+               "<Model TYPE=\"Kavo::Object\"><Array NAME=\"Children\"><Value>./B</Value></Array></Model>");
     WriteModel("Loop/B", "<Model TYPE=\"Kavo::Object\"><Array NAME=\"Children\"><Value>./A</Value>"
                          "<Value>./C</Value></Array></Model>");
     WriteModel("Loop/C", "<Model TYPE=\"Kavo::Object\"/>");

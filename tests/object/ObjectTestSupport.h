@@ -36,6 +36,73 @@ template <typename T> T Eval(const std::string& expression)
     return result;
 }
 
+// The strings of a Lua array held in a global.
+inline std::vector<std::string> LuaStrings(const char* global)
+{
+    std::vector<std::string> strings;
+    luabind::object array = LuaGlobal(global);
+    if (luabind::type(array) != LUA_TTABLE)
+        return strings;
+    for (luabind::iterator at(array), end; at != end; ++at)
+        strings.push_back(luabind::object_cast<std::string>(*at));
+    return strings;
+}
+
+// Collects the first line of each of the script host's error reports while it lives.
+class ScriptReports
+{
+public:
+    ScriptReports()
+    {
+        Kavo::ScriptManager::GetInstance()->SetErrorSink([this](const std::vector<std::string>& report)
+                                                         { lines.push_back(report.front()); });
+    }
+    ~ScriptReports() { Kavo::ScriptManager::GetInstance()->SetErrorSink(nullptr); }
+    ScriptReports(const ScriptReports&) = delete;
+    ScriptReports& operator=(const ScriptReports&) = delete;
+
+    // The reports so far, joined for a failure message; forgets them.
+    std::string Take()
+    {
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += line + "\n";
+        lines.clear();
+        return joined;
+    }
+
+    std::vector<std::string> lines;
+};
+
+// Runs Lua chunks whose named globals are set to nil (and collected) when it goes.
+class ScopedLuaGlobals
+{
+public:
+    ScopedLuaGlobals() = default;
+    ScopedLuaGlobals(const ScopedLuaGlobals&) = delete;
+    ScopedLuaGlobals& operator=(const ScopedLuaGlobals&) = delete;
+    ~ScopedLuaGlobals()
+    {
+        for (const std::string& name : names)
+            luabind::globals(ObjectLua())[name] = luabind::nil;
+        Kavo::ScriptManager::GetInstance()->CollectGarbage();
+    }
+
+    void Run(const std::string& text, std::initializer_list<const char*> globals)
+    {
+        names.insert(names.end(), globals.begin(), globals.end());
+        RunObjectLua(text);
+    }
+    template <typename T> void Set(const char* name, const T& value)
+    {
+        names.push_back(name);
+        luabind::globals(ObjectLua())[name] = value;
+    }
+
+private:
+    std::vector<std::string> names;
+};
+
 // An object with a Script component whose instance is the Lua global of that name, bound to the
 // object ("o", "Init").
 inline Kavo::Components::Script* AttachScript(const Kavo::ObjectPtr& object, const char* global)

@@ -1,5 +1,6 @@
 #include "tests/support/TestGame.h"
 
+#include "Kavo/object/Components/Input.h"
 #include "Kavo/object/ObjectCreation.h"
 
 namespace KavoTest
@@ -28,6 +29,8 @@ TestGame::TestGame()
 TestGame::~TestGame()
 {
     underMouse = nullptr;
+    previousUnderMouse = nullptr;
+    focus.clear();
     sceneRoot.reset();
     utilityRoot.reset();
     cursorsRoot.reset();
@@ -52,7 +55,50 @@ void TestGame::InvalidateSpatialLists()
 void TestGame::ResetSpatialComponentUnderMouse()
 {
     ++mouseResets;
+    previousUnderMouse = underMouse;
     underMouse = nullptr;
+}
+
+void TestGame::SetSpatialComponentUnderMouse(Kavo::Components::Spatial* spatial)
+{
+    previousUnderMouse = underMouse;
+    underMouse = spatial;
+}
+
+Kavo::Components::Input* TestGame::GetFocusedInputComponent(Kavo::InputEventType::Type type) const
+{
+    auto entry = focus.find(type);
+    return entry == focus.end() ? nullptr : entry->second;
+}
+
+void TestGame::SetFocusedInputComponent(Kavo::InputEventType::Type type, Kavo::Components::Input* input)
+{
+    focus[type] = input;
+}
+
+void TestGame::OnInputComponentDestroyed(const Kavo::Components::Input* input)
+{
+    for (auto& entry : focus)
+        if (entry.second == input)
+            entry.second = nullptr;
+}
+
+void TestGame::OnSpatialComponentDestroyed(const Kavo::Components::Spatial* spatial)
+{
+    if (underMouse == spatial)
+        underMouse = nullptr;
+    if (previousUnderMouse == spatial)
+        previousUnderMouse = nullptr;
+}
+
+void TestGame::DeliverInputEvent(const Kavo::InputEvent& event)
+{
+    if (Kavo::Components::Input* focused = GetFocusedInputComponent(event.type))
+        focused->ProcessInputEvent(event);
+    else if (Kavo::Components::Input* sceneInput = sceneRoot->GetInput())
+        sceneInput->ProcessInputEvent(event);
+    if (Kavo::Components::Input* cursorsInput = cursorsRoot->GetInput())
+        cursorsInput->ProcessInputEvent(event);
 }
 
 void TestGame::SetKeyDown(Kavo::KeyCode::Type key, bool down)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Kavo/application/IGame.h"
+#include "Kavo/application/InputEvent.h"
 #include "Kavo/object/FramePipes.h"
 #include "Kavo/object/Object.h"
 
+#include <map>
 #include <set>
 
 namespace KavoTest
@@ -11,7 +13,8 @@ namespace KavoTest
 
 // A game for tests of the object model: the three roots (scene, utility objects, cursors) with
 // their draw and hit-test list caches, invalidation counters, a settable Spatial under the mouse
-// and key state. It is the running game (Kavo::GetGame) while it lives.
+// (and the one before it), the input focus and key state. It is the running game
+// (Kavo::GetGame) while it lives.
 class TestGame : public Kavo::IGame
 {
 public:
@@ -28,7 +31,17 @@ public:
     Kavo::Components::Spatial* GetSpatialComponentUnderMouse() const override { return underMouse; }
     void ResetSpatialComponentUnderMouse() override;
     void UpdateSpatialComponentUnderMouse() override { ++hoverUpdates; }
-    void SetSpatialComponentUnderMouse(Kavo::Components::Spatial* spatial) { underMouse = spatial; }
+    void SetSpatialComponentUnderMouse(Kavo::Components::Spatial* spatial);
+    Kavo::Components::Spatial* GetPreviousSpatialComponentUnderMouse() const { return previousUnderMouse; }
+
+    Kavo::Components::Input* GetFocusedInputComponent(Kavo::InputEventType::Type type) const override;
+    void SetFocusedInputComponent(Kavo::InputEventType::Type type, Kavo::Components::Input* input) override;
+    void OnInputComponentDestroyed(const Kavo::Components::Input* input) override;
+    void OnSpatialComponentDestroyed(const Kavo::Components::Spatial* spatial) override;
+
+    // What the game does with an input event: the focused component for its type, else the scene
+    // root's Input; then the cursors root's Input.
+    void DeliverInputEvent(const Kavo::InputEvent& event);
 
     bool IsKeyDown(Kavo::KeyCode::Type key) const override { return keysDown.count(key) != 0; }
     void SetKeyDown(Kavo::KeyCode::Type key, bool down);
@@ -55,6 +68,8 @@ private:
     Kavo::ObjectPtr utilityRoot;
     Kavo::ObjectPtr cursorsRoot;
     Kavo::Components::Spatial* underMouse = nullptr;
+    Kavo::Components::Spatial* previousUnderMouse = nullptr;
+    std::map<Kavo::InputEventType::Type, Kavo::Components::Input*> focus;
     std::set<Kavo::KeyCode::Type> keysDown;
 };
 

@@ -17,7 +17,7 @@ namespace Components
 // descendant's Transform reports every change of a local value, and a descendant's Spatial every
 // mouse event, to the nearest ancestor that has one (FindParentListener); the ChildControl
 // component implements the dispatchers. The object caches it under ComponentKind::ChildControl,
-// so every component of that kind derives from this class.
+// and every component of that kind is a ChildControl (Object::GetChildControl).
 //
 // The transform dispatchers get the value from before the change; the mouse dispatchers get the
 // positions (scene units) the Spatial got.

@@ -32,6 +32,17 @@ void IComponent::Remove()
     owner.RemoveComponent(name);
 }
 
+boost::shared_ptr<IComponent> IComponent::LockSelf()
+{
+    if (!entryName)
+        return boost::shared_ptr<IComponent>();
+    const Object::ComponentMap& components = owner.GetComponentMap();
+    auto entry = components.find(*entryName);
+    if (entry == components.end() || entry->second.get() != this)
+        return boost::shared_ptr<IComponent>();
+    return entry->second;
+}
+
 const std::string& IComponent::GetName() const
 {
     static const std::string none;

@@ -48,6 +48,10 @@ public:
 
     // Removes the component from its owner; it may be destroyed within the call.
     void Remove();
+    // The owner's shared pointer to the component, or empty while it is not attached. A dispatch
+    // that runs handlers holds it, so a handler that removes the component does not free it
+    // while the dispatch still uses it.
+    boost::shared_ptr<IComponent> LockSelf();
 
     // The name under which the owner keeps it; empty while it is not attached.
     const std::string& GetName() const;

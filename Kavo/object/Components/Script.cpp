@@ -1,8 +1,11 @@
-#include "Kavo/object/Components/Script.h"
+#include "Kavo/object/Components/ScriptCall.h"
 
 #include "Kavo/application/ScriptProxy.h"
-#include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectMemory.h"
+#include "Kavo/resources/DataStorage.h"
+#include "Kavo/resources/Model.h"
+
+#include <stdexcept>
 
 namespace Kavo
 {
@@ -11,6 +14,8 @@ namespace Components
 
 namespace
 {
+
+std::uint64_t lastInstanceId = 0;
 
 int SetFieldUnprotected(lua_State* L)
 {
@@ -37,18 +42,56 @@ void SetFieldProtected(const luabind::object& table, const std::string& name, co
     lua_pop(L, 1);
 }
 
+bool IsNil(const luabind::object& value)
+{
+    return !value.is_valid() || luabind::type(value) == LUA_TNIL;
+}
+
+// The member converted, or std::runtime_error naming what was wanted.
+template <typename T> T ConvertMember(const luabind::object& member, const std::string& name, const char* wanted)
+{
+    boost::optional<T> converted;
+    if (!IsNil(member))
+        converted = luabind::object_cast_nothrow<T>(member);
+    if (!converted)
+        throw std::runtime_error("Script member \"" + name + "\" is not " + wanted);
+    return *converted;
+}
+
 } // namespace
 
 Script::Script(Object& owner) : IComponent(owner)
 {
     AddKind(ComponentKind::Script);
+    path = GetDefaultPath();
+    className = GetDefaultClassName();
+    if (!path.empty() && !className.empty())
+        SetHandler(std::string(className), std::string(path));
+}
+
+Script::Script(Object& owner, const DataStorage& data) : IComponent(owner, data)
+{
+    AddKind(ComponentKind::Script);
+    path = data.Has("Path") ? data.GetPath("Path") : GetDefaultPath();
+    className = data.Has("ClassName") ? data.Get("ClassName") : GetDefaultClassName();
+    // An empty class name (saved from an adopted instance) names no class to make.
+    if (!className.empty())
+        SetHandler(std::string(className), std::string(path));
 }
 
 Script::~Script() = default;
 
 int Script::GetUsedmemory() const
 {
-    return GetBaseUsedMemory() + int(sizeof(instance)) + (instance ? int(sizeof(ScriptProxy)) : 0);
+    return GetBaseUsedMemory() + int(sizeof(instance) + sizeof(instanceId) + sizeof(className) + sizeof(path)) +
+           int(className.capacity() + path.capacity()) + (instance ? int(sizeof(ScriptProxy)) : 0);
+}
+
+void Script::Save(DataStorage& data) const
+{
+    IComponent::Save(data);
+    data.Set("Path", path, GetDefaultPath());
+    data.Set("ClassName", className, GetDefaultClassName());
 }
 
 std::string Script::GetType() const
@@ -56,11 +99,53 @@ std::string Script::GetType() const
     return "Kavo::Components::Script";
 }
 
+std::string Script::GetDefaultPath() const
+{
+    return GetObject().GetModel().FindResourceFile(".lua");
+}
+
+std::string Script::GetDefaultClassName() const
+{
+    const std::string& modelPath = GetObject().GetModel().GetPath();
+    std::string::size_type separator = modelPath.find_last_of("/\\");
+    return separator == std::string::npos ? modelPath : modelPath.substr(separator + 1);
+}
+
+bool Script::SetHandler(const std::string& newClassName, const std::string& newPath)
+{
+    if (!newPath.empty())
+        ScriptManager::GetInstance()->IncludeFile(newPath);
+    luabind::object made = ProtectedLuaCall("SetHandler", luabind::object(),
+                                            [&]
+                                            {
+                                                luabind::object maker =
+                                                    GetLuaField(luabind::globals(GetScriptState()), newClassName);
+                                                luabind::object result = luabind::call_function<luabind::object>(maker);
+                                                if (IsNil(result))
+                                                    throw std::runtime_error("class \"" + newClassName +
+                                                                             "\" made no instance");
+                                                return result;
+                                            });
+    if (IsNil(made))
+        return false;
+    SetHandler(made);
+    className = newClassName;
+    path = newPath;
+    return true;
+}
+
 void Script::SetHandler(const luabind::object& newInstance)
 {
     std::unique_ptr<ScriptProxy> previous = std::move(instance);
-    if (newInstance.is_valid())
+    className.clear();
+    path.clear();
+    instanceId = 0;
+    if (!IsNil(newInstance))
+    {
         instance.reset(new ScriptProxy(newInstance));
+        instanceId = ++lastInstanceId;
+    }
+    // The previous instance hears "Deinit" now, with the new one in place.
 }
 
 luabind::object Script::GetHandler() const
@@ -68,27 +153,49 @@ luabind::object Script::GetHandler() const
     return instance ? instance->GetTable() : luabind::object();
 }
 
+bool Script::Has(const std::string& name) const
+{
+    return instance && instance->Has(name);
+}
+
+luabind::object Script::Get(const std::string& name) const
+{
+    return instance ? instance->Get(name) : luabind::object();
+}
+
+float Script::GetNumber(const std::string& name) const
+{
+    return ConvertMember<float>(Get(name), name, "a number");
+}
+
+std::string Script::GetString(const std::string& name) const
+{
+    return ConvertMember<std::string>(Get(name), name, "a string");
+}
+
+bool Script::GetBool(const std::string& name) const
+{
+    luabind::object member = Get(name);
+    if (IsNil(member) || luabind::type(member) != LUA_TBOOLEAN)
+        throw std::runtime_error("Script member \"" + name + "\" is not a boolean");
+    return luabind::object_cast<bool>(member);
+}
+
 bool Script::HasHandler(const std::string& name) const
 {
     return instance && instance->HasFunction(name);
 }
 
+luabind::object Script::FindHandler(const std::string& name) const
+{
+    return HasHandler(name) ? instance->GetTable() : luabind::object();
+}
+
 void Script::CallHandler(const std::string& name)
 {
-    if (HasHandler(name))
-        instance->CallMethod(name);
-}
-
-void Script::CallHandler(const std::string& name, float value)
-{
-    if (HasHandler(name))
-        instance->CallMethod(name, value);
-}
-
-void Script::CallHandler(const std::string& name, Object& object)
-{
-    if (HasHandler(name))
-        instance->CallMethod(name, &object);
+    luabind::object self = FindHandler(name);
+    if (self.is_valid())
+        CallLuaMethod(self, name);
 }
 
 bool Script::BindObject()
@@ -97,7 +204,7 @@ bool Script::BindObject()
         return false;
     const luabind::object& table = instance->GetTable();
     luabind::object current = GetLuaField(table, "o");
-    if (current.is_valid() && luabind::type(current) != LUA_TNIL)
+    if (!IsNil(current))
         return false;
     return ProtectedLuaCall("o", false,
                             [&]
@@ -121,8 +228,7 @@ void Object::InitScript()
     Components::Script* script = GetScript();
     if (!script || !script->BindObject())
         return;
-    if (script->HasHandler("Init"))
-        script->CallHandler("Init", *this);
+    script->CallHandler("Init", *this);
 }
 
 } // namespace Kavo

@@ -41,7 +41,11 @@ Spatial::Spatial(Object& owner, const DataStorage& data)
 
 Spatial::~Spatial()
 {
-    InvalidateSpatialLists();
+    if (IGame* game = GetGame())
+    {
+        game->OnSpatialComponentDestroyed(this);
+        game->InvalidateSpatialLists();
+    }
 }
 
 int Spatial::GetUsedmemory() const

@@ -1,0 +1,76 @@
+#include "Kavo/application/InputEvent.h"
+#include "Kavo/application/LuaCallback.h"
+#include "Kavo/object/Components/CustomInput.h"
+#include "Kavo/object/LuaHandle.h"
+
+namespace Kavo
+{
+
+namespace
+{
+
+using Components::CustomInput;
+using EventCallback = CustomInput::EventCallback;
+
+// A Lua function as the event callback: it receives the event and the handled flag and answers
+// whether the event is handled. No answer (or a failure) is reported and leaves the flag as it was.
+class LuaEventCallback
+{
+public:
+    explicit LuaEventCallback(const luabind::object& function) : function(function) {}
+
+    void operator()(const InputEvent& event, bool& handled) const
+    {
+        handled = CallLuaFunctionOr(handled, function, event, handled);
+    }
+
+private:
+    luabind::object function;
+};
+
+void SetEventCallback(EventCallback& callback, const luabind::object& function)
+{
+    if (!function.is_valid() || luabind::type(function) == LUA_TNIL)
+        callback.clear();
+    else
+        callback = LuaEventCallback(function);
+}
+
+void ClearEventCallback(EventCallback& callback)
+{
+    callback.clear();
+}
+
+EventCallback& GetOnEvent(CustomInput& input)
+{
+    return input.OnEvent;
+}
+
+void SetOnEvent(CustomInput& input, const EventCallback& callback)
+{
+    input.OnEvent = callback;
+}
+
+} // namespace
+
+// "CustomInput" with the property "OnEvent", whose Lua class "boost_function_void_InputEvent_bool"
+// takes a function (event, handled) that answers true to claim the event.
+void BindCustomInput()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {"Input", "InputEvent", "Application"});
+    if (!L)
+        return;
+    using namespace luabind;
+    module(L)[
+        class_<EventCallback, boost::function_base>("boost_function_void_InputEvent_bool")
+            .def("Set", &SetEventCallback)
+            .def("Clear", &ClearEventCallback),
+        namespace_("Kavo")[namespace_("Components")[
+            class_<CustomInput, Components::Input>("CustomInput")
+                .property("OnEvent", &GetOnEvent, &SetOnEvent)
+        ]]
+    ];
+}
+
+} // namespace Kavo
