@@ -130,10 +130,13 @@ void Object::LoadComponents(const Model& model)
     // By index, the list read afresh each time: a component's construction may change the model.
     for (std::size_t index = 0;; ++index)
     {
-        const DataStorage::Entries<DataStorage>& records = GetRecord(model, "Components").GetDataList();
+        const DataStorage::Entries<DataStorage::ChildPtr>& records = GetRecord(model, "Components").GetDataList();
         if (index >= records.size())
             break;
-        AddComponentFromData(records[index].first, records[index].second);
+        // Copies keep the name and record alive while the component is built.
+        const std::string name = records[index].first;
+        const DataStorage::ChildPtr record = records[index].second;
+        AddComponentFromData(name, *record);
     }
 }
 
