@@ -36,7 +36,7 @@
     BINDER("Scale", BindScale)                       \
     BINDER("Angle", BindAngle)                       \
     BINDER("Sprite", BindSprite)                           \
-    /* BINDER("SpriteComponent", BindSpriteComponent) */   \
+    BINDER("SpriteComponent", BindSpriteComponent)         \
     BINDER("Rect", BindRect)                         \
     BINDER("Rectangle", BindRectangle)                     \
     BINDER("Polygon", BindPolygon)                   \
@@ -69,7 +69,7 @@
     /* BINDER("IAction", BindIAction) */                   \
     /* BINDER("RenderClipping", BindRenderClipping) */     \
     /* BINDER("RenderOrder", BindRenderOrder) */           \
-    /* BINDER("Render", BindRender) */                     \
+    BINDER("Render", BindRender)                           \
     BINDER("Update", BindUpdate)                           \
     BINDER("InputEvent", BindInputEvent)            \
     /* BINDER("ObjectGrid", BindObjectGrid) */             \

@@ -7,6 +7,7 @@
 #include "Kavo/object/Components/Polygon.h"
 #include "Kavo/object/Components/Rectangle.h"
 #include "Kavo/object/Components/Script.h"
+#include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/ObjectFactory.h"
@@ -23,9 +24,9 @@ void RegisterObjectTypes(ObjectFactory& factory)
 {
     using namespace Components;
 
-    RegisterValueClass<Sprite, const std::string&>(factory, "Kavo::Sprite");
-    RegisterValueClass<Sprite, const TextureHandle&>(factory, "Kavo::Sprite");
-    RegisterValueClass<Sprite, const TextureHandle&, const IntRect&>(factory, "Kavo::Sprite");
+    RegisterValueClass<Kavo::Sprite, const std::string&>(factory, "Kavo::Sprite");
+    RegisterValueClass<Kavo::Sprite, const TextureHandle&>(factory, "Kavo::Sprite");
+    RegisterValueClass<Kavo::Sprite, const TextureHandle&, const IntRect&>(factory, "Kavo::Sprite");
     RegisterValueClass<Profile, const std::string&>(factory, "Kavo::Profile");
     RegisterObjectClass<Object, const std::string&>(factory, "Kavo::Object");
 
@@ -36,6 +37,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<ChildControl>(factory, "Kavo::Components::ChildControl");
     RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
     RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
+    RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
 }
 
 void RegisterObjectTypes()

@@ -1,0 +1,19 @@
+#include "Kavo/object/Components/Render.h"
+#include "Kavo/object/LuaHandle.h"
+
+namespace Kavo
+{
+
+void BindRender()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {"Spatial"});
+    if (!L)
+        return;
+    using namespace luabind;
+    module(L)[namespace_("Kavo")[namespace_("Components")[
+        class_<Components::Render, Components::Spatial>("Render")
+    ]]];
+}
+
+} // namespace Kavo
