@@ -42,6 +42,22 @@ void WriteToLog(const std::vector<std::string>& lines)
 
 void RunParentFileOfCurrentScript() { ScriptManager::GetInstance()->RunParentFile(); }
 
+// Precompiled chunks can crash the virtual machine, so the loaders scripts call take text only.
+// Extra arguments are passed on as they came: an explicit nil environment differs from none.
+const char* const textOnlyLoaders = R"lua(
+local rawload, rawloadfile = load, loadfile
+load = function(chunk, name, mode, ...) return rawload(chunk, name, "t", ...) end
+loadfile = function(file, mode, ...) return rawloadfile(file, "t", ...) end
+dofile = function(file) local chunk = assert(rawloadfile(file, "t")) return chunk() end
+if loadstring then loadstring = load end
+)lua";
+
+void LimitLoadersToText(lua_State* L)
+{
+    if (luaL_dostring(L, textOnlyLoaders) != LUA_OK)
+        lua_pop(L, 1);
+}
+
 } // namespace
 
 ScriptManager* ScriptManager::GetInstance()
@@ -61,6 +77,7 @@ ScriptManager* ScriptManager::CreateInstance()
 ScriptManager::ScriptManager() : L(luaL_newstate()), errorSink(&WriteToLog)
 {
     luaL_openlibs(L);
+    LimitLoadersToText(L);
     luabind::open(L);
     luabind::set_pcall_callback(&ScriptManager::OnLuabindError);
     RegisterOwnInterface();

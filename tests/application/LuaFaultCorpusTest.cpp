@@ -141,6 +141,12 @@ const FaultCase faultCases[] = {
      }},
     {"precompiled chunk", "__dumped = string.dump(function() return 1 end)", "binary chunk",
      [] { Scripts()->RunString(Scripts()->GetGlobalString("__dumped")); }},
+    {"precompiled chunk loaded by the script",
+     "local dumped = string.dump(function() return 1 end)\n"
+     "assert(load('return 2')() == 2 and load('return x', 'c', 't', { x = 3 })() == 3)\n"
+     "assert(load(dumped) == nil and loadstring(dumped) == nil and load(dumped, 'c', 'b') == nil)\n"
+     "local chunk, message = load(dumped) error(message)",
+     "binary chunk", nullptr},
     {"error object with a text of its own",
      "error(setmetatable({}, { __tostring = function() return 'a custom error' end }))", "a custom error",
      nullptr},
