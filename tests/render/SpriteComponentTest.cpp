@@ -22,19 +22,6 @@ using SpriteComponent = Kavo::Components::Sprite;
 class SpriteComponentTest : public KavoTest::SpriteDrawingFixture
 {
 protected:
-    // 4 x 4 texels: the left half red, the right half blue, all opaque.
-    Kavo::TextureHandle HalvesTexture()
-    {
-        const Kavo::IntegerVector size(4, 4);
-        Kavo::RenderTexture* texture = renderSystem->CreateTexture(size, Kavo::RenderTexture::RGBA32, 32);
-        std::vector<std::uint8_t> pixels;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                pixels.insert(pixels.end(), {std::uint8_t(x < 2 ? 0 : 255), 0, std::uint8_t(x < 2 ? 255 : 0), 255});
-        EXPECT_TRUE(texture->Upload(size, Kavo::RenderTexture::RGBA32, 32, pixels.data(), 64, nullptr));
-        return Kavo::TextureHandle(texture);
-    }
-
     ObjectPtr MakePlaced(const Vector& position, float alpha)
     {
         ObjectPtr object = Kavo::CreateEmptyObject();
