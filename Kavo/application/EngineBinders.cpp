@@ -63,7 +63,7 @@
     /* BINDER("KeyChanger", BindKeyChanger) */             \
     BINDER("DataDriven", BindDataDriven)                   \
     BINDER("Script", BindScript)                           \
-    /* BINDER("PipesChanger", BindPipesChanger) */         \
+    BINDER("PipesChanger", BindPipesChanger)               \
     BINDER("ChildControl", BindChildControl)               \
     /* BINDER("Action", BindAction) */                     \
     /* BINDER("IAction", BindIAction) */                   \
