@@ -60,13 +60,13 @@
     /* BINDER("Audio", BindAudio) */                       \
     /* BINDER("SpriteAnimation", BindSpriteAnimation) */   \
     /* BINDER("ChildAnimation", BindChildAnimation) */     \
-    /* BINDER("KeyChanger", BindKeyChanger) */             \
+    BINDER("KeyChanger", BindKeyChanger)                   \
     BINDER("DataDriven", BindDataDriven)                   \
     BINDER("Script", BindScript)                           \
     BINDER("PipesChanger", BindPipesChanger)               \
     BINDER("ChildControl", BindChildControl)               \
-    /* BINDER("Action", BindAction) */                     \
-    /* BINDER("IAction", BindIAction) */                   \
+    BINDER("Action", BindAction)                           \
+    BINDER("IAction", BindIAction)                         \
     /* BINDER("RenderClipping", BindRenderClipping) */     \
     /* BINDER("RenderOrder", BindRenderOrder) */           \
     BINDER("Render", BindRender)                           \
@@ -88,8 +88,8 @@
     BINDER("Anchor", BindAnchor)                     \
     BINDER("RenderTexture", BindRenderTexture)             \
     /* BINDER("IControl", BindIControl) */                 \
-    /* BINDER("Temporal", BindTemporal) */                 \
-    /* BINDER("IChanger", BindIChanger) */                 \
+    BINDER("Temporal", BindTemporal)                       \
+    BINDER("IChanger", BindIChanger)                       \
     BINDER("ScriptProxy", BindScriptProxy)                 \
     BINDER("RenderTypes", BindRenderTypes)                 \
     /* BINDER("Cell", BindCell) */                         \
