@@ -1,6 +1,7 @@
 #include "tests/object/ObjectTestSupport.h"
 
 #include "Kavo/object/Components/Transform.h"
+#include "Kavo/object/Components/Update/Action/Action.h"
 #include "Kavo/object/Components/Update/KeyChanger.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
@@ -338,6 +339,25 @@ TEST_F(KeyChangerTest, ScriptsBuildAndReadKeys)
     EXPECT_EQ(0.0f, transform->GetPosition().x) << "a backward run ends where it began";
     EXPECT_FALSE(object->HasComponent("Changer"));
     EXPECT_EQ(0.0f, Eval<float>("period"));
+}
+
+TEST_F(KeyChangerTest, ACallbackAScriptKeepsAfterItsComponentWentRaisesAnError)
+{
+    ScopedLuaGlobals lua;
+    ScriptReports reports;
+    Kavo::Components::Action* action =
+        Kavo::Components::AddAction(*object, "Delayed", "kept callback", Kavo::Components::Action::Callback(), 0);
+    lua.Set("changer", changer);
+    lua.Set("action", action);
+    lua.Run("changerFinish, actionFinish = changer.OnFinish, action.OnFinish", {"changerFinish", "actionFinish"});
+    object->RemoveComponent("Changer");
+    object->RemoveComponent("Delayed");
+    Kavo::ScriptManager::GetInstance()->CollectGarbage();
+    RunObjectLua("changerFinish:Set(function() end)");
+    RunObjectLua("actionFinish:Set(function() end)");
+    const std::string reported = reports.Take();
+    EXPECT_NE(std::string::npos, reported.find("KeyChanger is not attached")) << reported;
+    EXPECT_NE(std::string::npos, reported.find("Action is not attached")) << reported;
 }
 
 TEST_F(KeyChangerTest, AChangerFromARecordWaitsItsDelayThenRunsAndGoes)
