@@ -4,6 +4,7 @@
 // its own name only, so the members they share are bound through functions of that class.
 
 #include "Kavo/object/Components/Update/FrameAnimation.h"
+#include "Kavo/object/LuaHandle.h"
 
 namespace Kavo
 {
@@ -21,8 +22,12 @@ template <typename T> void SetForward(T& animation, bool forward) { animation.Se
 template <typename T> bool IsForward(const T& animation) { return animation.IsForward(); }
 template <typename T> void SetPingPong(T& animation, bool pingPong) { animation.SetPingPong(pingPong); }
 template <typename T> bool IsPingPong(const T& animation) { return animation.IsPingPong(); }
-// Reading gives the animation's own callback (a script's "Set" changes it); assigning copies.
-template <typename T> Components::FrameAnimation::Callback& GetOnFinish(T& animation) { return animation.OnFinish; }
+// Reading gives the animation's own callback (a script's "Set" changes it), through a handle that
+// raises a Lua error once the animation has left its object; assigning copies.
+template <typename T> LuaHandle<Components::FrameAnimation::Callback> GetOnFinish(T& animation)
+{
+    return LuaHandle<Components::FrameAnimation::Callback>(&animation.OnFinish, animation.GetLifeline());
+}
 template <typename T> void SetOnFinish(T& animation, const Components::FrameAnimation::Callback& callback)
 {
     animation.OnFinish = callback;

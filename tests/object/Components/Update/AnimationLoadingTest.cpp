@@ -124,6 +124,13 @@ TEST_F(AnimationLoadingTest, ScriptsAddAnimationsByTypeAndDriveThem)
     children->SetIndexTo(0);
     Kavo::RunUpdatePipe(game.GetRootObject(), 0.125f);
     EXPECT_EQ(1, Eval<int>("finished"));
+
+    lua.Run("kept = owner:GetComponent('Kavo::Components::ChildAnimation').OnFinish", {"kept"});
+    object->RemoveComponent("Kavo::Components::ChildAnimation");
+    Kavo::ScriptManager::GetInstance()->CollectGarbage();
+    RunObjectLua("kept:Set(function() end)");
+    const std::string reported = reports.Take();
+    EXPECT_NE(std::string::npos, reported.find("is not attached")) << reported;
 }
 
 } // namespace
