@@ -67,8 +67,8 @@
     BINDER("ChildControl", BindChildControl)               \
     /* BINDER("Action", BindAction) */                     \
     /* BINDER("IAction", BindIAction) */                   \
-    /* BINDER("RenderClipping", BindRenderClipping) */     \
-    /* BINDER("RenderOrder", BindRenderOrder) */           \
+    BINDER("RenderClipping", BindRenderClipping)           \
+    BINDER("RenderOrder", BindRenderOrder)                 \
     BINDER("Render", BindRender)                           \
     BINDER("Update", BindUpdate)                           \
     BINDER("InputEvent", BindInputEvent)            \

@@ -6,6 +6,8 @@
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Polygon.h"
 #include "Kavo/object/Components/Rectangle.h"
+#include "Kavo/object/Components/RenderClipping.h"
+#include "Kavo/object/Components/RenderOrder.h"
 #include "Kavo/object/Components/Script.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
@@ -38,6 +40,8 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
     RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
     RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
+    RegisterComponent<RenderOrder>(factory, "Kavo::Components::RenderOrder");
+    RegisterComponent<RenderClipping>(factory, "Kavo::Components::RenderClipping");
 }
 
 void RegisterObjectTypes()
