@@ -3,7 +3,10 @@
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
 #include "Kavo/object/Components/ChildControl.h"
+#include "Kavo/object/Components/CustomRender.h"
+#include "Kavo/object/Components/CustomUpdate.h"
 #include "Kavo/object/Components/Input.h"
+#include "Kavo/object/Components/Line.h"
 #include "Kavo/object/Components/Polygon.h"
 #include "Kavo/object/Components/Rectangle.h"
 #include "Kavo/object/Components/RenderClipping.h"
@@ -12,6 +15,7 @@
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
+#include "Kavo/object/Components/ViewportAnchor.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/render/Sprite.h"
 
@@ -42,6 +46,10 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
     RegisterComponent<RenderOrder>(factory, "Kavo::Components::RenderOrder");
     RegisterComponent<RenderClipping>(factory, "Kavo::Components::RenderClipping");
+    RegisterComponent<Line>(factory, "Kavo::Components::Line");
+    RegisterComponentFromOwner<CustomRender>(factory, "Kavo::Components::CustomRender");
+    RegisterComponentFromOwner<CustomUpdate>(factory, "Kavo::Components::CustomUpdate");
+    RegisterComponent<ViewportAnchor>(factory, "Kavo::Components::ViewportAnchor");
 }
 
 void RegisterObjectTypes()
