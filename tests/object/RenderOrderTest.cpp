@@ -1,5 +1,6 @@
 #include "ObjectTestSupport.h"
 
+#include "Kavo/object/Components/CustomRender.h"
 #include "Kavo/object/Components/RenderClipping.h"
 #include "Kavo/object/Components/RenderOrder.h"
 #include "Kavo/object/Components/Transform.h"
@@ -302,6 +303,39 @@ TEST_F(RenderListTest, AVisibleRenderRetestsEverySixtiethDrawAndAnInvisibleOneEv
     probe->visible = true;
     probe->Draw();
     EXPECT_EQ(182u, draws.size()) << "drawn again at the first draw that finds it on screen";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(RenderListTest, ScriptsOrderClipAndUnclipRenders)
+{
+    ObjectPtr a = Drawn("A");
+    ObjectPtr b = MakeObject("B", Root());
+    b->AddComponent<Kavo::Components::CustomRender>("Render"); // a Render class that scripts know
+    Order(a);
+    Order(b);
+    Clip(b, Rect());
+    ScopedLuaGlobals lua;
+    lua.Set("a", a);
+    lua.Set("b", b);
+    lua.Run(R"lua(
+        a:GetComponent("RenderOrder"):SetAbove(b:GetComponent("RenderOrder"))
+        local clipping = b:GetComponent("RenderClipping")
+        clipping:SetRect(Rect(1, 2, 3, 4))
+        width = clipping:GetRect().p2.x
+        b:GetComponent("Render"):SetClippingIgnore(true)
+        ignored = b:GetComponent("Render"):GetClippingIgnore()
+    )lua",
+            {"a", "b", "width", "ignored"});
+    EXPECT_EQ((std::vector<std::string>{"clip 1,2 3,4", "clip 0,0 0,0", "B", "clip 1,2 3,4", "A", "clip 0,0 0,0"}),
+              DrawList());
+    EXPECT_EQ(3.0f, Eval<float>("width"));
+    EXPECT_TRUE(Eval<bool>("ignored"));
+    RunObjectLua(R"lua(a:GetComponent("RenderOrder"):SetAbove(nil))lua");
+    EXPECT_EQ(nullptr, Order(a)->GetTarget());
 }
 
 } // namespace
