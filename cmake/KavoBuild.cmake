@@ -76,11 +76,13 @@ endfunction()
 
 # What every test runs with, whether ctest is started by `make test` or by hand in the build
 # folder: the headless drivers and, in the sanitizer build, the sanitizer options with the leak
-# suppressions for system libraries.
+# suppressions for system libraries. The leak check does not follow dynamic TLS
+# (intercept_tls_get_addr=0): after the GL driver's libraries are unloaded, the main thread's TLS
+# vector can hold a stale entry, and the check then scans a bogus range and crashes at exit.
 set(KAVO_TEST_ENVIRONMENT SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy)
 if(KAVO_SANITIZE)
   list(APPEND KAVO_TEST_ENVIRONMENT
-      ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+      ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
       LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 endif()

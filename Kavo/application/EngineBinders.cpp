@@ -67,8 +67,8 @@
     BINDER("ChildControl", BindChildControl)               \
     BINDER("Action", BindAction)                           \
     BINDER("IAction", BindIAction)                         \
-    /* BINDER("RenderClipping", BindRenderClipping) */     \
-    /* BINDER("RenderOrder", BindRenderOrder) */           \
+    BINDER("RenderClipping", BindRenderClipping)           \
+    BINDER("RenderOrder", BindRenderOrder)                 \
     BINDER("Render", BindRender)                           \
     BINDER("Update", BindUpdate)                           \
     BINDER("InputEvent", BindInputEvent)            \
@@ -76,11 +76,11 @@
     /* BINDER("TextBox", BindTextBox) */                   \
     /* BINDER("ListBox", BindListBox) */                   \
     /* BINDER("Board", BindBoard) */                       \
-    /* BINDER("ViewportAnchor", BindViewportAnchor) */     \
+    BINDER("ViewportAnchor", BindViewportAnchor)           \
     /* BINDER("SpatialGrid", BindSpatialGrid) */           \
     /* BINDER("SpatialGridElement", BindSpatialGridElement) */ \
-    /* BINDER("CustomRender", BindCustomRender) */         \
-    /* BINDER("CustomUpdate", BindCustomUpdate) */         \
+    BINDER("CustomRender", BindCustomRender)               \
+    BINDER("CustomUpdate", BindCustomUpdate)               \
     BINDER("TextureAnimation", BindTextureAnimation)       \
     /* BINDER("Video", BindVideo) */                       \
     BINDER("ChildPipesChanger", BindChildPipesChanger) \

@@ -2,6 +2,8 @@
 
 #include "Kavo/application/IGame.h"
 #include "Kavo/object/Components/Render.h"
+#include "Kavo/object/Components/RenderClipping.h"
+#include "Kavo/object/Components/RenderOrder.h"
 #include "Kavo/object/Components/ScriptCall.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Update.h"
@@ -43,38 +45,104 @@ void UpdateObject(Object& object, float dt)
     }
 }
 
-// The walks below call no engine hooks, so they read the live lists.
-template <typename Visit>
-void ForEachChildWithSwitchOn(const Object& object, Switch Object::Pipes::*pipe, Visit&& visit)
+// The list walks. They call no engine hooks, so they read the live lists. Each keeps the clip in
+// force (the rectangle of the last clip entry, all zero for none):
+//  - an object with a RenderClipping appends its global rectangle, intersected with the clip in
+//    force, and restores the clip in force after its subtree;
+//  - an object placed above another by its RenderOrder is left out at its own place and walked,
+//    as a follower, right after its target's subtree (with its children and its own followers);
+//  - a Render that ignores clipping is drawn with clipping switched off around it.
+bool IsNoClip(const Rect& clip)
 {
-    if (const Object::Children* children = object.GetChildren())
-        for (const ObjectPtr& child : *children)
-            if ((child->pipes.*pipe).Get())
-                visit(child);
+    return clip == Rect();
 }
 
-void CollectRenderList(const ObjectPtr& object, DrawList& list)
+template <typename List> class ListWalk
 {
-    if (Components::Render* render = object->GetRender())
-        list.push_back({PipeEntryKind::Item, render, Rect()});
-    ForEachChildWithSwitchOn(*object, &Object::Pipes::render,
-                             [&](const ObjectPtr& child) { CollectRenderList(child, list); });
+public:
+    ListWalk(List& list, Switch Object::Pipes::*pipe) : list(list), pipe(pipe) {}
+
+    template <typename AddItem> void Collect(Object& object, bool asFollower, AddItem& addItem)
+    {
+        const Rect before = inForce;
+        const Components::RenderClipping* clipping = object.GetRenderClipping();
+        if (clipping)
+        {
+            const Rect own = clipping->GetGlobalRect();
+            AppendClip(IsNoClip(before) ? own : GetIntersectRect(own, before));
+        }
+        const Components::RenderOrder* order = object.GetRenderOrder();
+        if (asFollower || !order || !order->GetTarget())
+        {
+            addItem(object, *this);
+            if (const Object::Children* children = object.GetChildren())
+                for (const ObjectPtr& child : *children)
+                    if ((child->pipes.*pipe).Get())
+                        Collect(*child, false, addItem);
+            if (order)
+                for (Components::RenderOrder* follower : order->GetFollowers())
+                    if ((follower->GetObject().pipes.*pipe).Get())
+                        Collect(follower->GetObject(), true, addItem);
+        }
+        if (clipping)
+            AppendClip(before);
+    }
+
+    template <typename Entry> void AppendItem(const Entry& entry) { list.push_back(entry); }
+
+    void AppendClip(const Rect& clip)
+    {
+        list.push_back({PipeEntryKind::Clip, {}, clip});
+        inForce = clip;
+    }
+
+    const Rect& GetClipInForce() const { return inForce; }
+
+private:
+    List& list;
+    Switch Object::Pipes::*pipe;
+    Rect inForce;
+};
+
+void CollectRenderList(Object& root, DrawList& list)
+{
+    ListWalk<DrawList> walk(list, &Object::Pipes::render);
+    auto addRender = [](Object& object, ListWalk<DrawList>& walk)
+    {
+        Components::Render* render = object.GetRender();
+        if (!render)
+            return;
+        const Rect inForce = walk.GetClipInForce();
+        const bool unclipped = render->GetClippingIgnore() && !IsNoClip(inForce);
+        if (unclipped)
+            walk.AppendClip(Rect());
+        walk.AppendItem(DrawListEntry{PipeEntryKind::Item, render, Rect()});
+        if (unclipped)
+            walk.AppendClip(inForce);
+    };
+    walk.Collect(root, false, addRender);
 }
 
-void CollectDebugList(const ObjectPtr& object, DebugList& list)
+void CollectDebugList(Object& root, DebugList& list)
 {
-    if (!object->GetSpatialComponents().empty())
-        list.push_back({PipeEntryKind::Item, object, Rect()});
-    ForEachChildWithSwitchOn(*object, &Object::Pipes::render,
-                             [&](const ObjectPtr& child) { CollectDebugList(child, list); });
+    ListWalk<DebugList> walk(list, &Object::Pipes::render);
+    auto addObject = [](Object& object, ListWalk<DebugList>& walk)
+    {
+        if (!object.GetSpatialComponents().empty())
+            walk.AppendItem(DebugListEntry{PipeEntryKind::Item, object.shared_from_this(), Rect()});
+    };
+    walk.Collect(root, false, addObject);
 }
 
-void CollectInputList(const ObjectPtr& object, HitTestList& list)
+void CollectInputList(Object& root, HitTestList& list)
 {
-    if (!object->GetSpatialComponents().empty())
-        list.push_back({PipeEntryKind::Item, object, Rect()});
-    ForEachChildWithSwitchOn(*object, &Object::Pipes::input,
-                             [&](const ObjectPtr& child) { CollectInputList(child, list); });
+    ListWalk<HitTestList> walk(list, &Object::Pipes::input);
+    auto addObject = [](Object& object, ListWalk<HitTestList>& walk)
+    {
+        if (!object.GetSpatialComponents().empty())
+            walk.AppendItem(HitTestListEntry{PipeEntryKind::Item, object.shared_from_this(), Rect()});
+    };
+    walk.Collect(root, false, addObject);
 }
 
 void ApplyClip(const Rect& clip)
@@ -168,7 +236,7 @@ const HitTestList& GetHitTestList(const ObjectPtr& root, HitTestListCache& cache
 void BuildRenderList(const ObjectPtr& root, DrawList& list)
 {
     if (root)
-        CollectRenderList(root, list);
+        CollectRenderList(*root, list);
 }
 
 DrawList BuildRenderList(const ObjectPtr& root)
@@ -182,7 +250,7 @@ DebugList BuildDebugList(const ObjectPtr& root)
 {
     DebugList list;
     if (root)
-        CollectDebugList(root, list);
+        CollectDebugList(*root, list);
     return list;
 }
 
@@ -190,7 +258,7 @@ HitTestList BuildInputList(const ObjectPtr& root)
 {
     HitTestList list;
     if (root)
-        CollectInputList(root, list);
+        CollectInputList(*root, list);
     return list;
 }
 
@@ -211,7 +279,12 @@ IntRect ToDeviceClip(const Rect& clip, const Vector& viewportScale)
             return -2147483647 - 1;
         return static_cast<std::int32_t>(halved);
     };
-    return IntRect(half(p1.x), half(p1.y), half(size.x), half(size.y));
+    IntRect device(half(p1.x), half(p1.y), half(size.x), half(size.y));
+    // A size of (0, 0) would switch clipping off: a clip that shrinks to nothing (an empty
+    // intersection, a sliver under one pixel) must hide everything instead.
+    if (device.size.x <= 0 && device.size.y <= 0 && !IsNoClip(clip))
+        device.size = IntegerVector(0, 1);
+    return device;
 }
 
 } // namespace Kavo

@@ -102,7 +102,8 @@ DebugList BuildDebugList(const ObjectPtr& root);
 HitTestList BuildInputList(const ObjectPtr& root);
 
 // The device clip of a clip rectangle: its corners scaled by the viewport scale, then halved
-// (scene units to render units) and truncated toward zero.
+// (scene units to render units) and truncated toward zero. Only the all-zero rectangle switches
+// clipping off; any other rectangle that leaves no pixel gives a clip that hides everything.
 IntRect ToDeviceClip(const Rect& clip, const Vector& viewportScale);
 
 } // namespace Kavo

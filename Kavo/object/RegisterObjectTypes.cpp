@@ -3,9 +3,14 @@
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
 #include "Kavo/object/Components/ChildControl.h"
+#include "Kavo/object/Components/CustomRender.h"
+#include "Kavo/object/Components/CustomUpdate.h"
 #include "Kavo/object/Components/Input.h"
+#include "Kavo/object/Components/Line.h"
 #include "Kavo/object/Components/Polygon.h"
 #include "Kavo/object/Components/Rectangle.h"
+#include "Kavo/object/Components/RenderClipping.h"
+#include "Kavo/object/Components/RenderOrder.h"
 #include "Kavo/object/Components/Script.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
@@ -16,6 +21,7 @@
 #include "Kavo/object/Components/Update/KeyChanger.h"
 #include "Kavo/object/Components/Update/SpriteAnimation.h"
 #include "Kavo/object/Components/Update/TextureAnimation.h"
+#include "Kavo/object/Components/ViewportAnchor.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/render/Sprite.h"
 
@@ -50,6 +56,12 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<SpriteAnimation>(factory, "Kavo::Components::SpriteAnimation");
     RegisterComponent<TextureAnimation>(factory, "Kavo::Components::TextureAnimation");
     RegisterComponent<ChildAnimation>(factory, "Kavo::Components::ChildAnimation");
+    RegisterComponent<RenderOrder>(factory, "Kavo::Components::RenderOrder");
+    RegisterComponent<RenderClipping>(factory, "Kavo::Components::RenderClipping");
+    RegisterComponent<Line>(factory, "Kavo::Components::Line");
+    RegisterComponentFromOwner<CustomRender>(factory, "Kavo::Components::CustomRender");
+    RegisterComponentFromOwner<CustomUpdate>(factory, "Kavo::Components::CustomUpdate");
+    RegisterComponent<ViewportAnchor>(factory, "Kavo::Components::ViewportAnchor");
 }
 
 void RegisterObjectTypes()

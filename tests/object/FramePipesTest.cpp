@@ -233,6 +233,9 @@ TEST(DeviceClipTest, ClipRectanglesAreScaledHalvedAndTruncated)
         {Kavo::Rect(10, 20, 110, 220), Kavo::Vector(1.5f, 0.5f), Kavo::IntRect(7, 5, 75, 50)},
         {Kavo::Rect(3.9f, -3.9f, 7.5f, 0), Kavo::Vector(1, 1), Kavo::IntRect(1, -1, 1, 1)},
         {Kavo::Rect(), Kavo::Vector(2, 2), Kavo::IntRect(0, 0, 0, 0)},
+        // A clip that leaves no pixel hides everything instead of switching clipping off.
+        {Kavo::Rect(10, 10, 9, 9), Kavo::Vector(1, 1), Kavo::IntRect(5, 5, 0, 1)},
+        {Kavo::Rect(10, 10, 11, 11), Kavo::Vector(1, 1), Kavo::IntRect(5, 5, 0, 1)},
         {Kavo::Rect(0, 0, 1e30f, -1e30f), Kavo::Vector(1, 1),
          Kavo::IntRect(0, 0, 2147483647, -2147483647 - 1)},
     };

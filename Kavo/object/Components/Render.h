@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kavo/application/Rect.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Object.h"
 
@@ -11,19 +12,50 @@ namespace Components
 // The base of every drawable component. The render pipe draws the Render components of its draw
 // list (FramePipes.h); creating and destroying one makes the game rebuild its draw lists. The
 // object's Render is the one added last.
+//
+// A component may have a clip rectangle of its own (global scene coordinates, drawn through the
+// render system's clip polygons), and may ask the draw list to switch rectangle clipping off
+// around it. An off-screen component draws nothing; a visible one asks IsOnScreen again only
+// every OnScreenRecheckDraws draws.
 class Render : public Spatial
 {
 public:
+    static constexpr int OnScreenRecheckDraws = 60;
+
     explicit Render(Object& owner);
+    // Reads "ClippingIgnore" and the own clip ("ClippingX", "ClippingY", "ClippingSizeX",
+    // "ClippingSizeY"; present only when both sizes are above 0).
     Render(Object& owner, const DataStorage& data);
     ~Render() override;
 
-    // Called by the render pipe: draws the component unless it is off.
+    int GetUsedmemory() const override;
+    void Save(DataStorage& data) const override;
+
+    // Called by the render pipe: draws the component unless it is off or off screen.
     void Draw();
+
+    // Takes effect when the draw lists are next built.
+    void SetClippingIgnore(bool ignore) { clippingIgnore = ignore; }
+    bool GetClippingIgnore() const { return clippingIgnore; }
+
+    bool HasClip() const { return hasClip; }
+    const Rect& GetClip() const { return clip; }
+    void SetClip(const Rect& rect);
+    void RemoveClip() { hasClip = false; }
 
 protected:
     // Issues the component's draw calls through the render system.
     virtual void DrawComponent() = 0;
+
+private:
+    bool TestOnScreen();
+    void DrawClipped();
+
+    Rect clip;
+    bool hasClip = false;
+    bool clippingIgnore = false;
+    bool onScreen = false;
+    int onScreenCountdown = 1;
 };
 
 } // namespace Components

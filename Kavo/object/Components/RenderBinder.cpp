@@ -11,8 +11,11 @@ void BindRender()
     if (!L)
         return;
     using namespace luabind;
+    using Components::Render;
     module(L)[namespace_("Kavo")[namespace_("Components")[
-        class_<Components::Render, Components::Spatial>("Render")
+        class_<Render, Components::Spatial>("Render")
+            .def("SetClippingIgnore", &Render::SetClippingIgnore)
+            .def("GetClippingIgnore", &Render::GetClippingIgnore)
     ]]];
 }
 
