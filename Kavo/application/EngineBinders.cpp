@@ -77,8 +77,8 @@
     /* BINDER("ListBox", BindListBox) */                   \
     /* BINDER("Board", BindBoard) */                       \
     /* BINDER("ViewportAnchor", BindViewportAnchor) */     \
-    /* BINDER("SpatialGrid", BindSpatialGrid) */           \
-    /* BINDER("SpatialGridElement", BindSpatialGridElement) */ \
+    BINDER("SpatialGrid", BindSpatialGrid)                 \
+    BINDER("SpatialGridElement", BindSpatialGridElement)   \
     /* BINDER("CustomRender", BindCustomRender) */         \
     /* BINDER("CustomUpdate", BindCustomUpdate) */         \
     /* BINDER("TextureAnimation", BindTextureAnimation) */ \

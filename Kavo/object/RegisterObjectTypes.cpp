@@ -7,6 +7,8 @@
 #include "Kavo/object/Components/Polygon.h"
 #include "Kavo/object/Components/Rectangle.h"
 #include "Kavo/object/Components/Script.h"
+#include "Kavo/object/Components/SpatialGrid.h"
+#include "Kavo/object/Components/SpatialGridElement.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
@@ -38,6 +40,8 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
     RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
     RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
+    RegisterComponentFromData<SpatialGrid>(factory, "Kavo::Components::SpatialGrid");
+    RegisterComponent<SpatialGridElement>(factory, "Kavo::Components::SpatialGridElement");
 }
 
 void RegisterObjectTypes()
