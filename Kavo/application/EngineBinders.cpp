@@ -72,7 +72,7 @@
     BINDER("Render", BindRender)                           \
     BINDER("Update", BindUpdate)                           \
     BINDER("InputEvent", BindInputEvent)            \
-    /* BINDER("ObjectGrid", BindObjectGrid) */             \
+    BINDER("ObjectGrid", BindObjectGrid)                   \
     /* BINDER("TextBox", BindTextBox) */                   \
     /* BINDER("ListBox", BindListBox) */                   \
     /* BINDER("Board", BindBoard) */                       \
@@ -84,7 +84,7 @@
     /* BINDER("TextureAnimation", BindTextureAnimation) */ \
     /* BINDER("Video", BindVideo) */                       \
     /* BINDER("ChildPipesChanger", BindChildPipesChanger) */ \
-    /* BINDER("ObjectGridCell", BindObjectGridCell) */     \
+    BINDER("ObjectGridCell", BindObjectGridCell)           \
     BINDER("Anchor", BindAnchor)                     \
     BINDER("RenderTexture", BindRenderTexture)             \
     /* BINDER("IControl", BindIControl) */                 \

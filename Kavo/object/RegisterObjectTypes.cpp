@@ -13,6 +13,7 @@
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/ObjectGrid.h"
 #include "Kavo/render/Sprite.h"
 
 namespace Kavo
@@ -31,6 +32,9 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterValueClass<Kavo::Sprite, const TextureHandle&, const IntRect&>(factory, "Kavo::Sprite");
     RegisterValueClass<Profile, const std::string&>(factory, "Kavo::Profile");
     RegisterObjectClass<Object, const std::string&>(factory, "Kavo::Object");
+    RegisterObjectClass<ObjectGrid>(factory, "Kavo::ObjectGrid");
+    RegisterObjectClass<ObjectGrid, const std::string&>(factory, "Kavo::ObjectGrid");
+    RegisterObjectClass<ObjectGrid, const Vector&>(factory, "Kavo::ObjectGrid");
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
