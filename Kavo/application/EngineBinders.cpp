@@ -65,8 +65,8 @@
     BINDER("Script", BindScript)                           \
     /* BINDER("PipesChanger", BindPipesChanger) */         \
     BINDER("ChildControl", BindChildControl)               \
-    /* BINDER("Action", BindAction) */                     \
-    /* BINDER("IAction", BindIAction) */                   \
+    BINDER("Action", BindAction)                           \
+    BINDER("IAction", BindIAction)                         \
     /* BINDER("RenderClipping", BindRenderClipping) */     \
     /* BINDER("RenderOrder", BindRenderOrder) */           \
     BINDER("Render", BindRender)                           \
@@ -88,7 +88,7 @@
     BINDER("Anchor", BindAnchor)                     \
     BINDER("RenderTexture", BindRenderTexture)             \
     /* BINDER("IControl", BindIControl) */                 \
-    /* BINDER("Temporal", BindTemporal) */                 \
+    BINDER("Temporal", BindTemporal)                       \
     /* BINDER("IChanger", BindIChanger) */                 \
     BINDER("ScriptProxy", BindScriptProxy)                 \
     BINDER("RenderTypes", BindRenderTypes)                 \

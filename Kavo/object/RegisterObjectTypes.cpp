@@ -12,6 +12,7 @@
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
+#include "Kavo/object/Components/Update/Action/Action.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/ObjectGrid.h"
 #include "Kavo/render/Sprite.h"
@@ -38,6 +39,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
+    RegisterComponentFromOwner<Action>(factory, "Kavo::Components::Action");
     RegisterComponent<Input>(factory, "Kavo::Components::Input");
     RegisterComponent<Script>(factory, "Kavo::Components::Script");
     RegisterComponent<ChildControl>(factory, "Kavo::Components::ChildControl");
