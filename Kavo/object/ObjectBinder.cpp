@@ -2,6 +2,8 @@
 #include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/Spatial.h"
+#include "Kavo/object/Components/Update/Action/Action.h"
+#include "Kavo/object/DelayedAction.h"
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
@@ -21,6 +23,11 @@ namespace
 
 using Components::ComponentKind;
 using Components::IComponent;
+
+Components::Action* ScheduleCall(Object& object, float delay, const luabind::object& function)
+{
+    return AddAction(object, delay, function);
+}
 
 ObjectPtr SharedFromThis(Object& object) { return object.LockSelf(); }
 
@@ -155,6 +162,7 @@ void BindObject()
     using namespace luabind;
     module(L)[
         class_<Object, DataDriven, ObjectPtr>("Object")
+            .def("AddAction", &ScheduleCall)
             .def("shared_from_this", &SharedFromThis)
             .def("AttachTo", &AttachTo)
             .def("Detach", &Object::Detach)
