@@ -60,10 +60,10 @@
     /* BINDER("Audio", BindAudio) */                       \
     /* BINDER("SpriteAnimation", BindSpriteAnimation) */   \
     /* BINDER("ChildAnimation", BindChildAnimation) */     \
-    /* BINDER("KeyChanger", BindKeyChanger) */             \
+    BINDER("KeyChanger", BindKeyChanger)                   \
     BINDER("DataDriven", BindDataDriven)                   \
     BINDER("Script", BindScript)                           \
-    /* BINDER("PipesChanger", BindPipesChanger) */         \
+    BINDER("PipesChanger", BindPipesChanger)               \
     BINDER("ChildControl", BindChildControl)               \
     BINDER("Action", BindAction)                           \
     BINDER("IAction", BindIAction)                         \
@@ -89,7 +89,7 @@
     BINDER("RenderTexture", BindRenderTexture)             \
     /* BINDER("IControl", BindIControl) */                 \
     BINDER("Temporal", BindTemporal)                       \
-    /* BINDER("IChanger", BindIChanger) */                 \
+    BINDER("IChanger", BindIChanger)                       \
     BINDER("ScriptProxy", BindScriptProxy)                 \
     BINDER("RenderTypes", BindRenderTypes)                 \
     /* BINDER("Cell", BindCell) */                         \

@@ -13,6 +13,7 @@
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/Components/Update/Action/Action.h"
+#include "Kavo/object/Components/Update/KeyChanger.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/ObjectGrid.h"
 #include "Kavo/render/Sprite.h"
@@ -40,6 +41,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
     RegisterComponentFromOwner<Action>(factory, "Kavo::Components::Action");
+    RegisterComponent<KeyChanger>(factory, "Kavo::Components::KeyChanger");
     RegisterComponent<Input>(factory, "Kavo::Components::Input");
     RegisterComponent<Script>(factory, "Kavo::Components::Script");
     RegisterComponent<ChildControl>(factory, "Kavo::Components::ChildControl");
