@@ -1,4 +1,5 @@
 #include "Kavo/application/LuaCallback.h"
+#include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/Spatial.h"
@@ -126,6 +127,20 @@ void SetUpdate(Object::Pipes& pipes, const Switch& value) { pipes.update = value
 void SetRender(Object::Pipes& pipes, const Switch& value) { pipes.render = value; }
 void SetInput(Object::Pipes& pipes, const Switch& value) { pipes.input = value; }
 
+using Composition = Object::AfterEffectsCompositionUglyStructureWorkaround;
+
+// A handle that raises "... is destroyed" once the record is replaced or its object goes.
+luabind::object GetAnimation(const Object& object, lua_State* L)
+{
+    Composition* record = object.GetAnimation();
+    if (!record)
+        return luabind::object();
+    return luabind::object(L, LuaHandle<Composition>(record, record->GetLifeline()));
+}
+
+Composition::Callback& GetOnFinish(Composition& record) { return record.onFinish; }
+void SetOnFinish(Composition& record, const Composition::Callback& callback) { record.onFinish = callback; }
+
 bool IsSame(const Object* first, const Object* second) { return first == second; }
 
 // Loading, saving and creating by type name.
@@ -191,6 +206,7 @@ void BindObject()
             .def("GetAudioComponents", &GetAudioComponents)
             .def("SetIgnoreOnPush", &IgnoreComponentOnPush)
             .def("SetIgnoreOnPush", &IgnoreChildOnPush)
+            .def("GetAnimation", &GetAnimation)
             .def("SetOnDetach", &SetOnDetach)
             .property("OnDetach", &GetEmptyCallback)
             .property("pipes", &GetPipes)
@@ -204,7 +220,14 @@ void BindObject()
                 class_<Object::Pipes>("Pipes")
                     .property("update", &GetUpdate, &SetUpdate)
                     .property("render", &GetRender, &SetRender)
-                    .property("input", &GetInput, &SetInput)
+                    .property("input", &GetInput, &SetInput),
+                class_<Composition>("AfterEffectsCompositionUglyStructureWorkaround")
+                    .def("IsActive", &Composition::IsActive)
+                    .def("Reset", &Composition::Reset)
+                    .def("RewindToEnd", &Composition::RewindToEnd)
+                    .property("OnFinish", &GetOnFinish, &SetOnFinish)
+                    .property("in_point", &Composition::GetInPoint, &Composition::SetInPoint)
+                    .property("out_point", &Composition::GetOutPoint, &Composition::SetOutPoint)
             ],
         RegisterVector<ObjectPtr>("vector_PObject"),
         def("CreateObject", &CreateEmptyObject),
