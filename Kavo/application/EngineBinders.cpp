@@ -58,8 +58,8 @@
     BINDER("Alpha", BindAlpha)                       \
     BINDER("TextureBinder", BindTexture)                   \
     /* BINDER("Audio", BindAudio) */                       \
-    /* BINDER("SpriteAnimation", BindSpriteAnimation) */   \
-    /* BINDER("ChildAnimation", BindChildAnimation) */     \
+    BINDER("SpriteAnimation", BindSpriteAnimation)         \
+    BINDER("ChildAnimation", BindChildAnimation)           \
     BINDER("KeyChanger", BindKeyChanger)                   \
     BINDER("DataDriven", BindDataDriven)                   \
     BINDER("Script", BindScript)                           \
@@ -81,9 +81,9 @@
     BINDER("SpatialGridElement", BindSpatialGridElement)   \
     /* BINDER("CustomRender", BindCustomRender) */         \
     /* BINDER("CustomUpdate", BindCustomUpdate) */         \
-    /* BINDER("TextureAnimation", BindTextureAnimation) */ \
+    BINDER("TextureAnimation", BindTextureAnimation)       \
     /* BINDER("Video", BindVideo) */                       \
-    /* BINDER("ChildPipesChanger", BindChildPipesChanger) */ \
+    BINDER("ChildPipesChanger", BindChildPipesChanger) \
     BINDER("ObjectGridCell", BindObjectGridCell)           \
     BINDER("Anchor", BindAnchor)                     \
     BINDER("RenderTexture", BindRenderTexture)             \

@@ -32,9 +32,10 @@ void UpdateObject(Object& object, float dt)
         game->InvalidateRenderLists();
     bool skipOwnUpdate = false;
     Object::AfterEffectsCompositionUglyStructureWorkaround* composition = object.GetAnimation();
+    ObjectPtr held; // a composition's finish callback may let the object go
     if (composition && composition->GetOutPoint() > composition->GetInPoint())
     {
-        const ObjectPtr held = object.LockSelf(); // a finish callback may let it go
+        held = object.LockSelf();
         const auto step = composition->Step(dt);
         if (step.stopChildren)
             return;

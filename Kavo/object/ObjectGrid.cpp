@@ -87,6 +87,12 @@ void ObjectGrid::Init(std::uint32_t columnCount, std::uint32_t rowCount)
 {
     if (!GetTransform())
         AddComponent<Components::Transform>("Transform");
+    // A grid loaded again starts afresh: the cells it had leave it.
+    const std::vector<Column> previous = std::move(columns);
+    for (const Column& column : previous)
+        for (const ObjectGridCellPtr& cell : column)
+            DropCell(*cell);
+    hotPoint = Vector();
     columns.assign(1, Column{MakeCell(GridCoord{0, 0}, defaultCellSize, Vector(), cellsAutoSize)});
     columnWidths.assign(1, defaultCellSize.x);
     rowHeights.assign(1, defaultCellSize.y);

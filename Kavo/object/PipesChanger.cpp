@@ -90,13 +90,14 @@ float PipesChanger::GetDuration() const
 
 const bool* PipesChanger::ValueAt(const KeyList& keys, float at)
 {
-    if (keys.empty() || at < keys.front().time)
+    if (keys.empty())
         return nullptr;
+    if (at <= keys.front().time)
+        return &keys.front().value;
     if (at >= keys.back().time)
         return &keys.back().value;
-    // The first key at or after the time; at the first key's own time that is the first key.
     auto next = std::find_if(keys.begin(), keys.end(), [at](const Key& key) { return key.time >= at; });
-    return next == keys.begin() ? &next->value : &std::prev(next)->value;
+    return &std::prev(next)->value;
 }
 
 void PipesChanger::Update(float dt, Object& object)

@@ -42,8 +42,8 @@ public:
     };
     using KeyList = std::vector<Key>;
 
-    // The value of a list at a time: null before the first key, the first key's value at its own
-    // time, else the value of the last key before the time (the last key's from its time on).
+    // The value of a list at a time: null for an empty list; at or before the first key the first
+    // key's value, else the value of the last key before the time (the last key's from its time on).
     static const bool* ValueAt(const KeyList& keys, float at);
 
 private:

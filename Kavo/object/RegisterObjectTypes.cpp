@@ -13,7 +13,11 @@
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/Components/Update/Action/Action.h"
+#include "Kavo/object/Components/Update/ChildAnimation.h"
+#include "Kavo/object/Components/Update/ChildPipesChanger.h"
 #include "Kavo/object/Components/Update/KeyChanger.h"
+#include "Kavo/object/Components/Update/SpriteAnimation.h"
+#include "Kavo/object/Components/Update/TextureAnimation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/ObjectGrid.h"
 #include "Kavo/render/Sprite.h"
@@ -42,6 +46,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
     RegisterComponentFromOwner<Action>(factory, "Kavo::Components::Action");
     RegisterComponent<KeyChanger>(factory, "Kavo::Components::KeyChanger");
+    RegisterComponentFromData<ChildPipesChanger>(factory, "Kavo::Components::ChildPipesChanger");
     RegisterComponent<Input>(factory, "Kavo::Components::Input");
     RegisterComponent<Script>(factory, "Kavo::Components::Script");
     RegisterComponent<ChildControl>(factory, "Kavo::Components::ChildControl");
@@ -50,6 +55,9 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
     RegisterComponentFromData<SpatialGrid>(factory, "Kavo::Components::SpatialGrid");
     RegisterComponent<SpatialGridElement>(factory, "Kavo::Components::SpatialGridElement");
+    RegisterComponent<SpriteAnimation>(factory, "Kavo::Components::SpriteAnimation");
+    RegisterComponent<TextureAnimation>(factory, "Kavo::Components::TextureAnimation");
+    RegisterComponent<ChildAnimation>(factory, "Kavo::Components::ChildAnimation");
 }
 
 void RegisterObjectTypes()

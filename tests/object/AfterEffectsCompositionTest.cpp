@@ -2,6 +2,7 @@
 
 #include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/object/Components/Transform.h"
+#include "Kavo/object/Components/Update/ChildAnimation.h"
 #include "Kavo/object/Components/Update/KeyChanger.h"
 #include "Kavo/object/FramePipes.h"
 #include "Kavo/resources/Model.h"
@@ -191,7 +192,20 @@ TEST_F(AfterEffectsCompositionTest, SetTimeDrivesTheChangerAndTheLayers)
     // The looping layer wraps the clock by its out point for itself and the layers after it.
     EXPECT_EQ(0, comp->GetChild("A->C")->GetAnimation()->GetTime());
 
+    // The child animation of "B" (0.5 to 2) over five frames, at progress one half.
+    ObjectPtr b = comp->GetChild("B");
+    for (int frame = 0; frame < 5; ++frame)
+        MakeObject("frame" + std::to_string(frame), b);
+    auto* frames = b->AddComponent<Kavo::Components::ChildAnimation>("Kavo::Components::ChildAnimation");
+    comp->GetAnimation()->SetTime(1.25f);
+    EXPECT_EQ(2, frames->GetIndex());
+    EXPECT_TRUE(frames->enabled.Get());
+    comp->GetAnimation()->SetTime(2.5f);
+    EXPECT_EQ(4, frames->GetIndex());
+    EXPECT_FALSE(frames->enabled.Get());
+
     comp->GetAnimation()->Reset(false);
+    EXPECT_EQ(0, frames->GetIndex());
     EXPECT_EQ(0, a->GetAnimation()->GetTime());
     EXPECT_TRUE(changer->enabled.Get());
     comp->GetAnimation()->RewindToEnd();

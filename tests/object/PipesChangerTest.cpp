@@ -38,7 +38,7 @@ TEST(PipesChangerKeys, AKeyHoldsFromJustAfterItsTimeUpToTheNextKey)
         {&blink, 0, 1},       // at the first key's own time: the first key's value
         {&blink, 0.25f, 1},   {&blink, 0.5f, 1}, // held up to and including the next key's time
         {&blink, 0.625f, 0},  {&blink, 1, 1},    {&blink, 2, 1},
-        {&late, 0.125f, -1},  // before the first key nothing is set
+        {&late, 0.125f, 0},   // before the first key: the first key's value
         {&late, 0.25f, 0},    {&late, 0.5f, 0},  {&late, 1, 1},
     };
     for (const Case& c : cases)
@@ -142,7 +142,8 @@ TEST_F(PipesChangerTest, TheLastKeyOfTheLongestListEndsTheCycleWithoutBeingSet)
     }
 }
 
-// The changer of a paused child still runs: here it pauses its own object and nothing wakes it.
+// The changer of a paused child still runs: here it pauses its own object and nothing wakes it
+// (the key at 1 ends the cycle and is never set).
 TEST_F(PipesChangerTest, AChangerKeepsRunningWhileItsObjectIsPaused)
 {
     ObjectPtr sleeper = MakeObject("Sleeper", Root());
@@ -151,13 +152,11 @@ TEST_F(PipesChangerTest, AChangerKeepsRunningWhileItsObjectIsPaused)
     sleeper->pipes.changer->SetUpdatePipeKey(false, 0.25f);
     sleeper->pipes.changer->SetUpdatePipeKey(true, 1);
 
-    Kavo::RunUpdatePipe(Root(), 0.125f);
-    EXPECT_TRUE(sleeper->pipes.update.Get()) << "nothing is set before the first key";
     for (int frame = 0; frame < 16; ++frame)
         Kavo::RunUpdatePipe(Root(), 0.125f);
     EXPECT_FALSE(sleeper->pipes.update.Get());
-    EXPECT_EQ(2.125f, sleeper->pipes.changer->GetTime()) << "the changer ran on every frame";
-    EXPECT_EQ(2, probe->ticks) << "updated at 0.125 and 0.25, paused from then on";
+    EXPECT_EQ(2.0f, sleeper->pipes.changer->GetTime()) << "the changer ran on every frame";
+    EXPECT_EQ(1, probe->ticks) << "updated in the first frame, which its changer ends paused";
 }
 
 TEST_F(PipesChangerTest, AChangerWakesItsPausedObjectForTheNextFrame)

@@ -1,6 +1,7 @@
 #include "Kavo/object/Components/AnimationProgress.h"
 
-#include "Kavo/object/Components/IComponent.h"
+#include "Kavo/object/Components/Update/ChildAnimation.h"
+#include "Kavo/object/Components/Update/SpriteAnimation.h"
 
 namespace Kavo
 {
@@ -9,8 +10,10 @@ namespace Components
 
 void SetAnimationProgress(IComponent& component, float progress)
 {
-    (void)component;
-    (void)progress;
+    if (auto* sprite = dynamic_cast<SpriteAnimation*>(&component))
+        sprite->SetProgressTo(progress);
+    else if (auto* child = dynamic_cast<ChildAnimation*>(&component))
+        child->SetProgressTo(progress);
 }
 
 } // namespace Components

@@ -12,8 +12,12 @@ namespace
 using Components::KeyChanger;
 using AlphaKey = KeyChanger::AlphaKey;
 
-// Reading gives the changer's own callback (a script's "Set" changes it); assigning copies.
-KeyChanger::Callback& GetOnFinish(KeyChanger& changer) { return changer.OnFinish; }
+// Reading gives the changer's own callback (a script's "Set" changes it), through a handle that
+// raises a Lua error once the changer has left its object; assigning copies.
+LuaHandle<KeyChanger::Callback> GetOnFinish(KeyChanger& changer)
+{
+    return LuaHandle<KeyChanger::Callback>(&changer.OnFinish, changer.GetLifeline());
+}
 void SetOnFinish(KeyChanger& changer, const KeyChanger::Callback& callback) { changer.OnFinish = callback; }
 
 // An iterator over a copy of the alpha keys: what the loop body does to the changer cannot

@@ -1,7 +1,10 @@
 #include "tests/object/ObjectTestSupport.h"
 
 #include "Kavo/object/Components/Transform.h"
+#include "Kavo/object/Components/Update/Action/Action.h"
 #include "Kavo/object/Components/Update/KeyChanger.h"
+#include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/RegisterObjectTypes.h"
 #include "Kavo/resources/DataStorage.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestGame.h"
@@ -316,12 +319,14 @@ TEST_F(KeyChangerTest, ScriptsBuildAndReadKeys)
             "changer:SetKey(Scale(2), 0.25)\n"
             "changer:SetKey(Angle(1), 0.25)\n"
             "changer:SetForwardMode(false)\n"
+            "changer:SetRemoveOnFinish(true)\n"
+            "period = changer:GetUpdatePeriod()\n"
             "ended = 0\n"
             "changer.OnFinish:Set(function() ended = ended + 1 end)\n"
             "times = {}\n"
             "for key in changer:GetAlphaKeys() do times[#times + 1] = key.time .. '=' .. key.alpha.value end\n"
             "duration = changer:GetDuration()\n",
-            {"changer", "ended", "times", "duration"});
+            {"changer", "ended", "times", "duration", "period"});
     EXPECT_EQ("", reports.Take());
     EXPECT_EQ(0.5f, Eval<float>("duration"));
     EXPECT_EQ((std::vector<std::string>{"0.25=0.5"}), LuaStrings("times"));
@@ -332,6 +337,57 @@ TEST_F(KeyChangerTest, ScriptsBuildAndReadKeys)
     RunObjectLua("changer:SetTime(1)");
     EXPECT_EQ(1, Eval<int>("ended"));
     EXPECT_EQ(0.0f, transform->GetPosition().x) << "a backward run ends where it began";
+    EXPECT_FALSE(object->HasComponent("Changer"));
+    EXPECT_EQ(0.0f, Eval<float>("period"));
+}
+
+TEST_F(KeyChangerTest, ACallbackAScriptKeepsAfterItsComponentWentRaisesAnError)
+{
+    ScopedLuaGlobals lua;
+    ScriptReports reports;
+    Kavo::Components::Action* action =
+        Kavo::Components::AddAction(*object, "Delayed", "kept callback", Kavo::Components::Action::Callback(), 0);
+    lua.Set("changer", changer);
+    lua.Set("action", action);
+    lua.Run("changerFinish, actionFinish = changer.OnFinish, action.OnFinish", {"changerFinish", "actionFinish"});
+    object->RemoveComponent("Changer");
+    object->RemoveComponent("Delayed");
+    Kavo::ScriptManager::GetInstance()->CollectGarbage();
+    RunObjectLua("changerFinish:Set(function() end)");
+    RunObjectLua("actionFinish:Set(function() end)");
+    const std::string reported = reports.Take();
+    EXPECT_NE(std::string::npos, reported.find("KeyChanger is not attached")) << reported;
+    EXPECT_NE(std::string::npos, reported.find("Action is not attached")) << reported;
+}
+
+TEST_F(KeyChangerTest, AChangerFromARecordWaitsItsDelayThenRunsAndGoes)
+{
+    Kavo::ObjectFactory factory;
+    Kavo::RegisterObjectTypes(factory);
+    Kavo::DataStorage record;
+    record.Set("Delay", 0.125f);
+    record.Set("RemoveOnFinish", true);
+    Kavo::DataStorage::DataList keys(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        keys[i].Set("Type", std::string("Vector"));
+        keys[i].Set("Time", 0.5f * float(i));
+        keys[i].Set("X", 8.0f * float(i));
+    }
+    record.SetDataArray("Keys", keys);
+    object->RemoveComponent("Changer");
+    auto made = factory.CreateComponent("Kavo::Components::KeyChanger", *object, record);
+    ASSERT_NE(nullptr, made);
+    ASSERT_NE(nullptr, object->AddComponent(made.release(), "Changer"));
+    std::vector<float> seen;
+    for (int i = 0; i < 7; ++i)
+    {
+        game.Update(0.125f);
+        seen.push_back(transform->GetPosition().x);
+    }
+    // Three updates of the enabling action, then 2, 4, 6 and the end at 8.
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 2, 4, 6, 8}), seen);
+    EXPECT_TRUE(object->GetComponentMap().size() == 1u) << "only the Transform is left";
 }
 
 } // namespace

@@ -7,8 +7,12 @@ namespace Kavo
 namespace
 {
 
-// The action's own callback: a script's "Set" changes what the action calls.
-Components::Action::Callback& GetOnFinish(Components::Action& action) { return action.OnFinish; }
+// The action's own callback: a script's "Set" changes what the action calls. The handle raises a
+// Lua error once the action has left its object.
+LuaHandle<Components::Action::Callback> GetOnFinish(Components::Action& action)
+{
+    return LuaHandle<Components::Action::Callback>(&action.OnFinish, action.GetLifeline());
+}
 
 } // namespace
 
