@@ -82,6 +82,10 @@ TEST_F(ObjectGridTest, LoadedGridLaysOutItsCells)
     EXPECT_FALSE(loaded->GetAutoResize());
     EXPECT_EQ(Vector(30, 40), loaded->GetSize());
 
+    loaded->PullDataFrom(loaded->GetModel(), false); // loaded again: the same layout, no cells left over
+    EXPECT_EQ(6u, loaded->GetChildren()->size());
+    EXPECT_EQ((std::vector<Vector>{{0, 0}, {10, 0}, {20, 0}, {0, 20}, {10, 20}, {20, 20}}), CellPositions(*loaded));
+
     loaded->AppendRow(false);
     loaded->SetAutoResize(true);
     loaded->PushData(false, false);
