@@ -46,7 +46,7 @@ public:
 
     // The text the start-up scripts gave in APPLICATION_TITLE_POSTFIX; the window title is the
     // localized "TITLE" followed by it.
-    const std::wstring& GetTitlePostfix() const { return titlePostfix; }
+    std::wstring GetTitlePostfix() const override { return titlePostfix; }
     // The localized "TITLE" (when the texts have it) followed by the postfix.
     std::wstring ComposeTitle() const;
 

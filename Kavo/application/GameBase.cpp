@@ -88,14 +88,18 @@ void GameBase::Shutdown()
 
 void GameBase::Update(float dt)
 {
-    if (sceneRoot)
-        RunUpdatePipe(sceneRoot, dt);
-    if (utilityRoot)
-        RunUpdatePipe(utilityRoot, dt);
-    if (cursorsRoot)
-        RunUpdatePipe(cursorsRoot, dt);
+    UpdateTree(sceneRoot, dt);
+    UpdateTree(utilityRoot, dt);
+    UpdateTree(cursorsRoot, dt);
     UpdateSpatialComponentUnderMouse();
     MoveDebugCamera(dt);
+}
+
+// The pass itself does not look at the root's own switch; the focus lock holds it off.
+void GameBase::UpdateTree(const ObjectPtr& root, float dt)
+{
+    if (root && root->pipes.update.Get())
+        RunUpdatePipe(root, dt);
 }
 
 void GameBase::MoveDebugCamera(float dt)
@@ -156,10 +160,6 @@ void GameBase::OnFocusGain()
 {
     CallScriptGlobalIfDefined("OnFocusGain");
     focusLock.Reset();
-}
-
-void GameBase::OnFilesDropped(const std::vector<std::wstring>&)
-{
 }
 
 ObjectPtr GameBase::GetObject(const std::string& path) const

@@ -40,27 +40,26 @@ public:
 
     // Builds the three roots: the cursors and the scene root with a "Transform" and an "Input", the
     // utility-objects root with a Transform only.
-    virtual void Init();
+    void Init() override;
     // Forgets the Spatial under the mouse and releases the roots.
-    virtual void Shutdown();
+    void Shutdown() override;
     // Updates the three trees, finds the Spatial under the mouse, moves the debug camera.
-    virtual void Update(float dt);
-    virtual void Render();
+    void Update(float dt) override;
+    void Render() override;
     // Lets scripts know ("OnFocusLost"/"OnFocusGain") and holds the scene's updates off while the
     // window is in the background.
-    virtual void OnFocusLost();
-    virtual void OnFocusGain();
+    void OnFocusLost() override;
+    void OnFocusGain() override;
     // Routes one event: focus drop on a press outside the focused object, the focused component or
     // the scene, the Spatial under the mouse, then the cursors root (its answer is the result).
-    virtual bool OnInputEvent(const InputEvent& event);
-    virtual void OnFilesDropped(const std::vector<std::wstring>& paths);
+    bool OnInputEvent(InputEvent& event) override;
     // The topmost Spatial of the tree whose box holds the point and whose own test passes.
     virtual Components::Spatial* FindSpatialComponentAt(const ObjectPtr& tree, const Vector& point,
                                                         HitTestListCache& hitTestList);
 
     ObjectPtr GetRootObject() const override { return sceneRoot; }
-    const ObjectPtr& GetUtilityObjectsRoot() const { return utilityRoot; }
-    const ObjectPtr& GetCursorsRoot() const { return cursorsRoot; }
+    ObjectPtr GetUtilityObjectsRoot() const override { return utilityRoot; }
+    ObjectPtr GetCursorsRoot() const override { return cursorsRoot; }
     // The scene root's descendant on a "->" path; empty when there is none.
     ObjectPtr GetObject(const std::string& path) const;
 
@@ -96,6 +95,7 @@ private:
     void DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse);
     bool DeliverToCursors(const InputEvent& event, const Vector& mouse);
     void RunHoverPass();
+    static void UpdateTree(const ObjectPtr& root, float dt);
     void MoveDebugCamera(float dt);
     bool IsDebugRender() const;
     Vector GetMousePosition() const;

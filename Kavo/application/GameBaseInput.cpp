@@ -39,7 +39,7 @@ void GameBase::SetFocusDropHandler(const FocusDropHandler& handler)
     FocusDropHandlerSlot() = handler;
 }
 
-bool GameBase::OnInputEvent(const InputEvent& event)
+bool GameBase::OnInputEvent(InputEvent& event)
 {
     const Vector mouse = GetMousePosition();
     if (event.type == InputEventType::MouseDown)
