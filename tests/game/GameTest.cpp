@@ -1,5 +1,5 @@
 #include "GameTestSupport.h"
-#include "LuaTestSupport.h"
+#include "tests/application/LuaTestSupport.h"
 
 #include "Kavo/application/Game.h"
 #include "Kavo/application/Localization.h"
