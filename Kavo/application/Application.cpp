@@ -24,6 +24,8 @@
 
 #include "platform/theoraplayer/TheoraVideoManager.h"
 
+#include <boost/make_shared.hpp>
+
 #include <sstream>
 
 namespace Kavo
@@ -335,7 +337,7 @@ void Application::SetLocalization(const std::string& code)
                 storage->MovePackage(package, before);
         }
     }
-    localization = std::make_unique<Localization>(code);
+    localization = boost::make_shared<Localization>(code);
     if (game)
         game->ReloadFonts();
     if (OnLocalizationChange)

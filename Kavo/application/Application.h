@@ -86,6 +86,8 @@ public:
     AudioManager* GetAudioManager() const { return audioManager.get(); }
     TextureDecoderList* GetTextureDecoders() const { return textureDecoders.get(); }
     Localization* GetLocalization() const { return localization.get(); }
+    // What scripts hold: a language switch never leaves them a deleted localization.
+    const boost::shared_ptr<Localization>& GetSharedLocalization() const { return localization; }
     ObjectFactory* GetObjectFactory() const { return objectFactory.get(); }
     FileSystemPackage* GetUserDataPackage() const { return userDataPackage.get(); }
     WorkerPool& GetWorkers() { return *workers; }
@@ -175,7 +177,7 @@ private:
     std::unique_ptr<RenderSystem> renderSystem;
     std::unique_ptr<TextureDecoderList> textureDecoders;
     std::unique_ptr<InputSystem> inputSystem;
-    std::unique_ptr<Localization> localization;
+    boost::shared_ptr<Localization> localization;
     std::unique_ptr<TheoraVideoManager> videoManager;
     Mouse mouse;
     bool systemCursorVisible = true;
