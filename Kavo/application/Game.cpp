@@ -144,28 +144,18 @@ void Game::ReadDebugLevel()
     ScriptManager* scripts = ScriptManager::GetInstance();
     if (!GetHost() || !scripts->HasGlobal("DEBUG_LEVEL"))
         return;
-    const int level = scripts->GetGlobalInt("DEBUG_LEVEL", GameHost::CheatNone);
-    GetHost()->SetCheatLevel(std::min(std::max(level, int(GameHost::CheatNone)), int(GameHost::CheatDebug)));
+    const int level = scripts->GetGlobalInt("DEBUG_LEVEL", CheatLevel::None);
+    GetHost()->SetCheatLevel(CheatLevel::Type(std::min(std::max(level, int(CheatLevel::None)), int(CheatLevel::Debug))));
 }
 
-// The application sets the title to the localized "TITLE" after the game's start-up; the postfix
-// is kept so that the final title is that text followed by it. The title is set here too, for a
-// host that sets none afterwards.
+// Appended to the title found now; the application puts the localized "TITLE" in front of it once
+// the start-up is done.
 void Game::ReadTitlePostfix()
 {
     ScriptManager* scripts = ScriptManager::GetInstance();
-    if (!scripts->HasGlobal("APPLICATION_TITLE_POSTFIX"))
+    if (!GetHost() || !scripts->HasGlobal("APPLICATION_TITLE_POSTFIX"))
         return;
-    titlePostfix = Utf8ToWide(scripts->GetGlobalString("APPLICATION_TITLE_POSTFIX"));
-    if (GetHost())
-        GetHost()->SetTitle(ComposeTitle());
-}
-
-std::wstring Game::ComposeTitle() const
-{
-    Localization* texts = GetHost() ? GetHost()->GetLocalization() : nullptr;
-    std::wstring title = texts && texts->HasWord("TITLE") ? texts->GetText("TITLE") : std::wstring();
-    return title + titlePostfix;
+    GetHost()->SetTitle(GetHost()->GetTitle() + Utf8ToWide(scripts->GetGlobalString("APPLICATION_TITLE_POSTFIX")));
 }
 
 void Game::AddCursors()

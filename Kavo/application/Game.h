@@ -44,12 +44,6 @@ public:
     // clears the user shader.
     void SetGrayscaleShaderEnabled(bool enabled);
 
-    // The text the start-up scripts gave in APPLICATION_TITLE_POSTFIX; the window title is the
-    // localized "TITLE" followed by it.
-    std::wstring GetTitlePostfix() const override { return titlePostfix; }
-    // The localized "TITLE" (when the texts have it) followed by the postfix.
-    std::wstring ComposeTitle() const;
-
     // Until it is set, the mute leaves every sound as it is.
     static void SetVolumeAccess(const VolumeAccess& access);
 
@@ -75,5 +69,4 @@ private:
 
     SavedVolumes savedVolumes;
     std::unique_ptr<Kavo::Shader> grayscaleShader;
-    std::wstring titlePostfix;
 };

@@ -1,6 +1,6 @@
 #include "Kavo/application/GameBase.h"
 
-#include "Kavo/application/GameHost.h"
+#include "Kavo/application/ApplicationGameHost.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/ScriptManager.h"
@@ -43,7 +43,7 @@ void CallScriptGlobalIfDefined(const char* name)
 
 } // namespace
 
-GameBase::GameBase()
+GameBase::GameBase() : host(&ApplicationGameHost::GetInstance())
 {
     SetGame(this);
 }
@@ -104,7 +104,7 @@ void GameBase::UpdateTree(const ObjectPtr& root, float dt)
 
 void GameBase::MoveDebugCamera(float dt)
 {
-    if (GetCheatLevel() != GameHost::CheatDebug || !IsKeyDown(KeyCode::Control) || !sceneRoot)
+    if (GetCheatLevel() != CheatLevel::Debug || !IsKeyDown(KeyCode::Control) || !sceneRoot)
         return;
     Components::Transform* camera = sceneRoot->GetTransform();
     if (!camera)
@@ -136,7 +136,7 @@ void GameBase::MoveDebugCamera(float dt)
 
 bool GameBase::IsDebugRender() const
 {
-    return GetCheatLevel() != GameHost::CheatNone && IsKeyDown(KeyCode::ScrollLock);
+    return GetCheatLevel() != CheatLevel::None && IsKeyDown(KeyCode::ScrollLock);
 }
 
 void GameBase::Render()
@@ -227,9 +227,9 @@ Vector GameBase::GetPreviousMousePosition() const
     return host ? host->GetPreviousMousePosition() : Vector();
 }
 
-int GameBase::GetCheatLevel() const
+CheatLevel::Type GameBase::GetCheatLevel() const
 {
-    return host ? host->GetCheatLevel() : GameHost::CheatNone;
+    return host ? host->GetCheatLevel() : CheatLevel::None;
 }
 
 void GameBase::AddCursor(const std::string& modelPath)

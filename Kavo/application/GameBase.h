@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kavo/application/CheatLevel.h"
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/InputEvent.h"
 #include "Kavo/object/FramePipes.h"
@@ -23,8 +24,9 @@ class GameHost;
 // (Update, Render), once per input event (OnInputEvent) and on activation changes (OnFocusLost,
 // OnFocusGain). Scripts see it as "IGame".
 //
-// What it needs of the application it asks its host (GameHost.h); without one the mouse stays at
-// (0, 0), no key is down and the cheat level is None.
+// What it needs of the application it asks its host (GameHost.h): the running application unless
+// it is given another one (tests); with a null host the mouse stays at (0, 0), no key is down and
+// the cheat level is None.
 class GameBase : public IGame
 {
 public:
@@ -100,7 +102,7 @@ private:
     bool IsDebugRender() const;
     Vector GetMousePosition() const;
     Vector GetPreviousMousePosition() const;
-    int GetCheatLevel() const;
+    CheatLevel::Type GetCheatLevel() const;
     void ReleaseRoots();
 
     GameHost* host = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kavo/application/CheatLevel.h"
 #include "Kavo/application/KeyCode.h"
 #include "Kavo/application/Vector.h"
 
@@ -21,14 +22,6 @@ class Storage;
 class GameHost
 {
 public:
-    // The cheat levels: None 0, Test 1, Debug 2.
-    enum CheatLevel : int
-    {
-        CheatNone = 0,
-        CheatTest = 1,
-        CheatDebug = 2,
-    };
-
     virtual ~GameHost() = default;
 
     // The mouse in design coordinates (scene units): where it is, and where it was before the
@@ -37,8 +30,8 @@ public:
     virtual Vector GetPreviousMousePosition() const = 0;
     virtual bool IsKeyPressed(KeyCode::Type key) const = 0;
 
-    virtual int GetCheatLevel() const = 0;
-    virtual void SetCheatLevel(int level) = 0;
+    virtual CheatLevel::Type GetCheatLevel() const = 0;
+    virtual void SetCheatLevel(CheatLevel::Type level) = 0;
 
     // The on-screen keyboard follows the KeyDown focus (a no-op on desktops).
     virtual void SetKeyboardVisible(bool visible) = 0;

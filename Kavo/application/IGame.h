@@ -75,9 +75,6 @@ public:
     // report the memory of all three roots. Empty where a game has no such root.
     virtual boost::shared_ptr<Object> GetUtilityObjectsRoot() const { return {}; }
     virtual boost::shared_ptr<Object> GetCursorsRoot() const { return {}; }
-    // What the window title carries after the localized "TITLE": the application sets the title
-    // to that text followed by this one once the game's Init is done.
-    virtual std::wstring GetTitlePostfix() const { return {}; }
 };
 
 // The running game, or null when there is none (tools, some tests).

@@ -408,22 +408,22 @@ TEST_F(GameBaseTest, TheDebugCameraMovesTheSceneOnlyAtDebugLevelWithControlHeld)
     const struct
     {
         KeyCode::Type key;
-        int cheatLevel;
+        Kavo::CheatLevel::Type cheatLevel;
         bool control;
         Vector position;
         float scale;
         float angle;
     } cases[] = {
-        {KeyCode::Left, Kavo::GameHost::CheatDebug, true, Vector(62.5f, 0), 1, 0},
-        {KeyCode::Right, Kavo::GameHost::CheatDebug, true, Vector(-62.5f, 0), 1, 0},
-        {KeyCode::Up, Kavo::GameHost::CheatDebug, true, Vector(0, 62.5f), 1, 0},
-        {KeyCode::Down, Kavo::GameHost::CheatDebug, true, Vector(0, -62.5f), 1, 0},
-        {KeyCode::NumpadAdd, Kavo::GameHost::CheatDebug, true, Vector(), 1.1875f, 0},
-        {KeyCode::NumpadSubtract, Kavo::GameHost::CheatDebug, true, Vector(), 0.8125f, 0},
-        {KeyCode::PageDown, Kavo::GameHost::CheatDebug, true, Vector(), 1, step * 1.5707964f},
-        {KeyCode::PageUp, Kavo::GameHost::CheatDebug, true, Vector(), 1, -step * 1.5707964f},
-        {KeyCode::Left, Kavo::GameHost::CheatTest, true, Vector(), 1, 0},
-        {KeyCode::Left, Kavo::GameHost::CheatDebug, false, Vector(), 1, 0},
+        {KeyCode::Left, Kavo::CheatLevel::Debug, true, Vector(62.5f, 0), 1, 0},
+        {KeyCode::Right, Kavo::CheatLevel::Debug, true, Vector(-62.5f, 0), 1, 0},
+        {KeyCode::Up, Kavo::CheatLevel::Debug, true, Vector(0, 62.5f), 1, 0},
+        {KeyCode::Down, Kavo::CheatLevel::Debug, true, Vector(0, -62.5f), 1, 0},
+        {KeyCode::NumpadAdd, Kavo::CheatLevel::Debug, true, Vector(), 1.1875f, 0},
+        {KeyCode::NumpadSubtract, Kavo::CheatLevel::Debug, true, Vector(), 0.8125f, 0},
+        {KeyCode::PageDown, Kavo::CheatLevel::Debug, true, Vector(), 1, step * 1.5707964f},
+        {KeyCode::PageUp, Kavo::CheatLevel::Debug, true, Vector(), 1, -step * 1.5707964f},
+        {KeyCode::Left, Kavo::CheatLevel::Test, true, Vector(), 1, 0},
+        {KeyCode::Left, Kavo::CheatLevel::Debug, false, Vector(), 1, 0},
     };
     for (const auto& c : cases)
     {

@@ -108,14 +108,14 @@ TEST_F(GameTest, StartUpRunsItsScriptsInOrderAndTakesTheirSettings)
     folder.WriteFile("Cursors/Hand.xml", "<Model TYPE=\"Kavo::Object\"/>");
     LogCapture log;
     LuaErrors errors;
+    host.title = L"Window";
 
     game.Init();
 
     EXPECT_EQ(Eval<std::string>("table.concat(ORDER, ' ')"), "System Bind Debug BuildID Bindings Helpers BuildSpecific Init");
     EXPECT_TRUE(log.Contains("Build: 42"));
-    EXPECT_EQ(host.cheatLevel, Kavo::GameHost::CheatDebug);
-    EXPECT_EQ(game.GetTitlePostfix(), L" \u2013 dev");
-    EXPECT_EQ(host.title, L"Demo \u2013 dev");
+    EXPECT_EQ(host.cheatLevel, Kavo::CheatLevel::Debug);
+    EXPECT_EQ(host.title, L"Window \u2013 dev");
     EXPECT_TRUE(Eval<bool>("CURSOR_MADE"));
     EXPECT_TRUE(game.GetCursorsRoot()->GetChild("Default")->pipes.render.Get());
     EXPECT_FALSE(game.GetCursorsRoot()->GetChild("Hand")->pipes.render.Get());

@@ -15,8 +15,8 @@ public:
     Kavo::Vector GetMousePosition() const override { return mouse; }
     Kavo::Vector GetPreviousMousePosition() const override { return previousMouse; }
     bool IsKeyPressed(Kavo::KeyCode::Type key) const override { return keys.count(key) != 0; }
-    int GetCheatLevel() const override { return cheatLevel; }
-    void SetCheatLevel(int level) override { cheatLevel = level; }
+    Kavo::CheatLevel::Type GetCheatLevel() const override { return cheatLevel; }
+    void SetCheatLevel(Kavo::CheatLevel::Type level) override { cheatLevel = level; }
     void SetKeyboardVisible(bool visible) override { keyboardVisible = visible; }
     Kavo::Vector GetViewportScale() const override { return Kavo::Vector(1, 1); }
     Kavo::Storage* GetStorage() override { return storage; }
@@ -37,7 +37,7 @@ public:
     Kavo::Vector mouse;
     Kavo::Vector previousMouse;
     std::set<Kavo::KeyCode::Type> keys;
-    int cheatLevel = CheatNone;
+    Kavo::CheatLevel::Type cheatLevel = Kavo::CheatLevel::None;
     bool keyboardVisible = false;
     Kavo::Storage* storage = nullptr;
     Kavo::Localization* localization = nullptr;
