@@ -88,6 +88,20 @@ void Game::Init()
     RunOptionalScript("Common/Scripts/Init.lua");
 }
 
+// The application is destroyed before the game: a shader deleted by the destructor would reach a
+// device that is gone.
+void Game::Shutdown()
+{
+    ReleaseGrayscaleShader();
+    GameBase::Shutdown();
+}
+
+// The device forgets a deleted shader that it was using.
+void Game::ReleaseGrayscaleShader()
+{
+    grayscaleShader.reset();
+}
+
 void Game::MountDataV()
 {
     GameHost* host = GetHost();
@@ -114,6 +128,7 @@ void Game::LoadGrayscaleShader()
     RenderSystem* renderSystem = GetHost() ? GetHost()->GetRenderSystem() : nullptr;
     if (!renderSystem)
         return;
+    ReleaseGrayscaleShader();
     grayscaleShader.reset(renderSystem->LoadShader("poscolortex_grayscale"));
     if (grayscaleShader)
         grayscaleShader->SetParameters({"view_proj"});

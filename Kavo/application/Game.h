@@ -37,6 +37,8 @@ public:
     ~Game() override;
 
     void Init() override;
+    // Lets the grayscale shader go while the render device still exists.
+    void Shutdown() override;
     void OnFocusLost() override;
     void OnFocusGain() override;
 
@@ -58,6 +60,7 @@ private:
     void MountDataV();
     void LoadTexts();
     void LoadGrayscaleShader();
+    void ReleaseGrayscaleShader();
     void RunStartupScripts();
     void ReadDebugLevel();
     void ReadTitlePostfix();
