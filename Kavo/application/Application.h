@@ -184,6 +184,7 @@ private:
     std::vector<InputEvent> inputQueue;
     std::vector<InputEvent> dispatchBuffer;
     std::unique_ptr<WorkerPool> workers;
+    bool presented = false;
 };
 
 // The global application: null before CreateApplication and after DestroyApplication.

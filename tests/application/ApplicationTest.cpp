@@ -302,6 +302,25 @@ TEST(ApplicationLocalization, MountsOnlyValidNonDefaultLanguagesRightBehindTheRe
     EXPECT_EQ(run.game.fontReloads, 3);
 }
 
+TEST(ApplicationLocalization, AProfileWithABadCodeStartsInTheDefaultLanguageWithoutMountingIt)
+{
+    StartedApplication run([](KavoTest::StartupLayout& layout) {
+        const fs::path profile = layout.Folder() / "Resources" / "Profiles" / "Default.xml";
+        std::ifstream in(profile.string());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        text.replace(text.find("Localization=\"en\""), 17, "Localization=\"../../fr\"");
+        std::ofstream(profile.string()) << text;
+    });
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.App().GetLocalization());
+    EXPECT_EQ(run.App().GetLocalization()->GetCode(), "en");
+    EXPECT_EQ(run.App().GetTitle(), L"Velmora Test [dev]");
+    EXPECT_TRUE(run.log.Contains("Refused localization code \"../../fr\""));
+    for (const auto& package : run.App().GetStorage()->GetPackages())
+        EXPECT_EQ(package->GetRootPath().generic_string().find("Localization"), std::string::npos);
+}
+
 TEST(ApplicationLua, ScriptsReachTheApplicationAndOpenOnlyWebAndMailAddresses)
 {
     StartedApplication run;
@@ -324,6 +343,8 @@ TEST(ApplicationLua, ScriptsReachTheApplicationAndOpenOnlyWebAndMailAddresses)
         luaDesign = app:GetScreenDesignSize().x
         luaCheat = CheatLevel.Debug
         luaLanguage = app:GetLocalization():GetCode()
+        app.OnExit:Set(function() luaExits = (luaExits or 0) + 1 end)
+        app:Stop()
     )lua");
     Win32Testing::SetShellOpenHandler(nullptr);
     EXPECT_EQ(opened, (std::vector<std::wstring>{L"https://example.org/caf\u00e9?q=\u263a",
@@ -332,6 +353,9 @@ TEST(ApplicationLua, ScriptsReachTheApplicationAndOpenOnlyWebAndMailAddresses)
     EXPECT_EQ(scripts.GetGlobalInt("luaDesign"), 640);
     EXPECT_EQ(scripts.GetGlobalInt("luaCheat"), 2);
     EXPECT_EQ(scripts.GetGlobalString("luaLanguage"), "en");
+    EXPECT_FALSE(run.App().Frame());
+    run.App().Frame();
+    EXPECT_EQ(scripts.GetGlobalInt("luaExits"), 1);
     EXPECT_GT(run.App().GetUsedMemory(), 0u);
     EXPECT_GT(run.App().GetAvailableMemory(), 0u);
 }

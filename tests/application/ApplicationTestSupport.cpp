@@ -96,8 +96,11 @@ fs::path StartupLayout::ProductFolder(int folderId) const
     return folder.Path() / "Shell" / std::to_string(folderId) / "Product";
 }
 
-StartedApplication::StartedApplication() : application(std::make_unique<Kavo::ApplicationWin>())
+StartedApplication::StartedApplication(const std::function<void(StartupLayout&)>& prepare)
+    : application(std::make_unique<Kavo::ApplicationWin>())
 {
+    if (prepare)
+        prepare(layout);
     Kavo::SetApplication(application.get());
     application->GetTimer().SetClock([this] { return now; });
     started = application->Init(&game, {}, Kavo::FrameworkPath, "Product");

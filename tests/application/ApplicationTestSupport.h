@@ -59,7 +59,8 @@ private:
 class StartedApplication
 {
 public:
-    StartedApplication();
+    // The preparation may change the layout's files before the start-up reads them.
+    explicit StartedApplication(const std::function<void(StartupLayout&)>& prepare = nullptr);
     ~StartedApplication();
 
     Kavo::Application& App() { return *application; }
