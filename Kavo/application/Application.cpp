@@ -306,14 +306,18 @@ void Application::SetLocalization(const std::string& code)
 {
     if (localization && localization->GetCode() == code)
         return;
+    const Options* options = CurrentOptions(profileManager.get());
+    const std::string defaultCode = options ? options->GetDefaultLocalization() : std::string();
     if (!IsValidLocalizationCode(code))
     {
         GetLog()->WriteError("Refused localization code \"" + code +
                              "\": only letters, digits, \"_\" and \"-\" are allowed");
+        // A start-up with a bad code still gets a localization: the default language's, which
+        // needs no folder of its own.
+        if (!localization)
+            localization = boost::make_shared<Localization>(IsValidLocalizationCode(defaultCode) ? defaultCode : "");
         return;
     }
-    const Options* options = CurrentOptions(profileManager.get());
-    const std::string defaultCode = options ? options->GetDefaultLocalization() : std::string();
     // The folder this application mounted goes, whatever the default code says now.
     if (storage && !mountedLanguagePath.empty())
         storage->UnloadPackageByPath(mountedLanguagePath);

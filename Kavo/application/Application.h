@@ -103,8 +103,6 @@ public:
     boost::shared_ptr<Package> GetResourceFolderPackage() const;
     FrameTimer& GetTimer() { return timer; }
     const boost::filesystem::path& GetExecutablePath() const { return executablePath; }
-    // Init takes the running executable's folder unless one was set before (tests).
-    void SetExecutablePath(const boost::filesystem::path& folder) { executablePath = folder; }
 
     void SetTitle(const std::wstring& newTitle);
     void Stop() { exiting = true; }
@@ -186,6 +184,7 @@ private:
     std::vector<InputEvent> inputQueue;
     std::vector<InputEvent> dispatchBuffer;
     std::unique_ptr<WorkerPool> workers;
+    bool presented = false;
 };
 
 // The global application: null before CreateApplication and after DestroyApplication.

@@ -9,8 +9,34 @@
 #include "Kavo/application/WorkerPool.h"
 #include "Kavo/render/RenderSystem.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 namespace Kavo
 {
+
+namespace
+{
+
+// The start-up benchmark's probe: with STARTUP_OUT naming a file, the wall-clock time of the first
+// presented frame is appended to it (seconds.nanoseconds) and the application stops.
+bool ReportFirstPresent()
+{
+    const char* out = std::getenv("STARTUP_OUT");
+    if (!out || !*out)
+        return false;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    char text[64];
+    std::snprintf(text, sizeof(text), "%lld.%09lld\n", static_cast<long long>(nanoseconds / 1000000000),
+                  static_cast<long long>(nanoseconds % 1000000000));
+    std::ofstream(out, std::ios::app) << text;
+    return true;
+}
+
+} // namespace
 
 bool Application::Frame()
 {
@@ -67,6 +93,12 @@ void Application::RenderFrame()
         game->Render();
     renderSystem->EndFrame();
     renderSystem->Present();
+    if (!presented)
+    {
+        presented = true;
+        if (ReportFirstPresent())
+            Stop();
+    }
 }
 
 void Application::DispatchInputEvents()

@@ -58,8 +58,7 @@ void DiscardVideoMessage(std::string) {}
 bool Application::Init(IGame* newGame, const Words& words, const std::string& frameworkFolder,
                        const std::string& productPath)
 {
-    if (executablePath.empty())
-        executablePath = WithoutTrailingSeparator(boost::filesystem::path(GetExecutableFolder()));
+    executablePath = WithoutTrailingSeparator(boost::filesystem::path(GetExecutableFolder()));
     frameworkPath = WithoutTrailingSeparator(JoinFolder(executablePath, frameworkFolder));
     userDataPath = boost::filesystem::path(GetUserDataFolder(productPath).generic_wstring());
     userDataPackage = std::make_unique<FileSystemPackage>(userDataPath, false);
