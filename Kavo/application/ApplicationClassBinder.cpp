@@ -1,7 +1,7 @@
 #include "Kavo/application/ApplicationBinder.h"
 
 #include "Kavo/application/Application.h"
-#include "Kavo/application/IGame.h"
+#include "Kavo/application/GameBase.h"
 #include "Kavo/application/InputSystem.h"
 #include "Kavo/application/Localization.h"
 #include "Kavo/application/ProfileManager.h"
@@ -48,6 +48,8 @@ boost::shared_ptr<Localization> SharedLocalization(const Application& applicatio
     return application.GetSharedLocalization();
 }
 int CheatLevelOf(const Application& application) { return application.GetCheatLevel(); }
+// Scripts know the game as the Lua class "IGame", the game base.
+GameBase* Game(const Application& application) { return dynamic_cast<GameBase*>(application.GetGame()); }
 
 void LogMemoryUsage()
 {
@@ -69,7 +71,7 @@ luabind::scope ApplicationClassBindings()
            class_<Application>("Application")
                .def("GetUsedMemory", &UsedMemory)
                .def("GetAvailableMemory", &AvailableMemory)
-               .def("GetGame", &Application::GetGame)
+               .def("GetGame", &Game)
                .def("IsExiting", &Application::IsExiting)
                .def("IsActive", &Application::IsActive)
                .def("GetTitle", &Title)

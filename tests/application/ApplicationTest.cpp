@@ -1,6 +1,9 @@
 #include "tests/application/ApplicationTestSupport.h"
 
 #include "Kavo/application/ApplicationWin.h"
+#include "Kavo/application/GameBase.h"
+#include "Kavo/application/GameMain.h"
+#include "Kavo/object/ObjectCreation.h"
 #include "Kavo/application/InputSystem.h"
 #include "Kavo/application/Localization.h"
 #include "Kavo/application/Options.h"
@@ -321,6 +324,51 @@ TEST(ApplicationLocalization, AProfileWithABadCodeStartsInTheDefaultLanguageWith
         EXPECT_EQ(package->GetRootPath().generic_string().find("Localization"), std::string::npos);
 }
 
+TEST(ApplicationCursors, DisablingCustomCursorsSwitchesEveryCursorObjectOffUntilTheyAreEnabledAgain)
+{
+    StartedApplication run;
+    ASSERT_TRUE(run.started);
+    Application& app = run.App();
+    std::vector<ObjectPtr> cursors;
+    for (int i = 0; i < 2; ++i)
+    {
+        cursors.push_back(CreateEmptyObject());
+        cursors.back()->AttachTo(run.game.GetCursorsRoot());
+    }
+
+    app.SetCustomCursorEnabled(false);
+    EXPECT_TRUE(app.IsSystemCursorVisible());
+    EXPECT_FALSE(app.IsCustomCursorEnabled());
+    for (const ObjectPtr& cursor : cursors)
+        EXPECT_FALSE(cursor->pipes.render.Get());
+    // A cursor that shows itself stays off while the lock holds.
+    cursors[0]->pipes.render.Set(true);
+    EXPECT_FALSE(cursors[0]->pipes.render.Get());
+
+    app.SetCustomCursorEnabled(true);
+    EXPECT_FALSE(app.IsSystemCursorVisible());
+    EXPECT_TRUE(app.IsCustomCursorEnabled());
+    for (const ObjectPtr& cursor : cursors)
+        EXPECT_TRUE(cursor->pipes.render.Get());
+
+    // The locks go with the application; the cursor objects may outlive it.
+    app.SetCustomCursorEnabled(false);
+    run.Destroy();
+    cursors[1]->pipes.render.Set(true);
+}
+
+TEST(ApplicationLua, ScriptsGetTheGameBaseAsIGame)
+{
+    KavoTest::StartupLayout layout;
+    GameBase game;
+    ApplicationWin app;
+    SetApplication(&app);
+    ASSERT_TRUE(app.Init(&game, {}, FrameworkPath, "Product"));
+    ScriptManager::GetInstance()->RunString("luaHasRoot = GetApplication():GetGame():GetRootObject() ~= nil");
+    EXPECT_TRUE(luabind::object_cast<bool>(ScriptManager::GetInstance()->GetGlobal("luaHasRoot")));
+    SetApplication(nullptr);
+}
+
 TEST(ApplicationLua, ScriptsReachTheApplicationAndOpenOnlyWebAndMailAddresses)
 {
     StartedApplication run;
@@ -343,6 +391,7 @@ TEST(ApplicationLua, ScriptsReachTheApplicationAndOpenOnlyWebAndMailAddresses)
         luaDesign = app:GetScreenDesignSize().x
         luaCheat = CheatLevel.Debug
         luaLanguage = app:GetLocalization():GetCode()
+        luaNoGameBase = app:GetGame() == nil
         app.OnExit:Set(function() luaExits = (luaExits or 0) + 1 end)
         app:Stop()
     )lua");
@@ -353,6 +402,8 @@ TEST(ApplicationLua, ScriptsReachTheApplicationAndOpenOnlyWebAndMailAddresses)
     EXPECT_EQ(scripts.GetGlobalInt("luaDesign"), 640);
     EXPECT_EQ(scripts.GetGlobalInt("luaCheat"), 2);
     EXPECT_EQ(scripts.GetGlobalString("luaLanguage"), "en");
+    // A game that is not a game base (this test's) has no Lua class: scripts see none.
+    EXPECT_TRUE(luabind::object_cast<bool>(scripts.GetGlobal("luaNoGameBase")));
     EXPECT_FALSE(run.App().Frame());
     run.App().Frame();
     EXPECT_EQ(scripts.GetGlobalInt("luaExits"), 1);
