@@ -1,5 +1,6 @@
 #include "Kavo/object/RegisterObjectTypes.h"
 
+#include "Kavo/Gameplays/Match3/Match3Types.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
 #include "Kavo/object/Components/ChildControl.h"
@@ -38,6 +39,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
     RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
     RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
+    Match3::RegisterMatch3Types(factory);
 }
 
 void RegisterObjectTypes()
