@@ -444,7 +444,8 @@ void Cell::OnFallDown(float velocity, bool userMove)
         return;
     }
     const float angle = lastChipDPos.GetAngle();
-    if (angle < Pi / 4 || angle > 3 * Pi / 4)
+    const float tolerance = 1e-5f; // an exact diagonal must not fall out by rounding
+    if (angle < Pi / 4 - tolerance || angle > 3 * Pi / 4 + tolerance)
         return;
     const bool straight = lastChipDPos.x == 0 && lastChipDPos.y > 0;
     float bounce = lastChipDPos.y * (straight ? -0.25f : -0.125f);
