@@ -54,8 +54,8 @@ TEST_F(CellJobTest, QueueRunsOneJobAtATimeAndReportsStartAndEndOnce)
     CellJob* first = cell->AddJob(Wait(*cell, 0.125f), "Wait");
     CellJob* second = cell->AddJob(Wait(*cell, 0.125f), "Wait");
     CellSlideItem* third = cell->MoveChip(Kavo::Vector(0, 10), 640, false, true);
-    EXPECT_EQ("Wait0", first->GetName());
-    EXPECT_EQ("Wait1", second->GetName());
+    EXPECT_EQ("Wait0", first->IComponent::GetName());
+    EXPECT_EQ("Wait1", second->IComponent::GetName());
     EXPECT_EQ(1, started);
     EXPECT_TRUE(first->enabled.Get());
     EXPECT_FALSE(second->enabled.Get());
@@ -143,7 +143,7 @@ TEST_F(CellJobTest, JobsRemovedDuringTheUpdatePassAreDestroyedAfterIt)
     // A finish function that removes the job behind it.
     CellJob* first = cell->AddJob(Wait(*cell, 0.125f), "Wait");
     CellJob* second = cell->AddJob(Wait(*cell, 1), "Wait");
-    CellJob* third = cell->AddJob(Wait(*cell, 0.125f), "Wait");
+    CellJob* third = cell->AddJob(Wait(*cell, 1), "Wait");
     first->SetFinishFunction([&] { cell->RemoveJob(*second); });
     Step();
     ASSERT_EQ(1u, cell->GetJobs().size());

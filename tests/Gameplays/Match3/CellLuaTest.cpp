@@ -14,7 +14,7 @@ TEST_F(CellLuaTest, CallsOnMissingItemsRaiseLuaErrors)
     auto cell = MakeCell(Record());
     luabind::globals(ObjectLua())["test_cell"] = cell;
     const char* calls[] = {
-        "test_cell:MoveChip(Kavo.Vector(0, 80), 320, false, false)",
+        "test_cell:MoveChip(Vector(0, 80), 320, false, false)",
         "test_cell:OnFallDown(320, false)",
         "test_cell:OnBackMatch()",
         "test_cell:SpawnChip('')",

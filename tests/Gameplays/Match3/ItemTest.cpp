@@ -2,6 +2,7 @@
 
 #include "Kavo/Gameplays/Match3/BonusChip.h"
 #include "Kavo/Gameplays/Match3/Multilayered.h"
+#include "Kavo/application/ScriptManager.h"
 
 using namespace Kavo::Match3;
 
@@ -40,12 +41,12 @@ TEST_F(ItemTest, FallDownOnlyChipMatchesNothingAndConditionsInheritAlongParent)
 {
     auto crate = Kavo::CreateObject<Chip>(std::string("Chips/Crate"));
     auto joker = Kavo::CreateObject<Chip>(std::string("Chips/JokerChild"));
+    EXPECT_EQ(MatchCondition::SameName, crate->GetMatchCondition());
     crate->SetMatchCondition(MatchCondition::Any);
     EXPECT_EQ(MC_FALLDOWNONLY, crate->GetMovementCondition());
     EXPECT_FALSE(crate->IsMatching(*joker, true));
     EXPECT_EQ(MatchCondition::Any, joker->GetMatchCondition());
     EXPECT_EQ(MC_ONMATCH, joker->GetMovementCondition());
-    EXPECT_EQ(MatchCondition::SameName, crate->GetMatchCondition());
 }
 
 TEST_F(ItemTest, StatesFollowPointerAndMoveEvents)
