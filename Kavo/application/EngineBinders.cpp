@@ -58,15 +58,15 @@
     BINDER("Alpha", BindAlpha)                       \
     BINDER("TextureBinder", BindTexture)                   \
     /* BINDER("Audio", BindAudio) */                       \
-    /* BINDER("SpriteAnimation", BindSpriteAnimation) */   \
-    /* BINDER("ChildAnimation", BindChildAnimation) */     \
-    /* BINDER("KeyChanger", BindKeyChanger) */             \
+    BINDER("SpriteAnimation", BindSpriteAnimation)         \
+    BINDER("ChildAnimation", BindChildAnimation)           \
+    BINDER("KeyChanger", BindKeyChanger)                   \
     BINDER("DataDriven", BindDataDriven)                   \
     BINDER("Script", BindScript)                           \
-    /* BINDER("PipesChanger", BindPipesChanger) */         \
+    BINDER("PipesChanger", BindPipesChanger)               \
     BINDER("ChildControl", BindChildControl)               \
-    /* BINDER("Action", BindAction) */                     \
-    /* BINDER("IAction", BindIAction) */                   \
+    BINDER("Action", BindAction)                           \
+    BINDER("IAction", BindIAction)                         \
     /* BINDER("RenderClipping", BindRenderClipping) */     \
     /* BINDER("RenderOrder", BindRenderOrder) */           \
     BINDER("Render", BindRender)                           \
@@ -82,15 +82,15 @@
     /* BINDER("SpatialGridElement", BindSpatialGridElement) */ \
     /* BINDER("CustomRender", BindCustomRender) */         \
     /* BINDER("CustomUpdate", BindCustomUpdate) */         \
-    /* BINDER("TextureAnimation", BindTextureAnimation) */ \
+    BINDER("TextureAnimation", BindTextureAnimation)       \
     /* BINDER("Video", BindVideo) */                       \
-    /* BINDER("ChildPipesChanger", BindChildPipesChanger) */ \
+    BINDER("ChildPipesChanger", BindChildPipesChanger) \
     /* BINDER("ObjectGridCell", BindObjectGridCell) */     \
     BINDER("Anchor", BindAnchor)                     \
     BINDER("RenderTexture", BindRenderTexture)             \
     /* BINDER("IControl", BindIControl) */                 \
-    /* BINDER("Temporal", BindTemporal) */                 \
-    /* BINDER("IChanger", BindIChanger) */                 \
+    BINDER("Temporal", BindTemporal)                       \
+    BINDER("IChanger", BindIChanger)                       \
     BINDER("ScriptProxy", BindScriptProxy)                 \
     BINDER("RenderTypes", BindRenderTypes)                 \
     BINDER("Cell", BindCell)                               \

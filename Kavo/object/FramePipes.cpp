@@ -18,6 +18,13 @@ using Components::ComponentKind;
 namespace
 {
 
+// A paused object's changer still runs, so that it can switch the object's update pipe on again.
+void StepPipesChanger(Object& object, float dt)
+{
+    if (PipesChanger* changer = object.pipes.changer.get())
+        changer->Update(dt, object);
+}
+
 void UpdateObject(Object& object, float dt)
 {
     if (IGame* game = GetGame())
@@ -26,9 +33,14 @@ void UpdateObject(Object& object, float dt)
         static_cast<Components::Update&>(*component).Tick(dt);
     if (Components::Script* script = object.GetScript())
         script->CallHandler("OnUpdate", dt);
+    StepPipesChanger(object, dt);
     for (const ObjectPtr& child : object.WalkChildren())
+    {
         if (child->pipes.update.Get())
             UpdateObject(*child, dt);
+        else
+            StepPipesChanger(*child, dt);
+    }
 }
 
 // The walks below call no engine hooks, so they read the live lists.

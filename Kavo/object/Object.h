@@ -3,6 +3,7 @@
 #include "Kavo/object/Components/ComponentKind.h"
 #include "Kavo/object/Lifeline.h"
 #include "Kavo/object/LuaHandleGuard.h"
+#include "Kavo/object/PipesChanger.h"
 #include "Kavo/object/StableList.h"
 #include "Kavo/object/Switch.h"
 #include "Kavo/resources/DataDriven.h"
@@ -57,6 +58,8 @@ public:
         Switch update;
         Switch render;
         Switch input;
+        // Run by the update pass, also while the update switch is off; null without one.
+        std::unique_ptr<PipesChanger> changer;
     };
 
     using ComponentPtr = boost::shared_ptr<Components::IComponent>;

@@ -86,6 +86,8 @@ void Object::LoadPipes(const Model& model)
     pipes.update.Set(stored.GetBool("Update", true));
     pipes.render.Set(stored.GetBool("Render", true));
     pipes.input.Set(stored.GetBool("Input", true));
+    if (stored.Has("Changer"))
+        pipes.changer.reset(new PipesChanger(stored.GetData("Changer")));
 }
 
 void Object::LoadChildren(const Model& model, const ObjectPtr& self)
@@ -218,9 +220,13 @@ void Object::PushPipes(Model& model) const
     stored.Set("Update", pipes.update.GetDefaultValue(), true);
     stored.Set("Render", pipes.render.GetDefaultValue(), true);
     stored.Set("Input", pipes.input.GetDefaultValue(), true);
-    // The pipes changer's record stays as it was loaded.
-    if (model.Has("Pipes") && GetRecord(model, "Pipes").Has("Changer"))
-        stored.Set("Changer", GetRecord(model, "Pipes").GetData("Changer"));
+    // Kept also when all three pipes are on: a changer is part of the pipes.
+    if (pipes.changer)
+    {
+        DataStorage changer;
+        pipes.changer->Save(changer);
+        stored.Set("Changer", changer);
+    }
     if (stored.IsEmpty())
         model.Remove("Pipes");
     else

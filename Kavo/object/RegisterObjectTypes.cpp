@@ -11,6 +11,12 @@
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
+#include "Kavo/object/Components/Update/Action/Action.h"
+#include "Kavo/object/Components/Update/ChildAnimation.h"
+#include "Kavo/object/Components/Update/ChildPipesChanger.h"
+#include "Kavo/object/Components/Update/KeyChanger.h"
+#include "Kavo/object/Components/Update/SpriteAnimation.h"
+#include "Kavo/object/Components/Update/TextureAnimation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/render/Sprite.h"
 
@@ -33,12 +39,18 @@ void RegisterObjectTypes(ObjectFactory& factory)
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
+    RegisterComponentFromOwner<Action>(factory, "Kavo::Components::Action");
+    RegisterComponent<KeyChanger>(factory, "Kavo::Components::KeyChanger");
+    RegisterComponentFromData<ChildPipesChanger>(factory, "Kavo::Components::ChildPipesChanger");
     RegisterComponent<Input>(factory, "Kavo::Components::Input");
     RegisterComponent<Script>(factory, "Kavo::Components::Script");
     RegisterComponent<ChildControl>(factory, "Kavo::Components::ChildControl");
     RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
     RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
     RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
+    RegisterComponent<SpriteAnimation>(factory, "Kavo::Components::SpriteAnimation");
+    RegisterComponent<TextureAnimation>(factory, "Kavo::Components::TextureAnimation");
+    RegisterComponent<ChildAnimation>(factory, "Kavo::Components::ChildAnimation");
     Match3::RegisterMatch3Types(factory);
 }
 

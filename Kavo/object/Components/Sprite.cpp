@@ -16,19 +16,6 @@ namespace
 
 const std::vector<std::string> TextureExtensions = {".png", ".jpg", ".dds", ".tga", ".dib", ".bmp"};
 
-// The texture name of a path: without its extension and without one leading "/". Only a dot in
-// the last path element starts an extension.
-std::string ToTextureName(std::string path)
-{
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t slash = path.find_last_of('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        path.erase(dot);
-    if (!path.empty() && path[0] == '/')
-        path.erase(0, 1);
-    return path;
-}
-
 int HalfOf(float value)
 {
     return int(value * 0.5f);
@@ -40,6 +27,17 @@ Vector ToScene(const Vector& pixels)
 }
 
 } // namespace
+
+std::string ToTextureName(std::string path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        path.erase(dot);
+    if (!path.empty() && path[0] == '/')
+        path.erase(0, 1);
+    return path;
+}
 
 Sprite::Sprite(Object& owner) : Render(owner)
 {

@@ -58,5 +58,9 @@ private:
     std::vector<const Transform*> chain;
 };
 
+// The texture name of a path: without its extension and without one leading "/". Only a dot in
+// the last path element starts an extension.
+std::string ToTextureName(std::string path);
+
 } // namespace Components
 } // namespace Kavo

@@ -102,7 +102,11 @@ void Update::SetUpdatePeriod(float newPeriod)
     {
         remaining = newPeriod;
         if (enabled.Get() && !running)
+        {
+            // Called from outside the update pass: a run that ends may remove the component.
+            const boost::shared_ptr<IComponent> self = LockSelf();
             RunOnUpdate(sinceLastRun);
+        }
     }
 }
 

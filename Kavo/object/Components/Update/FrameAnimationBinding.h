@@ -1,0 +1,32 @@
+#pragma once
+
+// Free functions for the binders of the frame animations: luabind knows each animation class by
+// its own name only, so the members they share are bound through functions of that class.
+
+#include "Kavo/object/Components/Update/FrameAnimation.h"
+
+namespace Kavo
+{
+namespace FrameAnimationBinding
+{
+
+template <typename T> void SetIndexTo(T& animation, int target) { animation.SetIndexTo(target); }
+template <typename T> void SetIndexBy(T& animation, int step) { animation.SetIndexBy(step); }
+template <typename T> int GetIndex(const T& animation) { return animation.GetIndex(); }
+template <typename T> void SetProgressTo(T& animation, float progress) { animation.SetProgressTo(progress); }
+template <typename T> float GetDuration(const T& animation) { return animation.GetDuration(); }
+template <typename T> void SetCyclic(T& animation, bool cyclic) { animation.SetCyclic(cyclic); }
+template <typename T> bool IsCyclic(const T& animation) { return animation.IsCyclic(); }
+template <typename T> void SetForward(T& animation, bool forward) { animation.SetForward(forward); }
+template <typename T> bool IsForward(const T& animation) { return animation.IsForward(); }
+template <typename T> void SetPingPong(T& animation, bool pingPong) { animation.SetPingPong(pingPong); }
+template <typename T> bool IsPingPong(const T& animation) { return animation.IsPingPong(); }
+// Reading gives the animation's own callback (a script's "Set" changes it); assigning copies.
+template <typename T> Components::FrameAnimation::Callback& GetOnFinish(T& animation) { return animation.OnFinish; }
+template <typename T> void SetOnFinish(T& animation, const Components::FrameAnimation::Callback& callback)
+{
+    animation.OnFinish = callback;
+}
+
+} // namespace FrameAnimationBinding
+} // namespace Kavo
