@@ -134,12 +134,12 @@ void Cell::AddEffectPiece(const std::string& model, const EffectKeys& keys, cons
     if (!piece)
         return;
     piece->AttachTo(shared_from_this());
+    AddEffectKeys(*piece, std::string(), keys);
     if (!effectHook.empty())
     {
         const EffectHook hook = effectHook;
         hook(piece, 1.0f, hookName);
     }
-    AddEffectKeys(*piece, std::string(), keys);
 }
 
 void Cell::OnChainMatch()

@@ -25,8 +25,8 @@ struct EffectKeys
 };
 
 // Adds the key-frame changer to the object under the name (empty: its type name), set to remove
-// itself when its run ends and not to cycle. The engine installs the access that knows the
-// changer class; until one is installed the keys are not played.
+// itself when its run ends and not to cycle: the engine's KeyChanger unless another access is
+// installed (tests install stand-ins).
 class EffectKeysAccess
 {
 public:

@@ -218,7 +218,7 @@ void IMatchable::SetState(const ObjectPtr& state, bool force)
         return;
     }
     StateAnimationAccess* animations = GetStateAnimationAccess();
-    const bool animated = currentState && animations && animations->HasAnimation(*currentState);
+    const bool animated = currentState && animations->HasAnimation(*currentState);
     if (animated && !force && !IsInterruptible(currentState))
     {
         // The item may be gone by the time the animation ends.
@@ -236,7 +236,7 @@ void IMatchable::SetState(const ObjectPtr& state, bool force)
         animations->SetFinishCallback(*currentState, boost::function<void()>());
     if (currentState)
         SetPipes(*currentState, false);
-    if (animations && animations->HasAnimation(*state))
+    if (animations->HasAnimation(*state))
         animations->RewindToFirstFrame(*state);
     SetPipes(*state, true);
     currentState = state;

@@ -10,9 +10,8 @@ namespace Match3
 {
 
 // What an item's visual states ask of the sprite animation that plays a state (the component
-// named "Kavo::Components::SpriteAnimation" of the state object). The engine installs the access
-// that knows the animation class; until one is installed no state counts as animated, so every
-// state switch happens at once.
+// named "Kavo::Components::SpriteAnimation" of the state object). The engine's sprite animations
+// answer unless another access is installed (tests install stand-ins).
 class StateAnimationAccess
 {
 public:
@@ -23,7 +22,7 @@ public:
     virtual void RewindToFirstFrame(Object& state) = 0;
 };
 
-// The installed access, or null.
+// The installed access, else the engine's.
 StateAnimationAccess* GetStateAnimationAccess();
 void SetStateAnimationAccess(StateAnimationAccess* access);
 

@@ -1,6 +1,7 @@
 #include "Match3TestSupport.h"
 
 #include "Kavo/Gameplays/Match3/CellSlideItem.h"
+#include "Kavo/object/Components/Update/KeyChanger.h"
 
 #include <stdexcept>
 
@@ -102,6 +103,31 @@ TEST_F(CellJobTest, BackSlideGoesOutAndComesBack)
     EXPECT_TRUE(arrived);
     EXPECT_FALSE(cell->GetChip()->CanBounce());
     EXPECT_EQ(Kavo::Vector(-30, 0), cell->GetLastChipDPos());
+}
+
+TEST_F(CellJobTest, FallDownOnlyChipSwellsWhileItSlides)
+{
+    auto cell = MakeCell(Record("Chips/Crate"));
+    cell->MoveChip(Kavo::Vector(0, 160), 400, false, false);
+    Step();
+    auto* pulse = dynamic_cast<Kavo::Components::KeyChanger*>(cell->GetChip()->GetComponent("SlideChip0"));
+    ASSERT_NE(nullptr, pulse);
+    EXPECT_FLOAT_EQ(0.4f, pulse->GetDuration());
+    cell->MoveChip(Kavo::Vector(0, -160), 400, false, false);
+    Step();
+    Step();
+    Step();
+    // The second slide started while the first pulse still ran.
+    EXPECT_TRUE(cell->GetChip()->HasComponent("SlideChip1"));
+    for (int step = 0; step < 8; ++step)
+        Step();
+    EXPECT_FALSE(cell->GetChip()->HasComponent("SlideChip0")); // removed at the end of its run
+    EXPECT_FALSE(cell->GetChip()->HasComponent("SlideChip1"));
+
+    auto red = MakeCell(Record("Chips/Red"));
+    red->MoveChip(Kavo::Vector(0, 160), 400, false, false);
+    Step();
+    EXPECT_FALSE(red->GetChip()->HasComponent("SlideChip0"));
 }
 
 TEST_F(CellJobTest, VelocityThatCannotMoveIsRefused)

@@ -28,11 +28,19 @@ TEST_F(CellTest, MatchIsAbsorbedByStoneThenChainThenBack)
     Kavo::DataStorage chainRecord = Record("Chips/Red");
     SetPath(chainRecord, "Chain", "Items/Chain", 0);
     auto chained = MakeCell(chainRecord);
+    std::vector<std::string> pieces;
+    chained->effectHook = [&](const Kavo::ObjectPtr& piece, float, const std::string&) {
+        pieces.push_back(piece->GetName());
+        EXPECT_TRUE(piece->HasComponent("Kavo::Components::KeyChanger"));
+    };
     EXPECT_FALSE(chained->HasMovableChip());
     chained->OnMatch(false);
+    EXPECT_EQ(7u, pieces.size());
     EXPECT_FALSE(chained->HasChain());
     EXPECT_TRUE(chained->HasChip());
     EXPECT_TRUE(chained->GetChild("ChainPart1")); // the break pieces fly from the cell
+
+    EXPECT_EQ("ChainPart2", pieces.back());
 
     Kavo::DataStorage backRecord = Record("Chips/Red");
     SetPath(backRecord, "Back", "Items/Back", 0);
