@@ -20,6 +20,7 @@ TEST_F(CellLuaTest, CallsOnMissingItemsRaiseLuaErrors)
         "test_cell:SpawnChip('')",
         "test_cell:GetStone()",
         "test_cell:AddJob(nil, 'x')",
+        "Components.Chain('Items/Chain'):SetStateIndex(2)",
     };
     for (const char* call : calls)
     {
@@ -45,7 +46,8 @@ TEST_F(CellLuaTest, ScriptsQueueWaitJobsAndReadCoordinates)
                  "local P = Kavo.Match3.Board.CellCoordsPair "
                  "test_two_apart = P(C(2, 3), C(2, 5)):IsNeighbours() "
                  "test_corner = P(C(2, 3), C(3, 4)):IsDiagonalNeighbours() "
-                 "test_chip_moves = test_cell:GetChip():GetMovementCondition() == Chip.MC_ONMATCH");
+                 "test_chip_moves = test_cell:GetChip():GetMovementCondition() == Chip.MC_ONMATCH "
+                 "test_chain_layer = Components.Chain('Items/Chain'):GetStateIndex()");
     EXPECT_EQ("", reports.Take());
     EXPECT_FALSE(Eval<bool>("test_has_lock_before"));
     EXPECT_TRUE(Eval<bool>("test_has_lock"));
@@ -53,6 +55,7 @@ TEST_F(CellLuaTest, ScriptsQueueWaitJobsAndReadCoordinates)
     EXPECT_FALSE(Eval<bool>("test_two_apart"));
     EXPECT_TRUE(Eval<bool>("test_corner"));
     EXPECT_TRUE(Eval<bool>("test_chip_moves"));
+    EXPECT_EQ(1, Eval<int>("test_chain_layer"));
     RunObjectLua("test_cell = nil collectgarbage()");
 }
 

@@ -3,6 +3,7 @@
 #include "Kavo/Gameplays/Match3/BonusChip.h"
 #include "Kavo/Gameplays/Match3/Multilayered.h"
 #include "Kavo/application/ScriptManager.h"
+#include "Kavo/object/Components/Script.h"
 
 using namespace Kavo::Match3;
 
@@ -47,6 +48,20 @@ TEST_F(ItemTest, FallDownOnlyChipMatchesNothingAndConditionsInheritAlongParent)
     EXPECT_FALSE(crate->IsMatching(*joker, true));
     EXPECT_EQ(MatchCondition::Any, joker->GetMatchCondition());
     EXPECT_EQ(MC_ONMATCH, joker->GetMovementCondition());
+}
+
+TEST_F(ItemTest, ScriptDecidesForEitherSideAndNoScriptMeansNoMatch)
+{
+    auto scripted = Kavo::CreateObject<Chip>(std::string("Chips/Scripted"));
+    auto red = Kavo::CreateObject<Chip>(std::string("Chips/Red"));
+    auto blue = Kavo::CreateObject<Chip>(std::string("Chips/Blue"));
+    ASSERT_TRUE(scripted->GetScript() && scripted->GetScript()->HasInstance());
+    EXPECT_TRUE(scripted->IsMatching(*red, true));
+    EXPECT_FALSE(scripted->IsMatching(*red, false));
+    EXPECT_FALSE(scripted->IsMatching(*blue, true));
+    EXPECT_TRUE(red->IsMatching(*scripted, true)); // the other side's script answers
+    red->SetMatchCondition(MatchCondition::DeterminedByScript);
+    EXPECT_FALSE(red->IsMatching(*blue, true));
 }
 
 TEST_F(ItemTest, StatesFollowPointerAndMoveEvents)

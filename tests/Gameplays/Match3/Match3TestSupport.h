@@ -2,6 +2,7 @@
 
 #include "Kavo/Gameplays/Match3/Cell.h"
 #include "Kavo/Gameplays/Match3/StateAnimation.h"
+#include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/FramePipes.h"
 #include "Kavo/object/ObjectCreation.h"
@@ -64,11 +65,13 @@ protected:
         storage.Mount(boost::filesystem::path(KAVO_TEST_DATA) / "match3", true);
         Kavo::SetObjectFactory(&factory);
         Kavo::RegisterObjectTypes(factory);
+        Kavo::ScriptManager::GetInstance()->SetStorage(&storage);
     }
 
     ~Match3Fixture() override
     {
         Kavo::Match3::SetStateAnimationAccess(nullptr);
+        Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
         Kavo::SetObjectFactory(nullptr);
         Kavo::DataServices& services = Kavo::GetDataServices();
         services.modelManager = nullptr;
