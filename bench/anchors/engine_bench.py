@@ -72,7 +72,7 @@ def make_run_one(bench, probe, tag):
         la = bench.loadavg()
         t = time.time()
         p = subprocess.run(build(n, out), cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           text=True, timeout=600)
+                           text=True, timeout=1800)
         rec = {"config": config, "n": n, "tag": tag, "rc": p.returncode, "loadavg1_before": la,
                "loadavg1_after": bench.loadavg(), "wall_s": round(time.time() - t, 2), "started": t,
                "env": {**env_extra, **(extra_env or {})}}
