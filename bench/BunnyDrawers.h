@@ -5,9 +5,9 @@
 //
 //   sprite: one Sprite, rendered once per bunny at the bunny's position (Sprite::Render, the render system's
 //           batcher and the device).
-//
-// A drawer that keeps one object per bunny (moved through its Transform, drawn through the draw list) fits in
-// as another mode: it makes its objects in its constructor and moves them in Draw.
+//   object: one object per bunny under a game's scene root, with a Transform and a Sprite component; each
+//           frame moves every bunny through its Transform, then runs the root's update pass and its render
+//           pass over the draw list (Components::Sprite, Sprite::RenderTransformed, the batcher, the device).
 
 #include "bench/BunnyWorld.h"
 

@@ -2,7 +2,7 @@
 // 1024x768 window, vsync off, `warmup` frames discarded and `frames` measured, a glFinish after every Present so
 // a frame counts once the software rasteriser has finished it, one JSON line per run.
 //
-// Usage: bench_bunnymark n=10000 [mode=sprite] [warmup=60] [frames=300] [finish=1] [out=/abs/result.json]
+// Usage: bench_bunnymark n=10000 [mode=sprite|object] [warmup=60] [frames=300] [finish=1] [out=/abs/result.json]
 //                        [sprite=bunny.rgba] [shot=/abs/frame.ppm] [fullscreen=1]
 //   sprite: the bunny's 26x37 pixels as R, G, B, A bytes (the comparison kit's gl/bunny.rgba).
 //   shot:   after the run, one more frame is drawn and the back buffer written as a binary PPM.

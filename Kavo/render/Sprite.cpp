@@ -317,14 +317,15 @@ void Sprite::RenderTransformed(const std::vector<const Components::Transform*>& 
         const Vector anchor = RenderUnits::FromScene(transform->GetAnchor());
         const Scale scale = transform->GetScale();
         const float angle = transform->GetAngle();
-        const float sine = float(std::sin(double(angle)));
-        const float cosine = float(std::cos(double(angle)));
+        const bool rotated = angle != 0;
+        const float sine = rotated ? float(std::sin(double(angle))) : 0.0f;
+        const float cosine = rotated ? float(std::cos(double(angle))) : 1.0f;
         const Vector position = RenderUnits::FromScene(transform->GetPosition());
         for (Vector& corner : corners)
         {
             corner -= anchor;
             corner = Vector(corner.x * scale.x, corner.y * scale.y);
-            if (angle != 0)
+            if (rotated)
                 corner.Rotate(sine, cosine);
             corner += position;
         }

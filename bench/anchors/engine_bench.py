@@ -2,14 +2,18 @@
 """The comparison kit's runner (bench.py of the performance anchors) with the engine's bunnymark added.
 
   engine_bench.py --kit DIR [--engine PATH] [--baseline PATH] [--tag TAG] matrix [--reps 3]
-                 [--ns 1000,10000,50000] [--configs A-draw-offscreen,B-offscreen,E-sprite-offscreen]
+                 [--ns 1000,10000,50000]
+                 [--configs A-draw-offscreen,B-offscreen,E-sprite-offscreen,E-object-offscreen]
   engine_bench.py --kit DIR [--tag TAG] report
 
 DIR is a writable copy of the kit with gl/bunnymark_gl built (see bench/README.md). The kit's runner is used
 as it is, with two additions: the engine configurations, and a page-fault probe (swapprobe.c, preloaded into
 every program) that counts minor faults per frame over the same presented frames in all three programs.
---baseline names a second build of bench_bunnymark (an earlier commit), run as configuration E0-sprite-offscreen
-in the same interleaved runs, for before/after figures. Results are JSON lines in DIR/results/TAG.jsonl.
+The engine runs in two modes: E-sprite-offscreen draws every bunny with one Sprite (no objects),
+E-object-offscreen keeps one object per bunny (Transform and Sprite component under the scene root) and draws
+them through the update and render passes. --baseline names a second build of bench_bunnymark (an earlier
+commit), run as E0-sprite-offscreen and E0-object-offscreen in the same interleaved runs, for before/after
+figures. Results are JSON lines in DIR/results/TAG.jsonl.
 """
 import argparse, json, math, os, statistics, subprocess, sys, tempfile, time
 
@@ -28,19 +32,22 @@ def load_kit(kit):
     return bench
 
 
-ENGINE_CONFIGS = ["E0-sprite-offscreen", "E-sprite-offscreen"]
+ENGINE_MODES = ["sprite", "object"]
+ENGINE_CONFIGS = [f"{build}-{mode}-offscreen" for mode in ENGINE_MODES for build in ("E0", "E")]
 
 
 def engine_configs(engine, baseline, kit):
     gl = os.path.join(kit, "gl")
     sprite = os.path.join(gl, "bunny.rgba")
 
-    def config(binary):
-        return (lambda n, o: [binary, "mode=sprite", f"n={n}", f"sprite={sprite}", f"out={o}"],
+    def config(binary, mode):
+        return (lambda n, o: [binary, f"mode={mode}", f"n={n}", f"sprite={sprite}", f"out={o}"],
                 {"SDL_VIDEODRIVER": "offscreen"}, gl)
-    configs = {"E-sprite-offscreen": config(engine)}
-    if baseline:
-        configs["E0-sprite-offscreen"] = config(baseline)
+    configs = {}
+    for mode in ENGINE_MODES:
+        configs[f"E-{mode}-offscreen"] = config(engine, mode)
+        if baseline:
+            configs[f"E0-{mode}-offscreen"] = config(baseline, mode)
     return configs
 
 
@@ -65,7 +72,7 @@ def make_run_one(bench, probe, tag):
         la = bench.loadavg()
         t = time.time()
         p = subprocess.run(build(n, out), cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           text=True, timeout=600)
+                           text=True, timeout=1800)
         rec = {"config": config, "n": n, "tag": tag, "rc": p.returncode, "loadavg1_before": la,
                "loadavg1_after": bench.loadavg(), "wall_s": round(time.time() - t, 2), "started": t,
                "env": {**env_extra, **(extra_env or {})}}
@@ -134,7 +141,8 @@ def main():
     ap.add_argument("cmd", choices=["matrix", "report"])
     ap.add_argument("--reps", type=int, default=3)
     ap.add_argument("--ns", default="1000,10000,50000")
-    ap.add_argument("--configs", default="A-draw-offscreen,B-offscreen,E-sprite-offscreen")
+    ap.add_argument("--configs", help="default: the anchors, the engine's modes and, with --baseline, the "
+                    "baseline's modes")
     a = ap.parse_args()
     kit = os.path.abspath(a.kit)
     bench = load_kit(kit)
@@ -145,6 +153,8 @@ def main():
     if a.cmd == "report":
         report(bench, a.tag)
         return
+    if not a.configs:
+        a.configs = ",".join(["A-draw-offscreen", "B-offscreen"] + [c for c in ENGINE_CONFIGS if c in configs])
     bench.run_one = make_run_one(bench, build_probe(kit), a.tag)
     bench.cmd_matrix(argparse.Namespace(reps=a.reps, ns=a.ns, configs=a.configs))
 

@@ -67,6 +67,28 @@ TEST_F(TransformedSpriteTest, ASpriteUnderARotatedScaledParentLandsOnItsPixels)
     EXPECT_TRUE(RgbNear(Rgb(faded, 32, 29), 0x000000));
 }
 
+// Each draw turns the quad by the angle the transform has at that moment, also after it changed.
+TEST_F(TransformedSpriteTest, EachDrawTurnsTheQuadByTheTransformsCurrentAngle)
+{
+    ObjectPtr object = MakePlaced(game.GetRootObject(), {0, 0}, 0, 1, 1);
+    Transform& transform = *object->GetTransform();
+    Sprite sprite(HalvesTexture());
+    const std::vector<const Transform*> chain{&transform};
+    DrawFrame(0xFF000000, [&] { sprite.RenderTransformed(chain); });
+    const auto upright = sprite.GetVertices();
+    for (float angle : {HalfPi, 0.0f, 2 * HalfPi, -HalfPi, 0.25f})
+    {
+        transform.SetAngle(angle);
+        DrawFrame(0xFF000000, [&] { sprite.RenderTransformed(chain); });
+        for (int i = 0; i < Sprite::VertexCount; ++i)
+        {
+            const Vector expected = Vector(upright[i].position).Rotate(angle);
+            EXPECT_FLOAT_EQ(expected.x, sprite.GetVertices()[i].position.x) << angle << ", corner " << i;
+            EXPECT_FLOAT_EQ(expected.y, sprite.GetVertices()[i].position.y) << angle << ", corner " << i;
+        }
+    }
+}
+
 TEST_F(TransformedSpriteTest, ASpriteIsOnScreenByItsTransformedCornersInSceneUnits)
 {
     Sprite sprite(HalvesTexture());
