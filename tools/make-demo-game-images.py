@@ -610,8 +610,12 @@ def main(root):
         save(marker(state), level_map, "Marker_%s.png" % state)
 
     cursor = os.path.join(root, "Cursor")
-    for frame in range(4):
-        save(cursor_frame(frame), cursor, "Cursor_%d.png" % frame)
+    frames = [cursor_frame(frame) for frame in range(4)]
+    sheet = Image.new("RGBA", (32 * len(frames), 32), (0, 0, 0, 0))
+    for frame, picture in enumerate(frames):
+        save(picture, cursor, "Cursor_%d.png" % frame)
+        sheet.paste(picture, (32 * frame, 0))
+    save(sheet, cursor, "Cursor.png")
 
 
 if __name__ == "__main__":
