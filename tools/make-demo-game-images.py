@@ -386,7 +386,7 @@ def border_pieces():
         "BorderTopRight": corner_piece("right", "top"),
         "BorderBottomLeft": corner_piece("left", "bottom"),
         "BorderBottomRight": corner_piece("right", "bottom"),
-        # a hole open on three sides: the named side is the closed one
+        # holes: the rim runs along the sides that face cells; a three-edge piece is named after its open side
         "Decor3EdgesTop": decor(["left", "right", "bottom"]),
         "Decor3EdgesBottom": decor(["left", "right", "top"]),
         "Decor3EdgesLeft": decor(["top", "bottom", "right"]),
