@@ -470,6 +470,38 @@ def list_row(width, height, colour, alpha):
     return shrink(layer)
 
 
+def check_box(checked):
+    size = 32
+    layer = big(size, size)
+    draw = ImageDraw.Draw(layer)
+    s = size * SS
+    draw.rounded_rectangle((SS * 2, SS * 2, s - SS * 2, s - SS * 2), radius=SS * 6, fill=(15, 18, 30, 230),
+                           outline=(120, 130, 160, 255), width=SS * 2)
+    if checked:
+        draw.line([(s * 0.25, s * 0.52), (s * 0.43, s * 0.7), (s * 0.76, s * 0.3)], fill=(250, 210, 90, 255),
+                  width=SS * 4, joint="curve")
+    return shrink(layer)
+
+
+def level_bar(width, height, full):
+    """A volume or progress bar; the full one is meant to be cut to the level over the empty one."""
+    layer = big(width, height)
+    draw = ImageDraw.Draw(layer)
+    w, h = width * SS, height * SS
+    if full:
+        gradient = Image.new("RGBA", (w, 1))
+        for x in range(w):
+            gradient.putpixel((x, 0), mix((60, 180, 70), (240, 210, 40), x / (w - 1)) + (255,))
+        mask = Image.new("L", (w, h), 0)
+        ImageDraw.Draw(mask).rounded_rectangle((SS * 2, SS * 2, w - SS * 2, h - SS * 2), radius=h / 2 - SS * 2,
+                                               fill=255)
+        layer.paste(gradient.resize((w, h)), (0, 0), mask)
+    else:
+        draw.rounded_rectangle((0, 0, w - 1, h - 1), radius=h / 2, fill=(15, 18, 30, 230),
+                               outline=(120, 130, 160, 255), width=SS * 2)
+    return shrink(layer)
+
+
 def marker(state):
     size = 64
     layer = big(size, size)
@@ -600,6 +632,10 @@ def main(root):
     save(text_box(240, 32, True), gui, "TextBox_Focused.png")
     save(list_row(240, 28, (240, 190, 60), 150), gui, "ListRow_Selected.png")
     save(list_row(240, 28, (120, 160, 230), 80), gui, "ListRow_Hover.png")
+    save(check_box(False), gui, "Check_Off.png")
+    save(check_box(True), gui, "Check_On.png")
+    save(level_bar(200, 16, False), gui, "Bar_Empty.png")
+    save(level_bar(200, 16, True), gui, "Bar_Full.png")
     save(star_icon(True), gui, "Star.png")
     save(star_icon(False), gui, "Star_Empty.png")
     save(logo(), gui, "Logo.png")
