@@ -7,8 +7,8 @@ packages=(
   # tool chain
   clang lld libclang-rt-14-dev g++ cmake ninja-build ccache make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zip python3
-  # asset scripts in tools/ (fixtures, bitmap fonts)
-  python3-pil
+  # asset scripts in tools/ (fixtures, bitmap fonts, the demo's pictures, sounds and video)
+  python3-pil fonts-dejavu-core vorbis-tools
   # script host
   liblua5.2-dev libluabind-dev
   # boost
