@@ -11,7 +11,9 @@
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/Components/Update/Action/Action.h"
+#include "Kavo/object/Components/Update/Audio.h"
 #include "Kavo/object/Components/Update/KeyChanger.h"
+#include "Kavo/object/Components/Update/Video.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/render/Sprite.h"
 
@@ -42,6 +44,8 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
     RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
     RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
+    RegisterComponent<Audio>(factory, "Kavo::Components::Audio");
+    RegisterComponentFromData<Video>(factory, "Kavo::Components::Video");
 }
 
 void RegisterObjectTypes()
