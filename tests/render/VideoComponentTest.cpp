@@ -91,8 +91,8 @@ protected:
         const auto pixels = DrawFrame(0xFF000000, [&] { Sprite()->Draw(); });
         return Rgb(pixels, x, y);
     }
-    // One update of one frame's time, once the workers are ahead.
-    void Step(Video& video, int ahead = 2)
+    // One update of one frame's time, once the workers have decoded that many frames ahead.
+    void Step(Video& video, int ahead = 1)
     {
         WaitForDecoding(*video.GetClip(), ahead);
         game->Update(0.125f);
@@ -165,8 +165,8 @@ TEST_F(VideoComponentTest, ANonCyclicVideoFinishesOnceAndRemovesItself)
     Video* video = Add(data);
     int finished = 0;
     video->OnFinish = [&finished] { ++finished; };
-    for (int i = 0; i < 10 && object->HasComponent("Video"); ++i)
-        Step(*video, 1);
+    for (int frame = 1; frame <= 10 && object->HasComponent("Video"); ++frame)
+        Step(*video, frame < 10 ? 1 : 0);
     EXPECT_EQ(1, finished);
     EXPECT_FALSE(object->HasComponent("Video"));
     EXPECT_FALSE(Sprite()->GetSprite()) << "the sprite and its texture went with the video";
