@@ -494,8 +494,10 @@ void Object::CallScriptHandler(const char* handler)
 
 void Object::RefreshAudioRecursive(Object& object)
 {
+    // Other classes may list themselves under the audio kind (the game's tests do).
     for (const ComponentPtr& component : object.WalkComponents(Components::ComponentKind::Audio))
-        static_cast<Components::Audio&>(*component).UpdatePlayback();
+        if (auto* audio = dynamic_cast<Components::Audio*>(component.get()))
+            audio->UpdatePlayback();
     for (const ObjectPtr& child : object.WalkChildren())
         RefreshAudioRecursive(*child);
 }

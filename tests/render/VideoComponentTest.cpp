@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -38,6 +40,58 @@ std::string Text(const std::vector<unsigned char>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
+
+// Reads from memory until it is armed; from then on a read waits until the source is released.
+// Two armed clips keep both decoding workers of a manager busy.
+class StallingSource : public TheoraDataSource
+{
+public:
+    explicit StallingSource(std::vector<unsigned char> bytes) : bytes(std::move(bytes)) {}
+
+    int read(void* output, int byteCount) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (armed)
+        {
+            ++stalled;
+            changed.notify_all();
+            changed.wait(lock, [this] { return !armed; });
+        }
+        const int count = std::max(0, std::min(byteCount, int(bytes.size() - position)));
+        std::copy_n(bytes.begin() + position, count, static_cast<unsigned char*>(output));
+        position += std::size_t(count);
+        return count;
+    }
+    void seek(unsigned long byteIndex) override { position = std::min<std::size_t>(byteIndex, bytes.size()); }
+    std::string repr() override { return "stalling"; }
+    unsigned long size() override { return bytes.size(); }
+    unsigned long tell() override { return position; }
+
+    void Arm()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        armed = true;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        armed = false;
+        changed.notify_all();
+    }
+    bool WaitUntilStalled()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return stalled > 0; });
+    }
+
+private:
+    std::vector<unsigned char> bytes;
+    std::size_t position = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    int stalled = 0;
+};
 
 // Ten frames of one solid colour each (KavoTest::FrameColour) at 8 frames a second, so one
 // update of 0.125 s is one frame; a 32 x 32 clip centred on the 64 x 48 screen (scene (64, 48)).
@@ -279,6 +333,50 @@ TEST_F(VideoComponentTest, SaveWritesOnlyWhatDiffersFromTheDefaults)
     EXPECT_TRUE(again.GetBool("IsCyclic", false));
     EXPECT_EQ(1, again.GetInt("AlphaBlendMode", 0));
     EXPECT_EQ(3, again.GetInt("PrecachedFramesCountOverride", 0));
+}
+
+TEST_F(VideoComponentTest, ASeekWhoseFrameDoesNotComeInTimeIsReportedAfterTheTimeOut)
+{
+    // Noise, so the file is far larger than what opening it reads.
+    KavoTest::OgvLayout layout;
+    layout.pictureWidth = 64;
+    layout.pictureHeight = 64;
+    layout.frames = 40;
+    layout.pagePerFrame = true;
+    const std::vector<unsigned char> bytes = KavoTest::EncodeOgv(layout, [](int frame, int x, int y) {
+        const unsigned hash = unsigned(frame * 7919 + x * 104729 + y * 1299709) * 2654435761u;
+        return KavoTest::Rgb{int(hash >> 24), int(hash >> 16 & 255), int(hash >> 8 & 255)};
+    });
+    std::vector<StallingSource*> sources;
+    std::vector<TheoraVideoClip*> busy;
+    for (int i = 0; i < manager->getNumWorkerThreads(); ++i)
+    {
+        sources.push_back(new StallingSource(bytes));
+        busy.push_back(manager->createVideoClip(sources.back(), TH_BGRX, 40, false));
+        ASSERT_TRUE(busy.back());
+        sources.back()->Arm();
+    }
+    for (StallingSource* source : sources)
+        ASSERT_TRUE(source->WaitUntilStalled());
+    manager->setFrameWaitTimeout(0.125f);
+
+    DataStorage data = VideoRecord();
+    data.Set("Time", 0.5f);
+    const auto start = std::chrono::steady_clock::now();
+    Video* video = Add(data);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(log.Contains("Video frame not ready in time after a seek: Clip.ogv"));
+    EXPECT_FALSE(video->ForcedSeek(0.25f));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+
+    for (std::size_t i = 0; i < sources.size(); ++i)
+    {
+        sources[i]->Release();
+        manager->destroyVideoClip(busy[i]);
+    }
+    manager->setFrameWaitTimeout(1.0f);
+    EXPECT_TRUE(video->ForcedSeek(0.25f));
+    EXPECT_TRUE(RgbNear(Shown(), Packed(KavoTest::FrameColour(2)), 10));
 }
 
 TEST_F(VideoComponentTest, AVideoThatCannotBeOpenedIsReportedAndLeavesAnInertComponent)
