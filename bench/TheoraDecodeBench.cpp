@@ -4,7 +4,8 @@
 //  - playback through a clip of the video manager (one decoding worker), as the video component
 //    plays it: update by 1/30 s, take the frame, upload it into a 640 × 360 RGBA32 texture of the
 //    Direct3D 9 device, pop it; the main thread's share is given apart from the wait for the worker.
-// The upload is left out when no device can be made. Usage: bench_theora_decode
+// Last, the sum of the three means a frame. The upload is left out when no device can be made.
+// Usage: bench_theora_decode
 
 #include "tests/platform/theoraplayer/OgvEncoder.h"
 
@@ -42,6 +43,13 @@ struct Times
     std::vector<double> milliseconds;
 
     void Add(Clock::duration duration) { milliseconds.push_back(Milliseconds(duration)); }
+    double Mean() const
+    {
+        double sum = 0;
+        for (double value : milliseconds)
+            sum += value;
+        return milliseconds.empty() ? 0.0 : sum / milliseconds.size();
+    }
     void Print(const char* what)
     {
         if (milliseconds.empty())
@@ -81,7 +89,8 @@ TheoraDataSource* Source(const std::vector<unsigned char>& bytes)
     return new TheoraMemoryFileDataSource(data, static_cast<long>(bytes.size()), "gradients.ogv");
 }
 
-void DecodeAndConvert(const std::vector<unsigned char>& bytes)
+// The mean decode plus conversion time a frame.
+double DecodeAndConvert(const std::vector<unsigned char>& bytes)
 {
     std::unique_ptr<TheoraDataSource> source(Source(bytes));
     TheoraPlayer::TheoraStream stream(*source);
@@ -89,7 +98,7 @@ void DecodeAndConvert(const std::vector<unsigned char>& bytes)
     if (!stream.Open(error))
     {
         std::printf("cannot open the video: %s\n", error.c_str());
-        return;
+        return 0;
     }
     const th_info& info = stream.Info();
     TheoraPlayer::PictureArea area;
@@ -116,6 +125,7 @@ void DecodeAndConvert(const std::vector<unsigned char>& bytes)
     std::printf("one thread, %zu frames:\n", converting.milliseconds.size());
     decoding.Print("decode (libtheora)");
     converting.Print("convert to BGRX (libyuv)");
+    return decoding.Mean() + converting.Mean();
 }
 
 // The device when one can be made (an OpenGL context, off-screen when there is no display).
@@ -132,8 +142,12 @@ struct Device
         device = std::make_unique<Kavo::RenderDeviceDX9>(storage);
         window.reset(device->CreateWindow(Kavo::IntRect(0, 0, Width, Height)));
         if (device->Init(Kavo::VideoMode(Width, Height), false, false))
+        {
             texture.reset(device->CreateTexture(Kavo::IntegerVector(Width, Height),
                                                 Kavo::RenderTexture::RGBA32, 32, false));
+            // As the video component makes its frame texture.
+            texture->SetMaskWanted(false);
+        }
     }
     ~Device()
     {
@@ -142,13 +156,14 @@ struct Device
     }
 };
 
-void Play(const std::vector<unsigned char>& bytes, Kavo::RenderTexture* texture)
+// The mean upload time a frame (0 without a texture).
+double Play(const std::vector<unsigned char>& bytes, Kavo::RenderTexture* texture)
 {
     TheoraVideoManager manager(1);
     manager.setFrameWaitTimeout(5.0f);
     TheoraVideoClip* clip = manager.createVideoClip(Source(bytes), TH_BGRX, 0, false);
     if (!clip)
-        return;
+        return 0;
     Times waiting, mainThread, uploading;
     const Clock::time_point start = Clock::now();
     int shown = 0;
@@ -189,6 +204,7 @@ void Play(const std::vector<unsigned char>& bytes, Kavo::RenderTexture* texture)
     else
         std::printf("  no Direct3D 9 device: upload not measured\n");
     manager.destroyVideoClip(clip);
+    return uploading.Mean();
 }
 
 } // namespace
@@ -200,8 +216,9 @@ int main()
     const std::vector<unsigned char> bytes = EncodeGradients();
     std::printf("%d x %d, %d fps, %d frames (%.1f MB) encoded in %.1f s\n", Width, Height, Fps, Frames,
                 bytes.size() / 1e6, Milliseconds(Clock::now() - start) / 1000);
-    DecodeAndConvert(bytes);
+    const double decodeAndConvert = DecodeAndConvert(bytes);
     Device device;
-    Play(bytes, device.texture.get());
+    const double upload = Play(bytes, device.texture.get());
+    std::printf("decode + convert + upload: %.3f ms a frame (target under 4 ms)\n", decodeAndConvert + upload);
     return 0;
 }

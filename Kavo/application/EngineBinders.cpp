@@ -57,7 +57,7 @@
     BINDER("XMLDocument", BindXMLDocument)                 \
     BINDER("Alpha", BindAlpha)                       \
     BINDER("TextureBinder", BindTexture)                   \
-    /* BINDER("Audio", BindAudio) */                       \
+    BINDER("Audio", BindAudio)                             \
     BINDER("SpriteAnimation", BindSpriteAnimation)         \
     BINDER("ChildAnimation", BindChildAnimation)           \
     BINDER("KeyChanger", BindKeyChanger)                   \
@@ -83,7 +83,7 @@
     BINDER("CustomRender", BindCustomRender)               \
     BINDER("CustomUpdate", BindCustomUpdate)               \
     BINDER("TextureAnimation", BindTextureAnimation)       \
-    /* BINDER("Video", BindVideo) */                       \
+    BINDER("Video", BindVideo)                             \
     BINDER("ChildPipesChanger", BindChildPipesChanger) \
     BINDER("ObjectGridCell", BindObjectGridCell)           \
     BINDER("Anchor", BindAnchor)                     \

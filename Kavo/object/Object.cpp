@@ -9,6 +9,7 @@
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
+#include "Kavo/object/Components/Update/Audio.h"
 #include "Kavo/object/NewObjectRegistry.h"
 
 namespace Kavo
@@ -57,6 +58,7 @@ Object::Object(const std::string& modelPath) : DataDriven(modelPath)
         flags &= ~LoadedFlag;
         PullData(false);
         flags |= LoadedFlag;
+        RefreshAudioRecursive(*this);
     }
     catch (...)
     {
@@ -87,6 +89,7 @@ void Object::Park()
 
 void Object::InstallPipeCallbacks()
 {
+    pipes.update.SetOnChange([this] { RefreshAudioRecursive(*this); });
     pipes.render.SetOnChange(&InvalidateRenderLists);
     pipes.input.SetOnChange(&InvalidateSpatialLists);
 }
@@ -491,6 +494,16 @@ void Object::CallScriptHandler(const char* handler)
 {
     if (Components::Script* script = GetScript())
         script->CallHandler(handler);
+}
+
+void Object::RefreshAudioRecursive(Object& object)
+{
+    // Other classes may list themselves under the audio kind (the game's tests do).
+    for (const ComponentPtr& component : object.WalkComponents(Components::ComponentKind::Audio))
+        if (auto* audio = dynamic_cast<Components::Audio*>(component.get()))
+            audio->UpdatePlayback();
+    for (const ObjectPtr& child : object.WalkChildren())
+        RefreshAudioRecursive(*child);
 }
 
 } // namespace Kavo

@@ -219,6 +219,9 @@ public:
     // Called by the creators once they own the new object: InitScript, then the "OnPullDataFrom"
     // that the constructor's load held back.
     void CompleteCreation();
+    // Every audio component of the object, then of its subtree (depth first), plays or stops as
+    // its pipes now say. Runs when an update pipe switch changes and after a model was loaded.
+    static void RefreshAudioRecursive(Object& object);
 
     // The line that scripts' handles keep; cut when the object is destroyed.
     const LifelinePtr& GetLifeline() { return lifeline.Get(); }

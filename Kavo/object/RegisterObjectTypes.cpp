@@ -25,6 +25,8 @@
 #include "Kavo/object/Components/Update/SpriteAnimation.h"
 #include "Kavo/object/Components/Update/TextureAnimation.h"
 #include "Kavo/object/Components/ViewportAnchor.h"
+#include "Kavo/object/Components/Update/Audio.h"
+#include "Kavo/object/Components/Update/Video.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/ObjectGrid.h"
 #include "Kavo/render/Sprite.h"
@@ -72,6 +74,8 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponentFromOwner<CustomUpdate>(factory, "Kavo::Components::CustomUpdate");
     RegisterComponent<ViewportAnchor>(factory, "Kavo::Components::ViewportAnchor");
     Match3::RegisterMatch3Types(factory);
+    RegisterComponent<Audio>(factory, "Kavo::Components::Audio");
+    RegisterComponentFromData<Video>(factory, "Kavo::Components::Video");
 }
 
 void RegisterObjectTypes()

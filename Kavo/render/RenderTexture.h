@@ -43,6 +43,16 @@ public:
     unsigned GetBitsPerPixel() const { return bitsPerPixel; }
     bool IsRenderTarget() const { return renderTarget; }
     bool IsMaskBuilt() const { return maskBuilt; }
+    // Without the mask (video frames, never hit-tested per pixel) uploads skip building it.
+    void SetMaskWanted(bool wanted)
+    {
+        maskWanted = wanted;
+        if (!wanted)
+        {
+            opacityMask.clear();
+            maskBuilt = false;
+        }
+    }
 
 protected:
     bool Matches(const IntegerVector& otherSize, int otherFormat, unsigned otherBitsPerPixel) const;

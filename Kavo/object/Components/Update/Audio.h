@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Kavo/object/Components/Update/Temporal.h"
+#include "Kavo/render/AudioManager.h"
+
+#include <string>
+
+namespace Kavo
+{
+
+class Options;
+
+namespace Components
+{
+
+// Where audio components find the sound device and the volume factors. Empty entries mean the
+// running application's audio manager and its current profile's options; tests set their own.
+struct AudioServices
+{
+    AudioManager* audioManager = nullptr;
+    const Options* options = nullptr;
+};
+AudioServices& GetAudioServices();
+
+// A sound of an object: it plays while the component is on and the update pipes of its object and
+// of every ancestor are on, and stops (keeping its place) as soon as one is off. Its volume is its
+// own times the options' factor of its volume group; its pan may follow the object's position on
+// the screen. When the sound ends the component switches itself off, removes and detaches as its
+// flags say, then calls OnFinish. Without a sound device every component ends at its first update.
+class Audio : public Temporal
+{
+public:
+    explicit Audio(Object& owner);
+    // Reads "Cyclic", "GetPanFromObjectPosition", "Volume", "HorizontalPan", "Pitch", "Path"
+    // (else the model's resource file with ".ogg"), "VolumeFactorName" and "Streaming" after the
+    // keys of Temporal; may start the sound at once.
+    Audio(Object& owner, const DataStorage& data);
+    // Stops the stream; the manager's cache entry becomes free.
+    ~Audio() override;
+
+    int GetUsedmemory() const override;
+    void Save(DataStorage& data) const override;
+    std::string GetType() const override;
+    void OnUpdate(float elapsed) override;
+    void ClearFinishCallbacks() override { OnFinish.clear(); }
+
+    virtual bool IsPlaying() const;
+    virtual void SetCyclic(bool cyclic);
+    virtual bool IsCyclic() const { return isCyclic; }
+    virtual void SetVolume(float newVolume);
+    // The component's own volume, without the group's factor.
+    virtual float GetVolume() const { return volume; }
+    // -1 left to 1 right; values outside are clamped, NaN counts as the centre.
+    virtual void SetHorizontalPan(float pan);
+    virtual float GetHorizontalPan() const { return horizontalPan; }
+    // Stored only (an error row says so); the sound is not affected.
+    virtual void SetVerticalPan(float pan);
+    virtual float GetVerticalPan() const { return verticalPan; }
+    virtual void SetPitchShift(float newPitch);
+    virtual float GetPitchShift() const { return pitch; }
+    virtual void OnEnabledChange();
+
+    // A component that has already played keeps its stream: the new path is used only by one that
+    // has not played yet.
+    void SetFile(const std::string& newPath, bool isStreaming);
+    const std::string& GetFilePath() const { return path; }
+    bool IsStreaming() const { return streaming; }
+    void SetVolumeFactorName(const std::string& name);
+    const std::string& GetVolumeFactorName() const { return volumeFactorName; }
+    // Takes effect at the next update.
+    void SetPanGettingFromObjectPosition(bool fromPosition) { panFromPosition = fromPosition; }
+    bool GetPanGettingFromObjectPosition() const { return panFromPosition; }
+
+    // Plays, opening the sound the first time, while the component is active; stops otherwise.
+    // The object model calls it when an update pipe switch above changes.
+    void UpdatePlayback();
+    // Empty until the sound has been opened.
+    const audiere::OutputStreamPtr& GetStream() const { return sound.GetStream(); }
+
+    Callback OnFinish;
+
+private:
+    void Initialise();
+    bool IsActive() const;
+    void UpdateVolume();
+    void UpdatePanFromPosition();
+    bool PansFromPosition() const;
+
+    std::string path;
+    bool streaming = false;
+    bool isCyclic = false;
+    bool panFromPosition = false;
+    float volume = 1;
+    float horizontalPan = 0;
+    float verticalPan = 0;
+    float pitch = 1;
+    AudioManager::SoundHandle sound;
+    std::string volumeFactorName = "Default";
+};
+
+} // namespace Components
+} // namespace Kavo

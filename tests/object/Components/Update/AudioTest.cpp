@@ -1,0 +1,364 @@
+#include "tests/object/ObjectTestSupport.h"
+
+#include "Kavo/application/Options.h"
+#include "Kavo/object/Components/Transform.h"
+#include "Kavo/object/Components/Update/Audio.h"
+#include "Kavo/render/RenderSystem.h"
+#include "Kavo/render/TextureLoader.h"
+#include "Kavo/resources/DataStorage.h"
+#include "Kavo/resources/Storage.h"
+#include "platform/audiere/AudiereTesting.h"
+#include "tests/render/FakeRenderDevice.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace KavoTest;
+using Kavo::DataStorage;
+using Kavo::ObjectPtr;
+using Kavo::Components::Audio;
+using audiere::testing::DeviceKind;
+
+namespace
+{
+
+// A mono tone of 0.3 s (tests/data/audio).
+const char* const TonePath = "Tone.ogg";
+
+int FramesIn(double seconds) { return static_cast<int>(seconds * audiere::testing::LoopbackSampleRate); }
+
+DataStorage SoundRecord(const std::string& path = TonePath)
+{
+    DataStorage data;
+    data.Set("Path", path);
+    return data;
+}
+
+DataStorage OptionsRecord()
+{
+    DataStorage record;
+    for (const char* key : {"Localization", "DefaultLocalization", "ResourceFolderPath"})
+        record.Set(key, "x");
+    for (const char* key : {"ScreenOriginalWidth", "ScreenOriginalHeight", "ScreenWidth", "ScreenHeight", "FPS"})
+        record.Set(key, "60");
+    for (const char* key : {"ScreenWidthScale", "ScreenHeightScale", "SpeedMultiplier"})
+        record.Set(key, "1");
+    record.Set("IsFullScreen", "false");
+    record.Set("IsCustomCursorEnabled", "false");
+    return record;
+}
+
+// Audio components on a loopback device, with "Music" at 0.4 in the options.
+class AudioTest : public ::testing::Test
+{
+protected:
+    AudioTest()
+    {
+        storage.Mount("data/audio", true);
+        options.SetAudioVolume("Music", 0.4f);
+        Kavo::Components::GetAudioServices() = {&manager, &options};
+    }
+    ~AudioTest() override
+    {
+        object.reset();
+        game.GetRootObject()->pipes.update.Set(true);
+        Kavo::Components::GetAudioServices() = {};
+    }
+
+    Audio* Add(const DataStorage& data, const ObjectPtr& owner)
+    {
+        return static_cast<Audio*>(owner->AddComponent(new Audio(*owner, data), "Sound"));
+    }
+    void Render(double seconds) { audiere::testing::Render(manager.GetDevice(), FramesIn(seconds)); }
+    // Left and right mean squares of the next stretch of the mix.
+    std::pair<double, double> ChannelEnergy(double seconds)
+    {
+        const std::vector<float> mix = audiere::testing::Render(manager.GetDevice(), FramesIn(seconds));
+        double left = 0, right = 0;
+        for (std::size_t i = 0; i + 1 < mix.size(); i += 2)
+        {
+            left += mix[i] * mix[i];
+            right += mix[i + 1] * mix[i + 1];
+        }
+        return {left, right};
+    }
+    LogCapture log;
+    audiere::testing::ScopedDeviceKind kind{DeviceKind::Loopback};
+    Kavo::Storage storage;
+    Kavo::AudioManager manager{&storage};
+    Kavo::Options options{OptionsRecord()};
+    TestGame game;
+    ObjectPtr object = MakeObject("Owner", game.GetRootObject());
+};
+
+} // namespace
+
+TEST_F(AudioTest, TheStreamGetsTheVolumeTimesTheFactorOfItsGroup)
+{
+    struct Case
+    {
+        const char* group;
+        float volume;
+        float expected;
+    };
+    for (const Case& c : {Case{"Music", 0.5f, 0.2f}, Case{"Default", 0.5f, 0.5f}, Case{"Undefined", 0.75f, 0.75f}})
+    {
+        DataStorage data = SoundRecord();
+        data.Set("VolumeFactorName", c.group);
+        data.Set("Volume", c.volume);
+        Audio* audio = Add(data, object);
+        ASSERT_TRUE(audio->GetStream()) << c.group;
+        EXPECT_FLOAT_EQ(c.expected, audio->GetStream()->getVolume()) << c.group;
+        EXPECT_FLOAT_EQ(c.volume, audio->GetVolume()) << c.group;
+        audio->Remove();
+    }
+}
+
+TEST_F(AudioTest, AChangedFactorReachesTheSoundAtTheNextUpdate)
+{
+    DataStorage data = SoundRecord();
+    data.Set("VolumeFactorName", "Music");
+    data.Set("Volume", 0.5f);
+    Audio* audio = Add(data, object);
+    options.SetAudioVolume("Music", 1.0f);
+    EXPECT_FLOAT_EQ(0.2f, audio->GetStream()->getVolume());
+    game.Update(0.0625f);
+    EXPECT_FLOAT_EQ(0.5f, audio->GetStream()->getVolume());
+    audio->SetVolumeFactorName("Default");
+    audio->SetVolume(0.25f);
+    EXPECT_FLOAT_EQ(0.25f, audio->GetStream()->getVolume());
+}
+
+TEST_F(AudioTest, PanFollowsThePositionAcrossTheDesignWidthAndStaysWithinRange)
+{
+    Kavo::RenderSystem renderSystem(Kavo::IntegerVector(1024, 768), std::make_unique<FakeRenderDevice>());
+    Kavo::GetTextureServices().renderSystem = &renderSystem;
+    auto* transform = object->AddComponent<Kavo::Components::Transform>("Transform");
+    DataStorage data = SoundRecord();
+    data.Set("GetPanFromObjectPosition", true);
+    Audio* audio = Add(data, object);
+    struct Case
+    {
+        float x;
+        float pan;
+        float streamPan;
+    };
+    for (const Case& c : {Case{512, 0, 0}, Case{0, -1, -1}, Case{1024, 1, 1}, Case{768, 0.5f, 0.5f},
+                          Case{2048, 3, 1}, Case{-1024, -3, -1}})
+    {
+        transform->SetPosition(Kavo::Vector(c.x, 0));
+        game.Update(0.0625f);
+        EXPECT_FLOAT_EQ(c.pan, audio->GetHorizontalPan()) << c.x;
+        EXPECT_FLOAT_EQ(c.streamPan, audio->GetStream()->getPan()) << c.x;
+    }
+    Kavo::GetTextureServices().renderSystem = nullptr;
+}
+
+TEST_F(AudioTest, WithoutADesignWidthThePanFromPositionIsTheCentre)
+{
+    object->AddComponent<Kavo::Components::Transform>("Transform")->SetPosition(Kavo::Vector(300, 0));
+    DataStorage data = SoundRecord();
+    data.Set("GetPanFromObjectPosition", true);
+    data.Set("HorizontalPan", -0.5f);
+    Audio* audio = Add(data, object);
+    game.Update(0.0625f);
+    EXPECT_EQ(0.0f, audio->GetHorizontalPan());
+    EXPECT_EQ(0.0f, audio->GetStream()->getPan());
+    audio->SetHorizontalPan(std::nanf(""));
+    EXPECT_EQ(0.0f, audio->GetStream()->getPan());
+}
+
+TEST_F(AudioTest, PitchRepeatAndPanReachTheStreamFromDataAndSetters)
+{
+    DataStorage data = SoundRecord();
+    data.Set("Pitch", 1.5f);
+    data.Set("Cyclic", true);
+    data.Set("HorizontalPan", -0.25f);
+    Audio* audio = Add(data, object);
+    EXPECT_FLOAT_EQ(1.5f, audio->GetStream()->getPitchShift());
+    EXPECT_TRUE(audio->GetStream()->getRepeat());
+    EXPECT_FLOAT_EQ(-0.25f, audio->GetStream()->getPan());
+    audio->SetPitchShift(0.5f);
+    audio->SetCyclic(false);
+    EXPECT_FLOAT_EQ(0.5f, audio->GetStream()->getPitchShift());
+    EXPECT_FALSE(audio->GetStream()->getRepeat());
+}
+
+TEST_F(AudioTest, APannedSoundIsHeardOnOneSide)
+{
+    DataStorage data = SoundRecord();
+    data.Set("HorizontalPan", -1.0f);
+    Add(data, object);
+    const std::pair<double, double> energy = ChannelEnergy(0.1);
+    EXPECT_GT(energy.first, 1.0);
+    EXPECT_LT(energy.second, energy.first * 0.01);
+}
+
+TEST_F(AudioTest, ACyclicSoundRepeatsAndNeverFinishes)
+{
+    DataStorage data = SoundRecord();
+    data.Set("Cyclic", true);
+    data.Set("RemoveOnFinish", true);
+    Audio* audio = Add(data, object);
+    int finished = 0;
+    audio->OnFinish = [&finished] { ++finished; };
+    for (int i = 0; i < 8; ++i)
+    {
+        Render(0.125);
+        game.Update(0.125f);
+    }
+    EXPECT_TRUE(object->HasComponent("Sound"));
+    EXPECT_TRUE(audio->IsPlaying());
+    EXPECT_EQ(0, finished);
+    EXPECT_GT(ChannelEnergy(0.05).first, 1.0);
+}
+
+TEST_F(AudioTest, AnEndedSoundIsSwitchedOffRemovedAndThenReportsItsFinishOnce)
+{
+    DataStorage data = SoundRecord();
+    data.Set("RemoveOnFinish", true);
+    Audio* audio = Add(data, object);
+    std::vector<bool> componentThereAtFinish;
+    audio->OnFinish = [&] { componentThereAtFinish.push_back(object->HasComponent("Sound")); };
+    game.Update(0.125f);
+    EXPECT_TRUE(componentThereAtFinish.empty());
+    Render(0.4);
+    for (int i = 0; i < 3; ++i)
+        game.Update(0.125f);
+    EXPECT_EQ(std::vector<bool>{false}, componentThereAtFinish);
+}
+
+TEST_F(AudioTest, AnEndedComponentSwitchedOnAgainPlaysFromTheStart)
+{
+    Audio* audio = Add(SoundRecord(), object);
+    Render(0.4);
+    game.Update(0.125f);
+    ASSERT_FALSE(audio->enabled.Get());
+    audio->enabled.Set(true);
+    EXPECT_TRUE(audio->IsPlaying());
+    EXPECT_LT(audio->GetStream()->getPosition(), FramesIn(0.01));
+}
+
+TEST_F(AudioTest, ASoundWaitsForTheUpdatePipesAboveAndResumesWhereItStopped)
+{
+    object->pipes.update.Set(false);
+    ObjectPtr child = MakeObject("Child", object);
+    Audio* audio = Add(SoundRecord(), child);
+    EXPECT_FALSE(audio->GetStream());
+    Render(0.1);
+
+    object->pipes.update.Set(true);
+    ASSERT_TRUE(audio->IsPlaying());
+    EXPECT_LT(audio->GetStream()->getPosition(), FramesIn(0.01));
+    Render(0.1);
+    const int position = audio->GetStream()->getPosition();
+
+    game.GetRootObject()->pipes.update.Set(false);
+    EXPECT_FALSE(audio->IsPlaying());
+    Render(0.1);
+    game.GetRootObject()->pipes.update.Set(true);
+    EXPECT_TRUE(audio->IsPlaying());
+    EXPECT_EQ(position, audio->GetStream()->getPosition());
+
+    audio->enabled.Set(false);
+    EXPECT_FALSE(audio->IsPlaying());
+    audio->enabled.Set(true);
+    EXPECT_EQ(position, audio->GetStream()->getPosition());
+}
+
+TEST_F(AudioTest, WithoutADeviceOrASoundTheComponentFinishesAtItsFirstUpdate)
+{
+    struct Case
+    {
+        const char* what;
+        bool device;
+        const char* path;
+    };
+    for (const Case& c : {Case{"no device", false, TonePath}, Case{"missing file", true, "Missing.ogg"},
+                          Case{"not a sound", true, "NotASound.ogg"}})
+    {
+        audiere::testing::ScopedDeviceKind none(c.device ? DeviceKind::Loopback : DeviceKind::None);
+        Kavo::AudioManager local(&storage, [](const std::wstring&, const std::wstring&) {});
+        Kavo::Components::GetAudioServices().audioManager = &local;
+        DataStorage data = SoundRecord(c.path);
+        data.Set("DetachObjectOnFinish", true);
+        ObjectPtr owner = MakeObject("Owner", game.GetRootObject());
+        Audio* audio = Add(data, owner);
+        int finished = 0;
+        audio->OnFinish = [&finished] { ++finished; };
+        game.Update(0.125f);
+        game.Update(0.125f);
+        EXPECT_EQ(1, finished) << c.what;
+        EXPECT_FALSE(audio->enabled.Get()) << c.what;
+        EXPECT_FALSE(owner->GetParent()) << c.what;
+        owner.reset();
+        Kavo::Components::GetAudioServices().audioManager = &manager;
+    }
+}
+
+TEST_F(AudioTest, VerticalPanIsStoredAndReportedAsNotImplemented)
+{
+    Audio* audio = Add(SoundRecord(), object);
+    audio->SetVerticalPan(0.3f);
+    EXPECT_FLOAT_EQ(0.3f, audio->GetVerticalPan());
+    EXPECT_TRUE(log.Contains("Vertical pan is not implemented"));
+}
+
+TEST_F(AudioTest, SaveWritesOnlyValuesOtherThanTheDefaultsAndReadsThemBack)
+{
+    DataStorage defaults;
+    Add(SoundRecord(""), object)->Save(defaults);
+    EXPECT_FALSE(defaults.Has("Path") || defaults.Has("Streaming") || defaults.Has("Cyclic") ||
+                 defaults.Has("GetPanFromObjectPosition") || defaults.Has("Volume") ||
+                 defaults.Has("HorizontalPan") || defaults.Has("Pitch") || defaults.Has("VolumeFactorName"));
+
+    DataStorage data = SoundRecord();
+    data.Set("Streaming", true);
+    data.Set("Cyclic", true);
+    data.Set("GetPanFromObjectPosition", true);
+    data.Set("Volume", 0.5f);
+    data.Set("HorizontalPan", 0.25f);
+    data.Set("Pitch", 2.0f);
+    data.Set("VolumeFactorName", "Music");
+    DataStorage saved;
+    Add(data, object)->Save(saved);
+    ObjectPtr other = MakeObject("Other", game.GetRootObject());
+    Audio* reread = Add(saved, other);
+    EXPECT_EQ(TonePath, reread->GetFilePath());
+    EXPECT_TRUE(reread->IsStreaming());
+    EXPECT_TRUE(reread->IsCyclic());
+    EXPECT_TRUE(reread->GetPanGettingFromObjectPosition());
+    EXPECT_FLOAT_EQ(0.5f, reread->GetVolume());
+    EXPECT_FLOAT_EQ(0.25f, reread->GetHorizontalPan());
+    EXPECT_FLOAT_EQ(2.0f, reread->GetPitchShift());
+    EXPECT_EQ("Music", reread->GetVolumeFactorName());
+}
+
+TEST_F(AudioTest, ScriptsReachTheComponentAndItsFinishCallback)
+{
+    DataStorage data = SoundRecord();
+    Audio* audio = Add(data, object);
+    ScriptReports reports;
+    luabind::globals(ObjectLua())["sound"] = static_cast<Kavo::Components::IComponent*>(audio);
+    RunObjectLua("finished = 0\n"
+                 "sound:SetVolume(0.5)\n"
+                 "sound:SetVolumeFactorName('Music')\n"
+                 "sound:SetCyclic(true)\n"
+                 "sound.OnFinish:Set(function() finished = finished + 1 end)\n"
+                 "path = sound:GetFilePath() .. ' ' .. sound:GetVolumeFactorName()");
+    EXPECT_EQ("", reports.Take());
+    EXPECT_FLOAT_EQ(0.2f, audio->GetStream()->getVolume());
+    EXPECT_TRUE(audio->IsCyclic());
+    EXPECT_EQ("Tone.ogg Music", Eval<std::string>("path"));
+    audio->SetCyclic(false);
+    Render(0.4);
+    game.Update(0.125f);
+    EXPECT_EQ(1, Eval<int>("finished"));
+    audio->Remove();
+    RunObjectLua("sound:SetVolume(1)");
+    EXPECT_NE(std::string::npos, reports.Take().find("not attached"));
+    RunObjectLua("sound = nil finished = nil path = nil");
+}
