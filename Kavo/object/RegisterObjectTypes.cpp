@@ -30,6 +30,7 @@
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/ObjectGrid.h"
 #include "Kavo/render/Sprite.h"
+#include "Kavo/render/Text.h"
 
 namespace Kavo
 {
@@ -50,6 +51,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterObjectClass<ObjectGrid>(factory, "Kavo::ObjectGrid");
     RegisterObjectClass<ObjectGrid, const std::string&>(factory, "Kavo::ObjectGrid");
     RegisterObjectClass<ObjectGrid, const Vector&>(factory, "Kavo::ObjectGrid");
+    RegisterObjectClass<Text, const std::string&>(factory, "Kavo::Text");
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
