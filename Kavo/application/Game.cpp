@@ -6,6 +6,7 @@
 #include "Kavo/application/ScriptManager.h"
 #include "Kavo/application/StringHelpers.h"
 #include "Kavo/object/Components/IComponent.h"
+#include "Kavo/object/Components/Update/Audio.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/Shader.h"
 #include "Kavo/resources/FileSystemPackage.h"
@@ -33,9 +34,24 @@ const char* const CursorModels[] = {
     "Cursors/LinkLeft", "Cursors/LinkRight",       "Cursors/LinkUp", "Cursors/LinkDown",
 };
 
+// Sounds of the scene are audio components; anything else under the audio kind keeps its volume.
+Game::VolumeAccess AudioComponentVolumeAccess()
+{
+    Game::VolumeAccess access;
+    access.get = [](Components::IComponent& component) {
+        auto* audio = dynamic_cast<Components::Audio*>(&component);
+        return audio ? audio->GetVolume() : 0.0f;
+    };
+    access.set = [](Components::IComponent& component, float volume) {
+        if (auto* audio = dynamic_cast<Components::Audio*>(&component))
+            audio->SetVolume(volume);
+    };
+    return access;
+}
+
 Game::VolumeAccess& VolumeAccessSlot()
 {
-    static Game::VolumeAccess access;
+    static Game::VolumeAccess access = AudioComponentVolumeAccess();
     return access;
 }
 

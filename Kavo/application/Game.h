@@ -46,7 +46,8 @@ public:
     // clears the user shader.
     void SetGrayscaleShaderEnabled(bool enabled);
 
-    // Until it is set, the mute leaves every sound as it is.
+    // By default the mute reads and sets the volume of the scene's audio components; tests put in
+    // their own stand-ins.
     static void SetVolumeAccess(const VolumeAccess& access);
 
     // The volumes kept for the sounds muted by a focus loss (tests look at it).
