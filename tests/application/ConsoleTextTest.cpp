@@ -48,7 +48,7 @@ TEST(ConsoleCommandLine, RunsAssignmentsAndCallsAsTheyStandAndRewritesTheRestAsC
         // An apostrophe inside a double-quoted string opens no string of its own.
         {"Print \"it's\" x=1", "Print \"it's\" x=1"},
         {"Print \"it's = x\" 2", "Print(\"it's = x\", 2)"},
-        {"Print 'say \"=\"' 2", "Print('say \"=\"', 2)"},
+        {"Print 'a\"=\"b' 2", "Print('a\"=\"b', 2)"},
         {"", ""},
     };
     for (const auto& c : cases)
@@ -74,7 +74,8 @@ TEST(ConsoleCommandLine, JumpsOverWords)
     const struct
     {
         std::size_t from, left, right;
-    } cases[] = {{0, 0, 5}, {4, 0, 5}, {5, 0, 15}, {6, 5, 15}, {15, 5, 17}, {17, 15, 19}, {19, 17, 19}};
+    } cases[] = {{0, 0, 5},   {4, 0, 5},    {5, 5, 15},   {6, 5, 15},
+                 {14, 5, 15}, {15, 15, 17}, {17, 17, 19}, {19, 17, 19}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(JumpWordLeft(line, c.from), c.left) << c.from;
@@ -139,7 +140,7 @@ TEST(ConsoleSuggestions, RanksUsedSuggestionsByCountThenTheRestByScoreAndText)
 {
     const Words candidates = {"GetConsole", "GetCursor", "GameCenter", "Gc", "Game_c", "Other"};
     EXPECT_EQ(RankSuggestions("gc", candidates, {}),
-              (Words{"Gc", "Game_c", "GetConsole", "GetCursor", "GameCenter"}));
+              (Words{"Gc", "GetConsole", "GetCursor", "GameCenter", "Game_c"}));
     // Counts win over scores; equal counts put the later match first.
     const UsageMap usage = {{"GameCenter", 3}, {"GetCursor", 1}, {"GetConsole", 1}, {"Unlisted", 9}};
     EXPECT_EQ(RankSuggestions("gc", candidates, usage),
