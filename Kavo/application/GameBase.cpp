@@ -256,7 +256,7 @@ void GameBase::SetCursor(const std::string& name)
     const auto chosen = boost::dynamic_pointer_cast<Cursor>(cursorsRoot->GetChild(name));
     if (!chosen)
     {
-        GetLog()->WriteError("There is no cursor \"" + name + "\"; the system cursor stays as it was");
+        GetLog()->WriteWarning("There is no cursor \"" + name + "\"; the system cursor stays as it was");
         return;
     }
     if (host)

@@ -1,6 +1,7 @@
 #include "tests/support/TempFolder.h"
 
 #include "Kavo/application/ConsoleHistory.h"
+#include "Kavo/application/ConsoleOutput.h"
 #include "Kavo/application/ConsoleText.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,27 @@ TEST(ConsoleUsageFile, RoundTripsAndSkipsCountsThatAreNotNumbers)
                                 "<Suggestion>D</Suggestion></SuggestionsUsage>");
     EXPECT_EQ(LoadSuggestionUsage(folder.WidePath("odd.xml")), (UsageMap{{"A", 2}}));
     EXPECT_TRUE(LoadSuggestionUsage(folder.WidePath("missing.xml")).empty());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ConsoleOutputLines, ShowsTheLastTenAndKeepsAtMostAHundred)
+{
+    Kavo::ConsoleOutput output;
+    for (int i = 0; i < 3; ++i)
+        output.AddLine(L"line " + std::to_wstring(i));
+    EXPECT_EQ(output.GetVisibleLines(), (std::vector<std::wstring>{L"line 0", L"line 1", L"line 2"}));
+    for (int i = 3; i < 250; ++i)
+        output.AddLine(i == 249 ? L"[b]" : L"line " + std::to_wstring(i));
+    ASSERT_EQ(output.GetLines().size(), MaxOutputLines);
+    EXPECT_EQ(output.GetLines().front(), L"line 150");
+    const std::vector<std::wstring> shown = output.GetVisibleLines();
+    ASSERT_EQ(shown.size(), VisibleOutputLines);
+    EXPECT_EQ(shown.front(), L"line 240");
+    EXPECT_EQ(shown.back(), L"(b)");
 }
 
 } // namespace
