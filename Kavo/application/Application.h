@@ -36,6 +36,7 @@ class Package;
 class ProfileManager;
 class RenderSystem;
 class Storage;
+class Stream;
 class SystemCursor;
 class TextureDecoderList;
 class WorkerPool;
@@ -72,8 +73,13 @@ public:
     // Opens http, https and mailto addresses with the desktop's handler; anything else is refused.
     virtual void OpenUrl(const std::wstring& url) = 0;
     virtual void SetSystemCursorPosition(const Vector& position) = 0;
-    virtual void UpdateSystemCursor() = 0;
+    // The shared arrow.
+    virtual boost::shared_ptr<SystemCursor> CreateDefaultSystemCursor() = 0;
+    // A cursor from the bytes of a cursor file (static or animated); empty when they do not load.
+    virtual boost::shared_ptr<SystemCursor> CreateSystemCursor(const boost::shared_ptr<Stream>& stream) = 0;
+    // An empty cursor shows the arrow.
     virtual void SetSystemCursor(const boost::shared_ptr<SystemCursor>& cursor) = 0;
+    virtual void UpdateSystemCursor() = 0;
     virtual void FireOnExit();
 
     IGame* GetGame() const { return game; }

@@ -105,4 +105,10 @@ float ApplicationGameHost::GetTimerDelta() const
     return application ? application->GetTimer().GetDelta() : 0.0f;
 }
 
+void ApplicationGameHost::SetCursor(const boost::shared_ptr<SystemCursor>& cursor)
+{
+    if (Application* application = GetApplication())
+        application->SetCursor(cursor);
+}
+
 } // namespace Kavo

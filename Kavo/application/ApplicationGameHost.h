@@ -28,6 +28,7 @@ public:
     void SetTitle(const std::wstring& title) override;
     boost::filesystem::path GetExecutableFolder() const override;
     float GetTimerDelta() const override;
+    void SetCursor(const boost::shared_ptr<SystemCursor>& cursor) override;
 };
 
 } // namespace Kavo

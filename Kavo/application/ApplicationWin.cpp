@@ -3,14 +3,34 @@
 #include "Kavo/application/InputSystem.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/StringHelpers.h"
+#include "Kavo/application/CursorFileCache.h"
+#include "Kavo/application/SystemCursorWin.h"
 #include "Kavo/application/WindowWin.h"
 #include "Kavo/render/RenderSystem.h"
+#include "Kavo/resources/FileSystemPackage.h"
+
+#include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <cwctype>
+#include <vector>
 
 namespace Kavo
 {
+
+namespace
+{
+
+std::unique_ptr<MemoryStream> ReadWholeStream(Stream& stream)
+{
+    std::vector<unsigned char> bytes(stream.GetSize());
+    stream.Seek(0, 0);
+    if (!bytes.empty() && !stream.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size())))
+        bytes.clear();
+    return std::make_unique<MemoryStream>(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+} // namespace
 
 ApplicationWin::ApplicationWin() : translator(*this), cursorHandle(LoadCursorW(nullptr, IDC_ARROW)) {}
 
@@ -155,8 +175,32 @@ void ApplicationWin::UpdateSystemCursor()
     ApplySystemCursor(input && input->IsMouseOver());
 }
 
-void ApplicationWin::SetSystemCursor(const boost::shared_ptr<SystemCursor>&)
+boost::shared_ptr<SystemCursor> ApplicationWin::CreateDefaultSystemCursor()
 {
+    return boost::make_shared<SystemCursorWin>(LoadCursorW(nullptr, IDC_ARROW), false);
+}
+
+boost::shared_ptr<SystemCursor> ApplicationWin::CreateSystemCursor(const boost::shared_ptr<Stream>& stream)
+{
+    FileSystemPackage* package = GetUserDataPackage();
+    if (!stream || !package)
+        return {};
+    const std::unique_ptr<MemoryStream> bytes = ReadWholeStream(*stream);
+    const std::string name = StoreCursorFile(*package, *bytes);
+    if (name.empty())
+        return {};
+    const std::wstring path = Utf8ToWide((package->GetRootPath() / name).string());
+    const HCURSOR handle = LoadCursorFromFileW(path.c_str());
+    if (!handle)
+        return {};
+    return boost::make_shared<SystemCursorWin>(handle, true);
+}
+
+void ApplicationWin::SetSystemCursor(const boost::shared_ptr<SystemCursor>& cursor)
+{
+    const auto* chosen = dynamic_cast<const SystemCursorWin*>(cursor.get());
+    shownCursor = cursor;
+    cursorHandle = chosen && chosen->GetHandle() ? chosen->GetHandle() : LoadCursorW(nullptr, IDC_ARROW);
     UpdateSystemCursor();
 }
 

@@ -28,8 +28,11 @@ public:
     void ShowMessage(const std::wstring& caption, const std::wstring& text) override;
     void OpenUrl(const std::wstring& url) override;
     void SetSystemCursorPosition(const Vector& position) override;
-    void UpdateSystemCursor() override;
+    boost::shared_ptr<SystemCursor> CreateDefaultSystemCursor() override;
+    // The bytes are kept in the user-data package under the name of their CRC and loaded from there.
+    boost::shared_ptr<SystemCursor> CreateSystemCursor(const boost::shared_ptr<Stream>& stream) override;
     void SetSystemCursor(const boost::shared_ptr<SystemCursor>& cursor) override;
+    void UpdateSystemCursor() override;
 
     // The translator calls these; it keeps input only while the pump runs.
     void QueueInputEvent(const InputEvent& event) override { Application::QueueInputEvent(event); }
@@ -50,6 +53,8 @@ private:
 
     WindowMessageTranslator translator;
     HCURSOR cursorHandle = nullptr;
+    // Keeps the handle above alive.
+    boost::shared_ptr<SystemCursor> shownCursor;
     bool foregroundKnown = false;
     bool foreground = false;
 };

@@ -1,6 +1,7 @@
 #include "Kavo/application/GameBase.h"
 
 #include "Kavo/application/ApplicationGameHost.h"
+#include "Kavo/application/Cursor.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/ScriptManager.h"
@@ -243,9 +244,7 @@ void GameBase::AddCursor(const std::string& modelPath)
         GetLog()->WriteInfo("Cursor model \"" + modelPath + "\" is not there; the cursor is left out");
         return;
     }
-    ObjectPtr cursor = CreateObject(modelPath);
-    if (!cursor)
-        return;
+    const boost::shared_ptr<Cursor> cursor = CreateObject<Cursor>(modelPath);
     cursor->pipes.render.Set(false);
     cursor->AttachTo(cursorsRoot);
 }
@@ -256,6 +255,14 @@ void GameBase::SetCursor(const std::string& name)
         return;
     for (const ObjectPtr& cursor : cursorsRoot->WalkChildren())
         cursor->pipes.render.Set(cursor->GetName() == name);
+    const auto chosen = boost::dynamic_pointer_cast<Cursor>(cursorsRoot->GetChild(name));
+    if (!chosen)
+    {
+        GetLog()->WriteWarning("There is no cursor \"" + name + "\"; the system cursor stays as it was");
+        return;
+    }
+    if (host)
+        host->SetCursor(chosen->GetSystemCursor());
 }
 
 } // namespace Kavo

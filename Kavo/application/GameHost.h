@@ -6,6 +6,7 @@
 
 #include <boost/filesystem/path.hpp>
 #include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include <string>
 
@@ -15,6 +16,7 @@ namespace Kavo
 class Localization;
 class RenderSystem;
 class Storage;
+class SystemCursor;
 
 // What the game base and the game use of the application: the mouse and key state, the cheat
 // level, the window's title, the managers the start-up reads through. The application provides
@@ -51,6 +53,9 @@ public:
     virtual boost::filesystem::path GetExecutableFolder() const = 0;
     // The last frame step in seconds, capped, before any speed factor.
     virtual float GetTimerDelta() const = 0;
+
+    // Makes the cursor the operating-system cursor; without a window nothing happens.
+    virtual void SetCursor(const boost::shared_ptr<SystemCursor>&) {}
 };
 
 } // namespace Kavo

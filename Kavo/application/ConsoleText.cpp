@@ -1,0 +1,239 @@
+#include "Kavo/application/ConsoleText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cwctype>
+#include <utility>
+
+namespace Kavo
+{
+namespace ConsoleText
+{
+
+namespace
+{
+
+bool IsWordSeparator(wchar_t character)
+{
+    return character == L' ' || character == L'.' || character == L':' || character == L'(';
+}
+
+char Lower(char character)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+}
+
+} // namespace
+
+Words SplitArguments(const std::string& line)
+{
+    Words words;
+    std::string word;
+    bool inQuotes = false;
+    for (std::size_t i = 0; i < line.size(); ++i)
+    {
+        const char character = line[i];
+        if (character == ' ' && !inQuotes)
+        {
+            words.push_back(word);
+            word.clear();
+            continue;
+        }
+        word += character;
+        if (character == '"' && i > 0 && line[i - 1] == ' ')
+            inQuotes = true;
+        else if (inQuotes && character == '"' && (i + 1 == line.size() || line[i + 1] == ' '))
+            inQuotes = false;
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+int GetWordIndexAt(const Words& words, int position)
+{
+    int end = 0;
+    for (std::size_t i = 0; i < words.size(); ++i)
+    {
+        end += static_cast<int>(words[i].size()) + 1;
+        if (position <= end)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool HasAssignment(const std::string& line)
+{
+    char quote = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+    {
+        const char character = line[i];
+        if (quote)
+        {
+            if (character == '\\')
+                ++i;
+            else if (character == quote)
+                quote = 0;
+        }
+        else if (character == '"' || character == '\'')
+            quote = character;
+        else if (character == '=')
+            return true;
+    }
+    return false;
+}
+
+std::string MakeCommand(const std::string& line)
+{
+    if (line.empty())
+        return line;
+    if (HasAssignment(line) || line.back() == ')')
+        return line;
+    const Words words = SplitArguments(line);
+    if (words.empty())
+        return {};
+    std::string command = words[0] + "(";
+    for (std::size_t i = 1; i < words.size(); ++i)
+        command += (i > 1 ? ", " : "") + words[i];
+    return command + ")";
+}
+
+std::string Trim(const std::string& text)
+{
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
+    const auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
+    return std::string(begin, end);
+}
+
+std::wstring CleanOutputLine(const std::wstring& text)
+{
+    if (text.empty())
+        return L" ";
+    std::wstring cleaned;
+    cleaned.reserve(text.size());
+    for (const wchar_t character : text)
+    {
+        if (character == L'[')
+            cleaned += L'(';
+        else if (character == L']')
+            cleaned += L')';
+        else if (character == L'\t')
+            cleaned += L"    ";
+        else
+            cleaned += character;
+    }
+    return cleaned;
+}
+
+std::wstring PasteIntoLine(const std::wstring& line, std::size_t& cursor, const std::wstring& pasted)
+{
+    cursor = std::min(cursor, line.size());
+    std::wstring result = line;
+    result.insert(cursor, pasted);
+    cursor += pasted.size();
+    return result;
+}
+
+std::size_t JumpWordLeft(const std::wstring& line, std::size_t cursor)
+{
+    if (cursor == 0)
+        return 0;
+    std::size_t i = std::min(cursor, line.size());
+    if (i < line.size() && IsWordSeparator(line[i]))
+        --i;
+    for (std::size_t j = i + 1; j-- > 0;)
+        if (j < line.size() && IsWordSeparator(line[j]))
+            return j + 1;
+    return 0;
+}
+
+std::size_t JumpWordRight(const std::wstring& line, std::size_t cursor)
+{
+    for (std::size_t i = cursor; i < line.size(); ++i)
+        if (IsWordSeparator(line[i]))
+            return i + 1;
+    return line.size();
+}
+
+int MatchSuggestion(const std::string& typed, const std::string& candidate)
+{
+    if (typed.empty())
+        return -1;
+    std::size_t matched = 0;
+    int gaps = 0;
+    for (const char character : candidate)
+    {
+        if (Lower(character) == typed[matched])
+        {
+            if (++matched == typed.size())
+                return gaps;
+        }
+        else if (matched > 0)
+            ++gaps;
+    }
+    return -1;
+}
+
+std::vector<std::size_t> GetMatchedCharacters(const std::string& row, const std::string& typed)
+{
+    std::vector<std::size_t> matched;
+    for (std::size_t j = 0; j < row.size() && matched.size() < typed.size(); ++j)
+        if (Lower(row[j]) == typed[matched.size()])
+            matched.push_back(j);
+    return matched;
+}
+
+int CompleteWord(std::string& word, const std::string& selection)
+{
+    const int before = static_cast<int>(word.size());
+    const std::size_t separator = word.find_last_of(".:");
+    word = separator == std::string::npos ? selection : word.substr(0, separator + 1) + selection;
+    return static_cast<int>(word.size()) - before;
+}
+
+std::string GetWordAtCursor(const std::string& lowerLine, int cursor)
+{
+    if (cursor > 0 && static_cast<std::size_t>(cursor) <= lowerLine.size() && lowerLine[cursor - 1] == ' ')
+        return {};
+    const Words words = SplitArguments(lowerLine);
+    if (words.size() == 1)
+        return words[0];
+    const int index = GetWordIndexAt(words, cursor);
+    return index < 0 ? std::string() : words[index];
+}
+
+std::string GetTypedPart(const std::string& word)
+{
+    const std::size_t separator = word.find_last_of(".:");
+    return separator == std::string::npos ? word : word.substr(separator + 1);
+}
+
+Words RankSuggestions(const std::string& typed, const Words& candidates, const UsageMap& usage)
+{
+    std::vector<std::pair<int, std::string>> matches;
+    for (const std::string& candidate : candidates)
+    {
+        const int score = MatchSuggestion(typed, candidate);
+        if (score != -1)
+            matches.emplace_back(score, candidate);
+    }
+    std::sort(matches.begin(), matches.end());
+    std::multimap<std::uint32_t, std::string> used;
+    Words ranked, unused;
+    for (const auto& match : matches)
+    {
+        const auto count = usage.find(match.second);
+        if (count != usage.end())
+            used.emplace(count->second, match.second);
+        else
+            unused.push_back(match.second);
+    }
+    for (auto entry = used.rbegin(); entry != used.rend(); ++entry)
+        ranked.push_back(entry->second);
+    ranked.insert(ranked.end(), unused.begin(), unused.end());
+    return ranked;
+}
+
+} // namespace ConsoleText
+} // namespace Kavo

@@ -1,0 +1,12 @@
+#include "Kavo/application/SystemCursorWin.h"
+
+namespace Kavo
+{
+
+SystemCursorWin::~SystemCursorWin()
+{
+    if (owned && handle)
+        DestroyCursor(handle);
+}
+
+} // namespace Kavo
