@@ -2,6 +2,7 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
+#include "Kavo/gui/Trigger.h"
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Polygon.h"
@@ -29,6 +30,8 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterValueClass<Kavo::Sprite, const TextureHandle&, const IntRect&>(factory, "Kavo::Sprite");
     RegisterValueClass<Profile, const std::string&>(factory, "Kavo::Profile");
     RegisterObjectClass<Object, const std::string&>(factory, "Kavo::Object");
+    RegisterObjectClass<GUI::Control, const std::string&>(factory, "Kavo::GUI::Control");
+    RegisterObjectClass<GUI::Trigger, const std::string&>(factory, "Kavo::GUI::Trigger");
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
