@@ -47,7 +47,7 @@
     BINDER("Input", BindInput)                             \
     BINDER("Font", BindFont)                               \
     BINDER("Control", BindControl)                         \
-    /* BINDER("Text", BindText) */                         \
+    BINDER("Text", BindText)                               \
     BINDER("MemoryPackage", BindMemoryPackage)       \
     BINDER("WebPackage", BindWebPackage)                   \
     BINDER("DataStorage", BindDataStorage)                 \

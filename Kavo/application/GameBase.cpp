@@ -84,6 +84,8 @@ void GameBase::Shutdown()
     ResetSpatialComponentUnderMouse();
     focusLock.Reset();
     ReleaseRoots();
+    // The fonts' page textures go while the render device still exists.
+    fonts.Clear();
 }
 
 void GameBase::Update(float dt)

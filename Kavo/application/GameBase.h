@@ -6,6 +6,7 @@
 #include "Kavo/object/FramePipes.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/object/Switch.h"
+#include "Kavo/render/FontCache.h"
 
 #include <boost/function.hpp>
 
@@ -86,6 +87,11 @@ public:
     // Shows the cursor objects of that name and hides the others.
     void SetCursor(const std::string& name);
 
+    // The cached font of the path, else one loaded from it and kept until shut-down.
+    std::shared_ptr<IFont> GetFont(const std::string& path) override { return fonts.Get(path); }
+    void ReloadFonts() override { fonts.ReloadAll(); }
+    FontCache& GetFontCache() { return fonts; }
+
     // True between OnFocusLost and OnFocusGain.
     bool IsFocusLocked() const { return focusLock.IsHolding(); }
 
@@ -119,6 +125,7 @@ private:
     HitTestListCache sceneHitTestList;
     HitTestListCache utilityHitTestList;
     int hoverDepth = 0;
+    FontCache fonts;
 };
 
 } // namespace Kavo

@@ -5,12 +5,14 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Kavo
 {
 
+class IFont;
 class InputEvent;
 class Object;
 
@@ -72,6 +74,9 @@ public:
     // Once per queued input event; the position is in full design units.
     virtual bool OnInputEvent(InputEvent& /*event*/) { return false; }
     virtual void OnFilesDropped(const std::vector<std::wstring>& /*paths*/) {}
+    // The bitmap font of that path, shared by every text that asks for it; null where a game keeps
+    // no fonts (texts then show nothing).
+    virtual std::shared_ptr<IFont> GetFont(const std::string& /*path*/) { return nullptr; }
     // After a change of language.
     virtual void ReloadFonts() {}
     // The application's custom-cursor switch locks every child of the cursors root; its statistics

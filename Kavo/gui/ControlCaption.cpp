@@ -7,10 +7,7 @@
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/resources/Model.h"
 
-#if __has_include("Kavo/render/Text.h")
 #include "Kavo/render/Text.h"
-#define KAVO_GUI_HAS_TEXT 1
-#endif
 
 namespace Kavo
 {
@@ -27,8 +24,6 @@ const std::wstring& EmptyWideText()
 }
 
 } // namespace
-
-#ifdef KAVO_GUI_HAS_TEXT
 
 ObjectPtr Control::CaptionObject() const
 {
@@ -65,32 +60,6 @@ const std::wstring& Control::GetWideText() const
 {
     return LacksCaption("GetText") ? EmptyWideText() : text->GetWideText();
 }
-
-#else
-
-ObjectPtr Control::CaptionObject() const
-{
-    return {};
-}
-
-void Control::LoadCaption(const Model& model)
-{
-    if (model.Has("Text"))
-        GetLog()->WriteError("Control \"" + GetName() + "\": captions are not available in this build");
-}
-
-void Control::SetWideText(const std::wstring&)
-{
-    LacksCaption("SetText");
-}
-
-const std::wstring& Control::GetWideText() const
-{
-    LacksCaption("GetText");
-    return EmptyWideText();
-}
-
-#endif
 
 void Control::SetText(const std::string& utf8)
 {

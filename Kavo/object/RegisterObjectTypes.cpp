@@ -13,6 +13,7 @@
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/render/Sprite.h"
+#include "Kavo/render/Text.h"
 
 namespace Kavo
 {
@@ -30,6 +31,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterValueClass<Kavo::Sprite, const TextureHandle&, const IntRect&>(factory, "Kavo::Sprite");
     RegisterValueClass<Profile, const std::string&>(factory, "Kavo::Profile");
     RegisterObjectClass<Object, const std::string&>(factory, "Kavo::Object");
+    RegisterObjectClass<Text, const std::string&>(factory, "Kavo::Text");
     RegisterObjectClass<GUI::Control, const std::string&>(factory, "Kavo::GUI::Control");
     RegisterObjectClass<GUI::Trigger, const std::string&>(factory, "Kavo::GUI::Trigger");
 

@@ -4,6 +4,7 @@
 #include "Kavo/application/InputEvent.h"
 #include "Kavo/object/FramePipes.h"
 #include "Kavo/object/Object.h"
+#include "Kavo/render/FontCache.h"
 
 #include <map>
 #include <set>
@@ -53,6 +54,11 @@ public:
     void Render() override { Render(false); }
     void Render(bool debug);
     const Kavo::HitTestList& GetSceneHitTestList();
+
+    // Fonts by path, as the game base keeps them; tests may put fonts of their own in.
+    std::shared_ptr<Kavo::IFont> GetFont(const std::string& path) override { return fonts.Get(path); }
+    void ReloadFonts() override { fonts.ReloadAll(); }
+    Kavo::FontCache fonts;
 
     Kavo::RenderListCache sceneDrawList;
     Kavo::RenderListCache utilityDrawList;
