@@ -73,7 +73,7 @@
     BINDER("Update", BindUpdate)                           \
     BINDER("InputEvent", BindInputEvent)            \
     /* BINDER("ObjectGrid", BindObjectGrid) */             \
-    /* BINDER("TextBox", BindTextBox) */                   \
+    BINDER("TextBox", BindTextBox)                         \
     /* BINDER("ListBox", BindListBox) */                   \
     /* BINDER("Board", BindBoard) */                       \
     /* BINDER("ViewportAnchor", BindViewportAnchor) */     \

@@ -70,7 +70,7 @@ public:
     void InvalidateSpatialLists() override;
 
     Components::Spatial* GetSpatialComponentUnderMouse() const override { return underMouse; }
-    Components::Spatial* GetPreviousSpatialComponentUnderMouse() const override { return previousUnderMouse; }
+    Components::Spatial* GetPreviousSpatialComponentUnderMouse() const { return previousUnderMouse; }
     void ResetSpatialComponentUnderMouse() override;
     void UpdateSpatialComponentUnderMouse() override;
 

@@ -42,9 +42,6 @@ public:
     virtual void ResetSpatialComponentUnderMouse() = 0;
     // The hover update: finds the Spatial under the mouse again.
     virtual void UpdateSpatialComponentUnderMouse() = 0;
-    // The Spatial that was under the mouse before the current one (the controls tell an entry
-    // from outside by it); none by default.
-    virtual Components::Spatial* GetPreviousSpatialComponentUnderMouse() const { return nullptr; }
 
     // The Input component that holds the focus for that event type, or null. An event of a focused
     // type goes to that component alone and never below it.

@@ -1,6 +1,6 @@
 #include "Kavo/gui/Control.h"
 
-#include "Kavo/application/IGame.h"
+#include "Kavo/application/GameBase.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
@@ -54,6 +54,13 @@ ObjectPtr CreateStateObject(const DataStorage* record, const char* key)
     }
     building.pop_back();
     return state;
+}
+
+// The game base remembers the Spatial that was under the mouse before the current one.
+Components::Spatial* PreviousUnderMouse(IGame* game)
+{
+    auto* base = dynamic_cast<GameBase*>(game);
+    return base ? base->GetPreviousSpatialComponentUnderMouse() : nullptr;
 }
 
 Object* ObjectOf(const Components::Spatial* spatial)
@@ -162,7 +169,7 @@ void Control::HandleMouseEnter(Object& source, bool& handled, const Vector& posi
     if (!current)
         return;
     IGame* game = GetGame();
-    Object* previous = game ? ObjectOf(game->GetPreviousSpatialComponentUnderMouse()) : nullptr;
+    Object* previous = ObjectOf(PreviousUnderMouse(game));
     const bool fromOutside = !previous || !(IsWithin(*previous, current->default_) || IsWithinText(*previous));
     if (!fromOutside || !(IsWithin(source, current->default_) || IsWithinText(source)))
         return;

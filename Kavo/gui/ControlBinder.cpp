@@ -1,5 +1,5 @@
 #include "Kavo/application/LuaBinding.h"
-#include "Kavo/gui/Trigger.h"
+#include "Kavo/gui/TextBox.h"
 #include "Kavo/object/LuaHandle.h"
 
 #include <luabind/luabind.hpp>
@@ -35,6 +35,8 @@ ObjectPtr GetDrag(const Control::States& states) { return states.drag; }
 void SetPressed(Trigger& trigger, bool pressed) { trigger.SetPressed(pressed); }
 bool IsPressed(const Trigger& trigger) { return trigger.IsPressed(); }
 Control::BasicStatesPtr GetPressedStates(const Trigger& trigger) { return trigger.GetPressedStates(); }
+
+void SetAllowedChars(GUI::TextBox& box, const std::string& characters) { box.SetAllowedChars(characters); }
 
 } // namespace
 
@@ -99,6 +101,19 @@ void BindTrigger()
             .def("IsPressed", &IsPressed)
             .def("GetPressedStates", &GetPressedStates)
             .def_readwrite("OnPressedStateChange", &Trigger::OnPressedStateChange)
+    ];
+}
+
+void BindTextBox()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {"Trigger"});
+    if (!L)
+        return;
+    using namespace luabind;
+    module(L)[
+        class_<GUI::TextBox, Trigger, boost::shared_ptr<GUI::TextBox>>("TextBox")
+            .def("SetAllowedChars", &SetAllowedChars)
     ];
 }
 

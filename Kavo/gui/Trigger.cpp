@@ -44,13 +44,19 @@ Trigger::BasicStatesPtr Trigger::StatesWhilePressed() const
     return hasLook ? pressedStates : GetBasicStates();
 }
 
+// The flag is set before the look switches, so OnPressedStateChanged sees it; a trigger without a
+// pressed look keeps its states but still hears the change.
 void Trigger::SetPressed(bool pressed)
 {
-    SetCurrentStates(pressed ? StatesWhilePressed() : GetBasicStates());
-    if (isPressed == pressed)
-        return;
+    const bool changed = isPressed != pressed;
     isPressed = pressed;
-    FirePressedStateChange(pressed);
+    const StatesPtr target = pressed ? StatesWhilePressed() : GetBasicStates();
+    if (target != GetCurrentStates())
+        SetCurrentStates(target);
+    else if (changed)
+        OnPressedStateChanged();
+    if (changed)
+        FirePressedStateChange(pressed);
 }
 
 void Trigger::FirePressedStateChange(bool)

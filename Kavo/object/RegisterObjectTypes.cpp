@@ -2,7 +2,7 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
-#include "Kavo/gui/Trigger.h"
+#include "Kavo/gui/TextBox.h"
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Polygon.h"
@@ -34,6 +34,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterObjectClass<Text, const std::string&>(factory, "Kavo::Text");
     RegisterObjectClass<GUI::Control, const std::string&>(factory, "Kavo::GUI::Control");
     RegisterObjectClass<GUI::Trigger, const std::string&>(factory, "Kavo::GUI::Trigger");
+    RegisterObjectClass<GUI::TextBox, const std::string&>(factory, "Kavo::GUI::TextBox");
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
@@ -43,6 +44,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
     RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
     RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
+    RegisterComponent<GUI::Components::TextBoxInput>(factory, "Kavo::GUI::Components::TextBoxInput");
 }
 
 void RegisterObjectTypes()

@@ -10,6 +10,8 @@
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
+#include "Kavo/render/IFont.h"
+#include "Kavo/render/Sprite.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/ModelManager.h"
 #include "Kavo/resources/Storage.h"
@@ -23,6 +25,25 @@
 
 namespace KavoTest
 {
+
+// A font with the printable ASCII codes, "é" and "Ж": every advance 10, glyphs 4 x 8 pixels.
+class GuiFont : public Kavo::IFont
+{
+public:
+    void Load() override {}
+    Glyph GetCharacter(std::uint16_t code) override
+    {
+        Glyph glyph;
+        glyph.sprite = std::make_unique<Kavo::Sprite>(Kavo::TextureHandle(), Kavo::IntRect(0, 0, 4, 8));
+        glyph.advance = 10;
+        return glyph;
+    }
+    bool HasCharacter(std::uint16_t code) const override
+    {
+        return (code >= 32 && code < 127) || code == 0xE9 || code == 0x416;
+    }
+    float GetLineHeight() const override { return 20; }
+};
 
 // Controls built from models in a temporary folder, living under the scene root of a real game
 // base whose mouse the test moves; events go through the game's input routing.
@@ -40,6 +61,9 @@ protected:
         game.SetHost(&host);
         game.Init();
         Kavo::GameBase::SetFocusDropHandler(&Kavo::GUI::UnpressTrigger);
+        game.GetFontCache().Insert("fonts/gui", std::make_shared<GuiFont>());
+        WriteModel("Caption", "<Model TYPE=\"Kavo::Text\" Font=\"fonts/gui\" HorizontalAlignment=\"0\" "
+                              "VerticalAlignment=\"0\"/>");
     }
     ~GuiFixture() override
     {

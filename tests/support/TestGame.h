@@ -34,7 +34,7 @@ public:
     void ResetSpatialComponentUnderMouse() override;
     void UpdateSpatialComponentUnderMouse() override { ++hoverUpdates; }
     void SetSpatialComponentUnderMouse(Kavo::Components::Spatial* spatial);
-    Kavo::Components::Spatial* GetPreviousSpatialComponentUnderMouse() const override { return previousUnderMouse; }
+    Kavo::Components::Spatial* GetPreviousSpatialComponentUnderMouse() const { return previousUnderMouse; }
 
     Kavo::Components::Input* GetFocusedInputComponent(Kavo::InputEventType::Type type) const override;
     void SetFocusedInputComponent(Kavo::InputEventType::Type type, Kavo::Components::Input* input) override;
