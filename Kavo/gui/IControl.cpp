@@ -26,8 +26,7 @@ bool IControl::PullDataFrom(Model& model, bool withBases)
     bool result = true;
     if (withBases)
         result = Object::PullDataFrom(model, true);
-    auto* childControl = AddComponent<Components::IControlChildControl>("", *this);
-    SetIgnoreOnPush(childControl, true);
+    SetIgnoreOnPush(AddComponent(new Components::IControlChildControl(*this), ""), true);
     // A reload builds a fresh look: the parts of the earlier load go, so no stale look is drawn
     // beside the new one.
     if (partsRoot)

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/resources/Model.h"
 
 using namespace KavoTest;
@@ -14,6 +15,8 @@ namespace
 class ControlTest : public GuiFixture
 {
 protected:
+    ~ControlTest() override { ClearScene(); }
+
     // A control at (200, 200) with the named looks; its callbacks write to the journal.
     boost::shared_ptr<Control> MakeButton(const std::vector<std::string>& states,
                                           const std::string& type = "Kavo::GUI::Control")

@@ -31,7 +31,7 @@ class GuiFont : public Kavo::IFont
 {
 public:
     void Load() override {}
-    Glyph GetCharacter(std::uint16_t code) override
+    Glyph GetCharacter(std::uint16_t) override
     {
         Glyph glyph;
         glyph.sprite = std::make_unique<Kavo::Sprite>(Kavo::TextureHandle(), Kavo::IntRect(0, 0, 4, 8));
@@ -72,6 +72,15 @@ protected:
         Kavo::DataServices& services = Kavo::GetDataServices();
         services.modelManager = nullptr;
         services.storage = nullptr;
+    }
+
+    // Fixtures whose callbacks write into their own members call this in their destructor: the
+    // game's shut-down would otherwise tell the controls that the mouse left them.
+    void ClearScene()
+    {
+        game.ResetSpatialComponentUnderMouse();
+        for (const Kavo::ObjectPtr& child : game.GetRootObject()->WalkChildren())
+            child->Detach();
     }
 
     void WriteModel(const std::string& path, const std::string& xml) const { folder.WriteFile(path + ".xml", xml); }

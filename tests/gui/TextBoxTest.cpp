@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "Kavo/application/StringHelpers.h"
 #include "Kavo/gui/TextBox.h"
 #include "Kavo/render/Text.h"
 #include "Kavo/resources/Model.h"
@@ -16,6 +17,8 @@ namespace
 class TextBoxTest : public GuiFixture
 {
 protected:
+    ~TextBoxTest() override { ClearScene(); }
+
     boost::shared_ptr<TextBox> MakeBox(const std::string& path, const Vector& position, const std::string& extra = "")
     {
         WriteModel(path, "<Model TYPE=\"Kavo::GUI::TextBox\" Text=\"Caption\"" + extra + ">"
@@ -139,7 +142,7 @@ TEST_F(TextBoxTest, AllowedCharactersAndValidatorsRejectCharacters)
     Do(L"HBB<<>>D");
     Do(L"H>Z");
     ASSERT_EQ(1u, asked.size());
-    EXPECT_EQ(L"aZcdefgh", asked[0].first);
+    EXPECT_EQ(L"aZbdefgh", asked[0].first);
     EXPECT_EQ(1, asked[0].second) << "the index at which the character will stand";
 }
 

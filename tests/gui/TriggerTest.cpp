@@ -15,6 +15,8 @@ namespace
 class TriggerTest : public GuiFixture
 {
 protected:
+    ~TriggerTest() override { ClearScene(); }
+
     boost::shared_ptr<Trigger> MakeTrigger(const std::string& path, const Vector& position, bool withPressedLook,
                                            const std::string& extra = "")
     {
