@@ -220,3 +220,14 @@ TEST_F(ControlTest, AControlWhoseStateNamesItsOwnControlModelIsBuiltOnceWithAnEr
     EXPECT_NE(nullptr, loop->GetBasicStates()->default_);
     EXPECT_GE(log.ErrorCount(), 1u);
 }
+
+TEST_F(ControlTest, AReloadReplacesTheLookInsteadOfAddingASecondOne)
+{
+    boost::shared_ptr<Control> button = MakeButton({"Default", "Hover"});
+    const ObjectPtr oldParts = button->GetPartsRoot();
+    button->PullData(true);
+    EXPECT_NE(oldParts, button->GetPartsRoot());
+    EXPECT_EQ(nullptr, oldParts->GetParent());
+    EXPECT_EQ(button, button->GetPartsRoot()->GetParent());
+    EXPECT_EQ("Default", Shown(*button->GetBasicStates()));
+}
