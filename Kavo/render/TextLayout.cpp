@@ -316,10 +316,11 @@ void Text::Layouter::BuildCharacters()
 }
 
 // The glyph sprite's hot spot is its centre: its top-left corner goes to the pen plus the offsets.
+// The character is attached once complete: attaching makes the tree look over the text's children
+// for layers that follow it, and doing that once per character is what a layout can afford.
 void Text::Layouter::BuildCharacter(const ObjectPtr& owner, IFont::Glyph& glyph, const Vector& pen)
 {
     ObjectPtr character = CreateEmptyObject();
-    character->AttachTo(owner);
     if (!glyph.sprite)
         glyph.sprite = std::make_unique<Sprite>(TextureHandle());
     Sprite* sprite = glyph.sprite.get();
@@ -333,6 +334,7 @@ void Text::Layouter::BuildCharacter(const ObjectPtr& owner, IFont::Glyph& glyph,
     transform->SetPosition(position);
     sprite->SetForceIntegralPositioning(true);
     sprite->SetColorTo(glyph.color);
+    character->AttachTo(owner);
     text.characters.push_back(std::move(character));
 }
 

@@ -1,0 +1,156 @@
+// Lays out and builds a paragraph of 2,000 characters (words of 2 to 9 letters, a box 600 wide) in
+// the framework's system font, and prints the time of a first layout (a new text), of a layout again
+// (the old characters go, new ones come), the objects, components and heap bytes a layout makes.
+// Font pages are memory textures, so no device is needed. Usage: bench_text_layout [runs]
+
+#include "Kavo/application/IGame.h"
+#include "Kavo/object/ObjectCreation.h"
+#include "Kavo/render/FontCache.h"
+#include "Kavo/render/RenderTexture.h"
+#include "Kavo/render/Text.h"
+#include "Kavo/render/TextureDecoderList.h"
+#include "Kavo/render/TextureLoader.h"
+#include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/ModelManager.h"
+#include "Kavo/resources/Storage.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/filesystem/fstream.hpp>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t ParagraphLength = 2000;
+
+class MemoryTexture : public Kavo::RenderTexture
+{
+public:
+    MemoryTexture(const Kavo::IntegerVector& size, int format, unsigned bits) : RenderTexture(size, format, bits, false) {}
+    bool Upload(const Kavo::IntegerVector& uploadSize, int format, unsigned bits, const void* data, unsigned,
+                const void* palette) override
+    {
+        BuildAlphaMask(uploadSize, format, data, palette);
+        return Matches(uploadSize, format, bits);
+    }
+};
+
+// A game that only keeps fonts.
+class BenchGame : public Kavo::IGame
+{
+public:
+    Kavo::ObjectPtr GetRootObject() const override { return nullptr; }
+    void InvalidateRenderLists() override {}
+    void InvalidateSpatialLists() override {}
+    Kavo::Components::Spatial* GetSpatialComponentUnderMouse() const override { return nullptr; }
+    void ResetSpatialComponentUnderMouse() override {}
+    void UpdateSpatialComponentUnderMouse() override {}
+    Kavo::Components::Input* GetFocusedInputComponent(Kavo::InputEventType::Type) const override { return nullptr; }
+    void SetFocusedInputComponent(Kavo::InputEventType::Type, Kavo::Components::Input*) override {}
+    void OnInputComponentDestroyed(const Kavo::Components::Input*) override {}
+    void OnSpatialComponentDestroyed(const Kavo::Components::Spatial*) override {}
+    bool IsKeyDown(Kavo::KeyCode::Type) const override { return false; }
+    std::shared_ptr<Kavo::IFont> GetFont(const std::string& path) override { return fonts.Get(path); }
+
+    Kavo::FontCache fonts;
+};
+
+std::wstring MakeParagraph()
+{
+    std::wstring paragraph;
+    unsigned seed = 12345;
+    while (paragraph.size() < ParagraphLength)
+    {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned letters = 2 + (seed >> 16) % 8;
+        for (unsigned i = 0; i < letters && paragraph.size() < ParagraphLength; ++i)
+            paragraph.push_back(static_cast<wchar_t>(L'a' + (seed >> (i + 3)) % 26));
+        if (paragraph.size() < ParagraphLength)
+            paragraph.push_back(L' ');
+    }
+    return paragraph;
+}
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const boost::filesystem::path folder =
+        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("kavo-bench-%%%%-%%%%");
+    boost::filesystem::create_directories(folder / "Texts");
+    boost::filesystem::ofstream(folder / "Texts" / "Paragraph.xml")
+        << "<Model TYPE=\"Kavo::Text\" Width=\"600\" HorizontalAlignment=\"0\"/>";
+
+    Kavo::Storage storage;
+    storage.Mount(KAVO_FRAMEWORK_DATA, true);
+    storage.Mount(folder, true);
+    Kavo::ModelManager models;
+    Kavo::TextureDecoderList decoders;
+    Kavo::GetDataServices().storage = &storage;
+    Kavo::GetDataServices().modelManager = &models;
+    Kavo::GetTextureServices().decoders = &decoders;
+    Kavo::GetTextureServices().createTexture = [](const Kavo::IntegerVector& size, int format, unsigned bits) {
+        return new MemoryTexture(size, format, bits);
+    };
+    BenchGame game;
+    Kavo::SetGame(&game);
+    game.fonts.Get("Fonts/system");
+
+    const std::wstring paragraph = MakeParagraph();
+    std::vector<double> first, again;
+    std::size_t characters = 0, rows = 0, heapPerLayout = 0;
+    for (int run = 0; run < runs; ++run)
+    {
+        boost::shared_ptr<Kavo::Text> text = Kavo::CreateObject<Kavo::Text>("Texts/Paragraph");
+        const std::size_t heapBefore = HeapInUse();
+        Clock::time_point start = Clock::now();
+        text->SetWideText(paragraph);
+        first.push_back(MillisecondsSince(start));
+        heapPerLayout = HeapInUse() - heapBefore;
+        start = Clock::now();
+        text->SetWideText(paragraph);
+        again.push_back(MillisecondsSince(start));
+        characters = text->GetCharacterCount();
+        rows = text->GetRowsCount();
+    }
+
+    std::printf("paragraph: %zu characters in a box 600 wide, %zu rows, %d runs (median, best)\n",
+                paragraph.size(), rows, runs);
+    std::printf("first layout:  %6.3f ms, %6.3f ms\n", Median(first), *std::min_element(first.begin(), first.end()));
+    std::printf("layout again:  %6.3f ms, %6.3f ms\n", Median(again), *std::min_element(again.begin(), again.end()));
+    std::printf("a layout makes %zu character objects with 2 components each (%zu components), %zu glyph sprites, "
+                "%zu heap bytes held (%.0f per character)\n",
+                characters, 2 * characters, characters, heapPerLayout, double(heapPerLayout) / double(characters));
+
+    game.fonts.Clear();
+    Kavo::SetGame(nullptr);
+    Kavo::GetTextureServices() = Kavo::TextureServices();
+    Kavo::GetDataServices() = Kavo::DataServices();
+    boost::filesystem::remove_all(folder);
+    return 0;
+}
