@@ -43,10 +43,10 @@
     BINDER("PolygonComponent", BindPolygonComponent)       \
     BINDER("Spatial", BindSpatial)                         \
     BINDER("IComponent", BindIComponent)             \
-    /* BINDER("Trigger", BindTrigger) */                   \
+    BINDER("Trigger", BindTrigger)                         \
     BINDER("Input", BindInput)                             \
     BINDER("Font", BindFont)                               \
-    /* BINDER("Control", BindControl) */                   \
+    BINDER("Control", BindControl)                         \
     BINDER("Text", BindText)                               \
     BINDER("MemoryPackage", BindMemoryPackage)       \
     BINDER("WebPackage", BindWebPackage)                   \
@@ -73,7 +73,7 @@
     BINDER("Update", BindUpdate)                           \
     BINDER("InputEvent", BindInputEvent)            \
     BINDER("ObjectGrid", BindObjectGrid)                   \
-    /* BINDER("TextBox", BindTextBox) */                   \
+    BINDER("TextBox", BindTextBox)                         \
     /* BINDER("ListBox", BindListBox) */                   \
     BINDER("CellCoord", BindCellCoord)                     \
     /* BINDER("Board", BindBoard) */                       \
@@ -88,7 +88,7 @@
     BINDER("ObjectGridCell", BindObjectGridCell)           \
     BINDER("Anchor", BindAnchor)                     \
     BINDER("RenderTexture", BindRenderTexture)             \
-    /* BINDER("IControl", BindIControl) */                 \
+    BINDER("IControl", BindIControl)                       \
     BINDER("Temporal", BindTemporal)                       \
     BINDER("IChanger", BindIChanger)                       \
     BINDER("ScriptProxy", BindScriptProxy)                 \

@@ -3,6 +3,7 @@
 
 #include "Kavo/application/GameBase.h"
 
+#include "Kavo/gui/Trigger.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
@@ -17,7 +18,8 @@ namespace
 
 GameBase::FocusDropHandler& FocusDropHandlerSlot()
 {
-    static GameBase::FocusDropHandler handler;
+    // The GUI unpresses a focused trigger (a text box stops editing) unless a handler is set.
+    static GameBase::FocusDropHandler handler = &GUI::UnpressTrigger;
     return handler;
 }
 

@@ -3,6 +3,7 @@
 #include "Kavo/Gameplays/Match3/Match3Types.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
+#include "Kavo/gui/TextBox.h"
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/CustomRender.h"
 #include "Kavo/object/Components/CustomUpdate.h"
@@ -52,6 +53,9 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterObjectClass<ObjectGrid, const std::string&>(factory, "Kavo::ObjectGrid");
     RegisterObjectClass<ObjectGrid, const Vector&>(factory, "Kavo::ObjectGrid");
     RegisterObjectClass<Text, const std::string&>(factory, "Kavo::Text");
+    RegisterObjectClass<GUI::Control, const std::string&>(factory, "Kavo::GUI::Control");
+    RegisterObjectClass<GUI::Trigger, const std::string&>(factory, "Kavo::GUI::Trigger");
+    RegisterObjectClass<GUI::TextBox, const std::string&>(factory, "Kavo::GUI::TextBox");
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
@@ -78,6 +82,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     Match3::RegisterMatch3Types(factory);
     RegisterComponent<Audio>(factory, "Kavo::Components::Audio");
     RegisterComponentFromData<Video>(factory, "Kavo::Components::Video");
+    RegisterComponent<GUI::Components::TextBoxInput>(factory, "Kavo::GUI::Components::TextBoxInput");
 }
 
 void RegisterObjectTypes()
