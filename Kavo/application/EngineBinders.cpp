@@ -72,19 +72,19 @@
     BINDER("Render", BindRender)                           \
     BINDER("Update", BindUpdate)                           \
     BINDER("InputEvent", BindInputEvent)            \
-    /* BINDER("ObjectGrid", BindObjectGrid) */             \
+    BINDER("ObjectGrid", BindObjectGrid)                   \
     /* BINDER("TextBox", BindTextBox) */                   \
     /* BINDER("ListBox", BindListBox) */                   \
     /* BINDER("Board", BindBoard) */                       \
     BINDER("ViewportAnchor", BindViewportAnchor)           \
-    /* BINDER("SpatialGrid", BindSpatialGrid) */           \
-    /* BINDER("SpatialGridElement", BindSpatialGridElement) */ \
+    BINDER("SpatialGrid", BindSpatialGrid)                 \
+    BINDER("SpatialGridElement", BindSpatialGridElement)   \
     BINDER("CustomRender", BindCustomRender)               \
     BINDER("CustomUpdate", BindCustomUpdate)               \
     BINDER("TextureAnimation", BindTextureAnimation)       \
     /* BINDER("Video", BindVideo) */                       \
     BINDER("ChildPipesChanger", BindChildPipesChanger) \
-    /* BINDER("ObjectGridCell", BindObjectGridCell) */     \
+    BINDER("ObjectGridCell", BindObjectGridCell)           \
     BINDER("Anchor", BindAnchor)                     \
     BINDER("RenderTexture", BindRenderTexture)             \
     /* BINDER("IControl", BindIControl) */                 \

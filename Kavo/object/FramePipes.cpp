@@ -1,6 +1,7 @@
 #include "Kavo/object/FramePipes.h"
 
 #include "Kavo/application/IGame.h"
+#include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/object/Components/Render.h"
 #include "Kavo/object/Components/RenderClipping.h"
 #include "Kavo/object/Components/RenderOrder.h"
@@ -31,11 +32,26 @@ void UpdateObject(Object& object, float dt)
 {
     if (IGame* game = GetGame())
         game->InvalidateRenderLists();
-    for (const Object::ComponentPtr& component : object.WalkComponents(ComponentKind::Update))
-        static_cast<Components::Update&>(*component).Tick(dt);
-    if (Components::Script* script = object.GetScript())
-        script->CallHandler("OnUpdate", dt);
-    StepPipesChanger(object, dt);
+    bool skipOwnUpdate = false;
+    Object::AfterEffectsCompositionUglyStructureWorkaround* composition = object.GetAnimation();
+    ObjectPtr held; // a composition's finish callback may let the object go
+    if (composition && composition->GetOutPoint() > composition->GetInPoint())
+    {
+        held = object.LockSelf();
+        const auto step = composition->Step(dt);
+        if (step.stopChildren)
+            return;
+        dt = step.dt;
+        skipOwnUpdate = step.skipOwnUpdate;
+    }
+    if (!skipOwnUpdate)
+    {
+        for (const Object::ComponentPtr& component : object.WalkComponents(ComponentKind::Update))
+            static_cast<Components::Update&>(*component).Tick(dt);
+        if (Components::Script* script = object.GetScript())
+            script->CallHandler("OnUpdate", dt);
+        StepPipesChanger(object, dt);
+    }
     for (const ObjectPtr& child : object.WalkChildren())
     {
         if (child->pipes.update.Get())

@@ -206,6 +206,8 @@ void Object::RemoveChild(const ObjectPtr& child)
         if (children->ignoredChildren->empty())
             children->ignoredChildren.reset();
     }
+    if (animation)
+        animation->ForgetLayersOf(*child);
     if (children->list.Remove(child))
         OnChildDetached(child);
 }
@@ -214,6 +216,8 @@ void Object::ClearFinishCallbacks(Object& object)
 {
     for (const ComponentPtr& component : object.WalkComponents(ComponentKind::Update))
         static_cast<Components::Update&>(*component).ClearFinishCallbacks();
+    if (object.animation)
+        object.animation->onFinish.clear();
     for (const ObjectPtr& child : object.WalkChildren())
         ClearFinishCallbacks(*child);
 }

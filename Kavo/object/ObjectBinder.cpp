@@ -1,6 +1,10 @@
 #include "Kavo/application/LuaCallback.h"
+#include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/Components/ChildControl.h"
+#include "Kavo/object/Components/Spatial.h"
+#include "Kavo/object/Components/Update/Action/Action.h"
+#include "Kavo/object/DelayedAction.h"
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
@@ -20,6 +24,11 @@ namespace
 
 using Components::ComponentKind;
 using Components::IComponent;
+
+Components::Action* ScheduleCall(Object& object, float delay, const luabind::object& function)
+{
+    return AddAction(object, delay, function);
+}
 
 ObjectPtr SharedFromThis(Object& object) { return object.LockSelf(); }
 
@@ -47,6 +56,56 @@ IComponent* GetCachedScript(const Object& object) { return object.GetCached(Comp
 IComponent* GetCachedInput(const Object& object) { return object.GetCached(ComponentKind::Input); }
 IComponent* GetCachedChildControl(const Object& object) { return object.GetCached(ComponentKind::ChildControl); }
 IComponent* GetParentController(const Object& object) { return object.GetParentController(); }
+IComponent* GetCachedTransform(const Object& object) { return object.GetCached(ComponentKind::Transform); }
+IComponent* GetCachedRenderOrder(const Object& object) { return object.GetCached(ComponentKind::RenderOrder); }
+IComponent* GetCachedRenderClipping(const Object& object)
+{
+    return object.GetCached(ComponentKind::RenderClipping);
+}
+
+int NextListedItem(lua_State* L)
+{
+    const lua_Integer index = lua_tointeger(L, lua_upvalueindex(2)) + 1;
+    lua_pushinteger(L, index);
+    lua_replace(L, lua_upvalueindex(2));
+    lua_rawgeti(L, lua_upvalueindex(1), int(index));
+    return 1;
+}
+
+// An iterator over handles to the components of the kind as they are now: "for c in
+// o:GetUpdateComponents() do ... end".
+luabind::object IterateComponents(lua_State* L, const Object& object, ComponentKind kind)
+{
+    luabind::object items = luabind::newtable(L);
+    int position = 1;
+    for (const Object::ComponentPtr& component : object.GetComponents(kind))
+        if (component)
+            items[position++] = component.get();
+    items.push(L);
+    lua_pushinteger(L, 0);
+    lua_pushcclosure(L, &NextListedItem, 2);
+    luabind::object iterator(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    return iterator;
+}
+luabind::object GetUpdateComponents(const Object& object, lua_State* L)
+{
+    return IterateComponents(L, object, ComponentKind::Update);
+}
+luabind::object GetSpatialComponents(const Object& object, lua_State* L)
+{
+    return IterateComponents(L, object, ComponentKind::Spatial);
+}
+luabind::object GetAudioComponents(const Object& object, lua_State* L)
+{
+    return IterateComponents(L, object, ComponentKind::Audio);
+}
+
+void IgnoreComponentOnPush(Object& object, IComponent* component, bool ignore)
+{
+    object.SetIgnoreOnPush(component, ignore);
+}
+void IgnoreChildOnPush(Object& object, const ObjectPtr& child, bool ignore) { object.SetIgnoreOnPush(child, ignore); }
 
 LuaHandle<Object::Pipes> GetPipes(Object& object) { return MakeMemberHandle(object, object.pipes); }
 
@@ -67,6 +126,20 @@ Switch& GetInput(Object::Pipes& pipes) { return pipes.input; }
 void SetUpdate(Object::Pipes& pipes, const Switch& value) { pipes.update = value; }
 void SetRender(Object::Pipes& pipes, const Switch& value) { pipes.render = value; }
 void SetInput(Object::Pipes& pipes, const Switch& value) { pipes.input = value; }
+
+using Composition = Object::AfterEffectsCompositionUglyStructureWorkaround;
+
+// A handle that raises "... is destroyed" once the record is replaced or its object goes.
+luabind::object GetAnimation(const Object& object, lua_State* L)
+{
+    Composition* record = object.GetAnimation();
+    if (!record)
+        return luabind::object();
+    return luabind::object(L, LuaHandle<Composition>(record, record->GetLifeline()));
+}
+
+Composition::Callback& GetOnFinish(Composition& record) { return record.onFinish; }
+void SetOnFinish(Composition& record, const Composition::Callback& callback) { record.onFinish = callback; }
 
 bool IsSame(const Object* first, const Object* second) { return first == second; }
 
@@ -104,6 +177,7 @@ void BindObject()
     using namespace luabind;
     module(L)[
         class_<Object, DataDriven, ObjectPtr>("Object")
+            .def("AddAction", &ScheduleCall)
             .def("shared_from_this", &SharedFromThis)
             .def("AttachTo", &AttachTo)
             .def("Detach", &Object::Detach)
@@ -124,6 +198,15 @@ void BindObject()
             .def("GetInput", &GetCachedInput)
             .def("GetChildControl", &GetCachedChildControl)
             .def("GetParentController", &GetParentController)
+            .def("GetTransform", &GetCachedTransform)
+            .def("GetRenderOrder", &GetCachedRenderOrder)
+            .def("GetRenderClipping", &GetCachedRenderClipping)
+            .def("GetUpdateComponents", &GetUpdateComponents)
+            .def("GetSpatialComponents", &GetSpatialComponents)
+            .def("GetAudioComponents", &GetAudioComponents)
+            .def("SetIgnoreOnPush", &IgnoreComponentOnPush)
+            .def("SetIgnoreOnPush", &IgnoreChildOnPush)
+            .def("GetAnimation", &GetAnimation)
             .def("SetOnDetach", &SetOnDetach)
             .property("OnDetach", &GetEmptyCallback)
             .property("pipes", &GetPipes)
@@ -137,12 +220,23 @@ void BindObject()
                 class_<Object::Pipes>("Pipes")
                     .property("update", &GetUpdate, &SetUpdate)
                     .property("render", &GetRender, &SetRender)
-                    .property("input", &GetInput, &SetInput)
+                    .property("input", &GetInput, &SetInput),
+                class_<Composition>("AfterEffectsCompositionUglyStructureWorkaround")
+                    .def("IsActive", &Composition::IsActive)
+                    .def("Reset", &Composition::Reset)
+                    .def("RewindToEnd", &Composition::RewindToEnd)
+                    .property("OnFinish", &GetOnFinish, &SetOnFinish)
+                    .property("in_point", &Composition::GetInPoint, &Composition::SetInPoint)
+                    .property("out_point", &Composition::GetOutPoint, &Composition::SetOutPoint)
             ],
         RegisterVector<ObjectPtr>("vector_PObject"),
         def("CreateObject", &CreateEmptyObject),
         def("CreateObject", &CreateFromModel),
         def("CreateObject", &CreateFromModelWithPreload),
+        def("GetSize", &GetSize),
+        def("GetGlobalSize", &GetGlobalSize),
+        def("GetSizeWithChildren", &GetSizeWithChildren),
+        def("GetGlobalSizeWithChildren", &GetGlobalSizeWithChildren),
         def("IsSame", &IsSame),
         def("LogMemoryUsage", &LogMemoryUsage)
     ];

@@ -1,6 +1,7 @@
 #include "Kavo/object/Object.h"
 
 #include "Kavo/application/Log.h"
+#include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/object/Components/IComponent.h"
 #include "Kavo/object/Components/ScriptCall.h"
 #include "Kavo/object/ObjectFactory.h"
@@ -69,6 +70,7 @@ bool Object::PullDataFrom(Model& model, bool flag)
     LoadPipes(model);
     LoadChildren(model, self);
     LoadComponents(model);
+    AfterEffectsCompositionUglyStructureWorkaround::Load(*this, model);
     RunPullHook(model, flag);
     flags |= LoadedFlag;
     RunDeferredCalls();
@@ -198,7 +200,8 @@ void Object::PushData(bool withChildren, bool ignoreChanges)
     DataDriven::PushData();
     Model& model = GetModel();
     const bool ownModel = HasOwnModel();
-    if (ownModel && !ignoreChanges)
+    const bool ignoreOwnChanges = AfterEffectsCompositionUglyStructureWorkaround::IgnoreChangesForSelf(*this, ignoreChanges);
+    if (ownModel && !ignoreOwnChanges)
     {
         if (pipes.update.Get())
             model.Remove("UpdatePipeEnabled");
@@ -208,6 +211,7 @@ void Object::PushData(bool withChildren, bool ignoreChanges)
             model.Remove("InputPipeEnabled");
         PushPipes(model);
         PushComponents(model);
+        AfterEffectsCompositionUglyStructureWorkaround::Save(*this, model);
     }
     PushChildren(model, ownModel, withChildren, ignoreChanges);
     if (Components::Script* script = GetScript())
@@ -264,7 +268,8 @@ void Object::PushChildren(Model& model, bool writeList, bool withChildren, bool 
             continue;
         paths.push_back(MakeRelativeModelPath(child->GetModel().GetPath(), model));
         if (withChildren)
-            child->PushData(withChildren, ignoreChanges);
+            child->PushData(withChildren, AfterEffectsCompositionUglyStructureWorkaround::IgnoreChangesForChild(
+                                              *this, *child, ignoreChanges));
     }
     if (!writeList)
         return;

@@ -1,6 +1,7 @@
 #include "Kavo/object/ObjectMemory.h"
 
 #include "Kavo/application/Log.h"
+#include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/object/Components/IComponent.h"
 #include "Kavo/resources/Model.h"
 
@@ -95,6 +96,8 @@ int Object::GetUsedMemory() const
             bytes += GetCallbackUsedMemory();
     if (ignoredComponents)
         bytes += int(ignoredComponents->size()) * SetEntryShare;
+    if (animation)
+        bytes += animation->GetUsedMemory();
     if (children)
     {
         bytes += int(sizeof(ChildrenRecord)) + VectorMemory(children->list.GetItems());

@@ -12,6 +12,8 @@
 #include "Kavo/object/Components/RenderClipping.h"
 #include "Kavo/object/Components/RenderOrder.h"
 #include "Kavo/object/Components/Script.h"
+#include "Kavo/object/Components/SpatialGrid.h"
+#include "Kavo/object/Components/SpatialGridElement.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
@@ -23,6 +25,7 @@
 #include "Kavo/object/Components/Update/TextureAnimation.h"
 #include "Kavo/object/Components/ViewportAnchor.h"
 #include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/ObjectGrid.h"
 #include "Kavo/render/Sprite.h"
 
 namespace Kavo
@@ -41,6 +44,9 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterValueClass<Kavo::Sprite, const TextureHandle&, const IntRect&>(factory, "Kavo::Sprite");
     RegisterValueClass<Profile, const std::string&>(factory, "Kavo::Profile");
     RegisterObjectClass<Object, const std::string&>(factory, "Kavo::Object");
+    RegisterObjectClass<ObjectGrid>(factory, "Kavo::ObjectGrid");
+    RegisterObjectClass<ObjectGrid, const std::string&>(factory, "Kavo::ObjectGrid");
+    RegisterObjectClass<ObjectGrid, const Vector&>(factory, "Kavo::ObjectGrid");
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");
@@ -53,6 +59,8 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponent<Rectangle>(factory, "Kavo::Components::Rectangle");
     RegisterComponent<Components::Polygon>(factory, "Kavo::Components::Polygon");
     RegisterComponent<Components::Sprite>(factory, "Kavo::Components::Sprite");
+    RegisterComponentFromData<SpatialGrid>(factory, "Kavo::Components::SpatialGrid");
+    RegisterComponent<SpatialGridElement>(factory, "Kavo::Components::SpatialGridElement");
     RegisterComponent<SpriteAnimation>(factory, "Kavo::Components::SpriteAnimation");
     RegisterComponent<TextureAnimation>(factory, "Kavo::Components::TextureAnimation");
     RegisterComponent<ChildAnimation>(factory, "Kavo::Components::ChildAnimation");

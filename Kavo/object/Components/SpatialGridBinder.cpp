@@ -1,0 +1,128 @@
+#include "Kavo/application/VectorBinding.h"
+#include "Kavo/object/Components/SpatialGrid.h"
+#include "Kavo/object/Components/SpatialGridElement.h"
+#include "Kavo/object/LuaHandle.h"
+
+#include <luabind/operator.hpp>
+
+namespace Kavo
+{
+
+namespace
+{
+
+using Components::SpatialGrid;
+using Components::SpatialGridElement;
+using CellIndex = SpatialGrid::CellIndex;
+using CellsRange = SpatialGrid::CellsRange;
+
+// What scripts get of a cell: its elements as handles, taken when the cell is asked for.
+struct LuaCell
+{
+    luabind::object elements;
+};
+
+LuaCell GetCell(const SpatialGrid& grid, const CellIndex& index, lua_State* L)
+{
+    LuaCell cell;
+    cell.elements = luabind::newtable(L);
+    int position = 1;
+    for (SpatialGridElement* element : grid.GetCell(index).elements)
+        cell.elements[position++] = element;
+    return cell;
+}
+
+luabind::object GetElements(const LuaCell& cell) { return cell.elements; }
+
+bool IsIndexExists(const SpatialGrid& grid, const CellIndex& index) { return grid.IsCellExists(index); }
+bool IsPointExists(const SpatialGrid& grid, const Vector& point) { return grid.IsCellExists(point); }
+Vector GetCellOffsetI(const SpatialGrid& grid) { return grid.GetCellOffsetI(); }
+Vector GetCellOffsetJ(const SpatialGrid& grid) { return grid.GetCellOffsetJ(); }
+CellIndex GetElementsCellIndex(const SpatialGrid& grid, const SpatialGridElement* element)
+{
+    return grid.GetElementsCellIndex(element);
+}
+CellsRange GetElementsRange(const SpatialGrid& grid, const SpatialGridElement* element)
+{
+    return grid.GetElementsRange(element);
+}
+
+// The cost function gets the state's character code and answers an int; its error ends the
+// search and becomes the error of this call.
+std::vector<CellIndex> GetPath(const SpatialGrid& grid, const CellIndex& from, const CellIndex& to,
+                               const luabind::object& function)
+{
+    return grid.FindPath(from, to,
+                         [&function](char state)
+                         {
+                             luabind::object result =
+                                 luabind::call_function<luabind::object>(function, int(static_cast<unsigned char>(state)));
+                             return luabind::object_cast<int>(result);
+                         });
+}
+
+void DebugRender(SpatialGrid& grid, double colour) { grid.DebugRender(std::uint32_t(colour)); }
+
+} // namespace
+
+void BindSpatialGrid()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {"IComponent"});
+    if (!L)
+        return;
+    using namespace luabind;
+    module(L)[namespace_("Kavo")[namespace_("Components")[
+        class_<SpatialGrid, Components::IComponent>("SpatialGrid")
+            .def("GetCellOffsetI", &GetCellOffsetI)
+            .def("GetCellOffsetJ", &GetCellOffsetJ)
+            .def("GetSize", &SpatialGrid::GetSize)
+            .def("IsCellExists", &IsIndexExists)
+            .def("IsCellExists", &IsPointExists)
+            .def("AreCellsInRangeExist", &SpatialGrid::AreCellsInRangeExist)
+            .def("GetElementsCellIndex", &GetElementsCellIndex)
+            .def("GetCell", &GetCell)
+            .def("GetCellStates", &SpatialGrid::GetCellStates)
+            .def("GetRangeStates", &SpatialGrid::GetRangeStates)
+            .def("GetIndexByPosition", &SpatialGrid::GetIndexByPosition)
+            .def("GetPositionByIndex", &SpatialGrid::GetPositionByIndex)
+            .def("GetElementsRange", &GetElementsRange)
+            .def("GetNeighboursCellIndexes", &SpatialGrid::GetNeighboursCellIndexes)
+            .def("GetPath", &GetPath)
+            .def("DebugRender", &DebugRender)
+            .scope[
+                class_<LuaCell>("Cell")
+                    .property("elements", &GetElements),
+                class_<CellsRange>("CellsRange")
+                    .def(constructor<>())
+                    .def(constructor<const CellIndex&, const CellIndex&>())
+                    .def_readwrite("start", &CellsRange::start)
+                    .def_readwrite("finish", &CellsRange::finish),
+                class_<CellIndex>("CellIndex")
+                    .def(constructor<>())
+                    .def(constructor<int, int>())
+                    .def_readwrite("i", &CellIndex::i)
+                    .def_readwrite("j", &CellIndex::j)
+                    .def(const_self == other<const CellIndex&>())
+                    .def(const_self + other<const CellIndex&>())
+                    .def(const_self - other<const CellIndex&>())
+            ],
+        RegisterVector<CellIndex>("vector_SpatialGrid_CellIndex")
+    ]]];
+}
+
+void BindSpatialGridElement()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {"IComponent"});
+    if (!L)
+        return;
+    using namespace luabind;
+    module(L)[namespace_("Kavo")[namespace_("Components")[
+        class_<SpatialGridElement, Components::IComponent>("SpatialGridElement")
+            .def("GetSize", &SpatialGridElement::GetSize)
+            .def("GetCellState", &SpatialGridElement::GetCellState)
+    ]]];
+}
+
+} // namespace Kavo
