@@ -75,6 +75,7 @@
     BINDER("ObjectGrid", BindObjectGrid)                   \
     /* BINDER("TextBox", BindTextBox) */                   \
     /* BINDER("ListBox", BindListBox) */                   \
+    BINDER("CellCoord", BindCellCoord)                     \
     /* BINDER("Board", BindBoard) */                       \
     BINDER("ViewportAnchor", BindViewportAnchor)           \
     BINDER("SpatialGrid", BindSpatialGrid)                 \
@@ -92,20 +93,20 @@
     BINDER("IChanger", BindIChanger)                       \
     BINDER("ScriptProxy", BindScriptProxy)                 \
     BINDER("RenderTypes", BindRenderTypes)                 \
-    /* BINDER("Cell", BindCell) */                         \
-    /* BINDER("CellDoNothing", BindCellDoNothing) */       \
-    /* BINDER("CellJob", BindCellJob) */                   \
-    /* BINDER("Chip", BindChip) */                         \
+    BINDER("Cell", BindCell)                               \
+    BINDER("CellDoNothing", BindCellDoNothing)             \
+    BINDER("CellJob", BindCellJob)                         \
+    BINDER("Chip", BindChip)                               \
     BINDER("Named", BindNamed)                             \
-    /* BINDER("CellProceedMatch", BindCellProceedMatch) */ \
-    /* BINDER("IMatchable", BindIMatchable) */             \
+    BINDER("CellProceedMatch", BindCellProceedMatch)       \
+    BINDER("IMatchable", BindIMatchable)                   \
     BINDER("CustomInput", BindCustomInput)                 \
-    /* BINDER("Multilayered", BindMultilayered) */         \
-    /* BINDER("CellSlideItem", BindCellSlideItem) */       \
-    /* BINDER("BonusChip", BindBonusChip) */               \
-    /* BINDER("Chain", BindChain) */                       \
-    /* BINDER("Stone", BindStone) */                       \
-    /* BINDER("ICellItem", BindICellItem) */
+    BINDER("Multilayered", BindMultilayered)               \
+    BINDER("CellSlideItem", BindCellSlideItem)             \
+    BINDER("BonusChip", BindBonusChip)                     \
+    BINDER("Chain", BindChain)                             \
+    BINDER("Stone", BindStone)                             \
+    BINDER("ICellItem", BindICellItem)      
 
 namespace Kavo
 {

@@ -1,5 +1,6 @@
 #include "Kavo/object/RegisterObjectTypes.h"
 
+#include "Kavo/Gameplays/Match3/Match3Types.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
 #include "Kavo/object/Components/ChildControl.h"
@@ -70,6 +71,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterComponentFromOwner<CustomRender>(factory, "Kavo::Components::CustomRender");
     RegisterComponentFromOwner<CustomUpdate>(factory, "Kavo::Components::CustomUpdate");
     RegisterComponent<ViewportAnchor>(factory, "Kavo::Components::ViewportAnchor");
+    Match3::RegisterMatch3Types(factory);
 }
 
 void RegisterObjectTypes()

@@ -1,0 +1,140 @@
+#include "Kavo/Gameplays/Match3/CellsLocker.h"
+
+#include "Kavo/Gameplays/Match3/Cell.h"
+
+namespace Kavo
+{
+namespace Match3
+{
+
+namespace
+{
+
+// Waiting only for wait jobs that do not count as locks of their own.
+bool HoldsOnlyUnlockedWaits(const Cell& cell)
+{
+    for (const CellJob* job : cell.GetJobs())
+        if (job->Named::GetName() != "CellDoNothing" || job->IsLocked())
+            return false;
+    return true;
+}
+
+} // namespace
+
+CellsLocker::CellsLocker(Object& owner, const CellGrid& grid) : Update(owner), grid(grid)
+{
+    Stop();
+}
+
+int CellsLocker::GetUsedmemory() const
+{
+    return Update::GetUsedmemory() + int(sizeof(*this) - sizeof(Update) + locks.capacity() * sizeof(Lock));
+}
+
+void CellsLocker::Save(DataStorage&) const {}
+
+void CellsLocker::OnUpdate(float)
+{
+    LockRequest();
+}
+
+void CellsLocker::Start(bool reservedFlag, bool waitForAllFlag, bool keepLocksFlag, const Function& lockedWork,
+                        const Function& stoppedWork)
+{
+    reserved = reservedFlag;
+    waitForAll = waitForAllFlag;
+    keepLocks = keepLocksFlag;
+    onLocked = lockedWork;
+    onStopped = stoppedWork;
+    enabled.Set(true);
+    LockRequest();
+}
+
+bool CellsLocker::HoldsLock(const Cell& cell) const
+{
+    for (const Lock& lock : locks)
+        if (lock.cell.get() == &cell && !lock.job.expired())
+            return true;
+    return false;
+}
+
+bool CellsLocker::LockCell(const CellPtr& cell)
+{
+    CellJob* job = cell->AddJob(CreateCellDoNothing(*cell), "CellsLocker");
+    if (!job)
+        return false;
+    locks.push_back(Lock{cell, job->LockSelf()});
+    return true;
+}
+
+void CellsLocker::LockRequest()
+{
+    const boost::shared_ptr<Components::IComponent> keepAlive = LockSelf();
+    bool allLocked = true;
+    const CellGrid rows = grid; // the work of a cell may change the grid
+    for (const std::vector<CellPtr>& row : rows)
+    {
+        for (const CellPtr& cell : row)
+        {
+            if (!cell)
+                continue;
+            const bool busy = cell->IsBusy();
+            bool locked = busy && HoldsOnlyUnlockedWaits(*cell);
+            if (!locked)
+                locked = HoldsLock(*cell);
+            CellJob* spawnJob = cell->GetJob("CellSpawnChip");
+            if (!busy || (spawnJob && cell->GetJobs().size() == 1))
+            {
+                LockCell(cell);
+                if (spawnJob)
+                    cell->RemoveJob(*spawnJob);
+            }
+            else
+                allLocked = allLocked && locked;
+        }
+    }
+    if (!allLocked && waitForAll)
+        return;
+    enabled.Set(false);
+    if (!onLocked.empty())
+    {
+        const Function work = onLocked;
+        onLocked.clear();
+        work();
+    }
+    if (!keepLocks)
+        Stop();
+}
+
+void CellsLocker::Stop()
+{
+    enabled.Set(false);
+    const std::vector<Lock> held = std::move(locks);
+    locks.clear();
+    for (const Lock& lock : held)
+    {
+        const boost::shared_ptr<Components::IComponent> job = lock.job.lock();
+        if (job)
+            lock.cell->RemoveJob(static_cast<CellJob&>(*job));
+    }
+    onLocked.clear();
+    if (!onStopped.empty())
+    {
+        const Function stopped = onStopped;
+        onStopped.clear();
+        stopped();
+    }
+}
+
+bool CellsLocker::IsActive() const
+{
+    if (enabled.Get())
+        return true;
+    for (const Lock& lock : locks)
+        if (!lock.job.expired())
+            return true;
+    return false;
+}
+
+} // namespace Match3
+} // namespace Kavo

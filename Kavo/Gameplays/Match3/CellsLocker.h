@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Kavo/Gameplays/Match3/CellCoord.h"
+#include "Kavo/object/Components/Update.h"
+
+#include <boost/function.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <utility>
+#include <vector>
+
+namespace Kavo
+{
+namespace Match3
+{
+
+class CellJob;
+
+// Freezes every cell of a grid before a piece of work that must not overlap with moving chips:
+// each idle cell gets a wait job that never ends, and the work runs once all cells are locked.
+// The locker holds its wait jobs weakly: a job that someone else removed is simply gone.
+class CellsLocker : public Components::Update
+{
+public:
+    using Function = boost::function<void()>;
+
+    CellsLocker(Object& owner, const CellGrid& grid);
+
+    int GetUsedmemory() const override;
+    // Never saved with the board.
+    void Save(DataStorage& data) const override;
+    void OnUpdate(float elapsed) override;
+
+    void Start(bool reserved, bool waitForAll, bool keepLocks, const Function& onLocked, const Function& onStopped);
+    // One locking pass; runs on every update while the locker is on.
+    void LockRequest();
+    // Switches off, removes the wait jobs it holds, drops the pending work and runs onStopped.
+    void Stop();
+    bool IsActive() const;
+
+private:
+    struct Lock
+    {
+        CellPtr cell;
+        boost::weak_ptr<Components::IComponent> job;
+    };
+
+    bool LockCell(const CellPtr& cell);
+    bool HoldsLock(const Cell& cell) const;
+
+    const CellGrid& grid;
+    Function onLocked;
+    Function onStopped;
+    std::vector<Lock> locks;
+    bool reserved = false;
+    bool waitForAll = true;
+    bool keepLocks = false;
+};
+
+} // namespace Match3
+} // namespace Kavo

@@ -1,0 +1,166 @@
+#include "Match3TestSupport.h"
+
+#include "Kavo/Gameplays/Match3/BonusChip.h"
+#include "Kavo/Gameplays/Match3/Multilayered.h"
+#include "Kavo/application/ScriptManager.h"
+#include "Kavo/object/Components/Script.h"
+
+using namespace Kavo::Match3;
+
+namespace KavoTest
+{
+
+using ItemTest = Match3Fixture;
+
+TEST_F(ItemTest, MatchTableOverConditionsAndUserSwap)
+{
+    using namespace MatchCondition;
+    struct Case
+    {
+        Type a, b;
+        bool sameModel, userSwap, expected;
+    };
+    const Case cases[] = {
+        {SameName, SameName, true, false, true},      {SameName, SameName, false, true, false},
+        {SameName, AnyOnUserSwap, false, false, false}, {SameName, AnyOnUserSwap, false, true, true},
+        {AnyOnUserSwap, AnyOnUserSwap, false, true, true}, {AnyOnUserSwap, AnyOnUserSwap, true, false, false},
+        {Any, SameName, false, false, true},          {Any, AnyOnUserSwap, false, false, true},
+        {Forbidden, Any, true, true, false},          {Any, Forbidden, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        auto first = Kavo::CreateObject<Chip>(std::string("Chips/Red"));
+        auto second = Kavo::CreateObject<Chip>(std::string(c.sameModel ? "Chips/Red" : "Chips/Blue"));
+        first->SetMatchCondition(c.a);
+        second->SetMatchCondition(c.b);
+        EXPECT_EQ(c.expected, first->IsMatching(*second, c.userSwap)) << c.a << " " << c.b << " swap " << c.userSwap;
+        EXPECT_EQ(c.expected, second->IsMatching(*first, c.userSwap)) << c.b << " " << c.a;
+    }
+}
+
+TEST_F(ItemTest, FallDownOnlyChipMatchesNothingAndConditionsInheritAlongParent)
+{
+    auto crate = Kavo::CreateObject<Chip>(std::string("Chips/Crate"));
+    auto joker = Kavo::CreateObject<Chip>(std::string("Chips/JokerChild"));
+    EXPECT_EQ(MatchCondition::SameName, crate->GetMatchCondition());
+    crate->SetMatchCondition(MatchCondition::Any);
+    EXPECT_EQ(MC_FALLDOWNONLY, crate->GetMovementCondition());
+    EXPECT_FALSE(crate->IsMatching(*joker, true));
+    EXPECT_EQ(MatchCondition::Any, joker->GetMatchCondition());
+    EXPECT_EQ(MC_ONMATCH, joker->GetMovementCondition());
+}
+
+TEST_F(ItemTest, ScriptDecidesForEitherSideAndNoScriptMeansNoMatch)
+{
+    auto scripted = Kavo::CreateObject<Chip>(std::string("Chips/Scripted"));
+    auto red = Kavo::CreateObject<Chip>(std::string("Chips/Red"));
+    auto blue = Kavo::CreateObject<Chip>(std::string("Chips/Blue"));
+    ASSERT_TRUE(scripted->GetScript() && scripted->GetScript()->HasInstance());
+    EXPECT_TRUE(scripted->IsMatching(*red, true));
+    EXPECT_FALSE(scripted->IsMatching(*red, false));
+    EXPECT_FALSE(scripted->IsMatching(*blue, true));
+    EXPECT_TRUE(red->IsMatching(*scripted, true)); // the other side's script answers
+    red->SetMatchCondition(MatchCondition::DeterminedByScript);
+    EXPECT_FALSE(red->IsMatching(*blue, true));
+}
+
+TEST_F(ItemTest, StatesFollowPointerAndMoveEvents)
+{
+    auto chip = Kavo::CreateObject<Chip>(std::string("Chips/Red"));
+    auto shown = [&] { return chip->GetCurrentState(); };
+    EXPECT_EQ(chip->GetState(IMatchable::NotSelected), shown());
+    EXPECT_TRUE(shown()->pipes.render.Get());
+    chip->OnMouseEnter();
+    EXPECT_EQ(chip->GetState(IMatchable::NotSelectedMouseOver), shown());
+    chip->OnSelect();
+    chip->OnMouseLeave();
+    EXPECT_EQ(chip->GetState(IMatchable::Selected), shown());
+    chip->OnMoveStart();
+    chip->OnSelect();
+    chip->OnDeselect();
+    EXPECT_EQ(chip->GetState(IMatchable::Moving), shown());
+    int visible = 0;
+    for (int state = 0; state < IMatchable::StateCount; ++state)
+        if (chip->GetState(IMatchable::State(state)) && chip->GetState(IMatchable::State(state))->pipes.render.Get())
+            ++visible;
+    EXPECT_EQ(1, visible);
+}
+
+TEST_F(ItemTest, PlayThroughStateWaitsForItsAnimationUnlessForced)
+{
+    FakeStateAnimations animations;
+    SetStateAnimationAccess(&animations);
+    auto chip = Kavo::CreateObject<Chip>(std::string("Chips/Red"));
+    Kavo::Object& wrong = *chip->GetState(IMatchable::WrongMove);
+    animations.animated[&wrong] = true;
+
+    chip->OnWrongMove();
+    EXPECT_EQ(&wrong, chip->GetCurrentState().get());
+    EXPECT_EQ(1, animations.rewinds[&wrong]);
+    animations.End(wrong);
+    EXPECT_EQ(chip->GetState(IMatchable::NotSelected), chip->GetCurrentState());
+
+    // A looping play-through state never ends by itself; a forced change still leaves it.
+    chip->OnWrongMove();
+    chip->OnMatched();
+    EXPECT_EQ(&wrong, chip->GetCurrentState().get());
+    chip->SetState(chip->GetState(IMatchable::Selected), true);
+    EXPECT_EQ(chip->GetState(IMatchable::Selected), chip->GetCurrentState());
+    EXPECT_FALSE(wrong.pipes.render.Get());
+    animations.End(wrong); // the pending switch was dropped
+    EXPECT_EQ(chip->GetState(IMatchable::Selected), chip->GetCurrentState());
+}
+
+TEST_F(ItemTest, StateTheModelLacksKeepsTheShownStateAndLogs)
+{
+    auto chip = Kavo::CreateObject<Chip>(std::string("Chips/Plain"));
+    chip->OnSelect();
+    chip->OnMatched();
+    chip->OnMoveStart();
+    EXPECT_EQ(chip->GetState(IMatchable::NotSelected), chip->GetCurrentState());
+    EXPECT_TRUE(chip->GetCurrentState()->pipes.render.Get());
+    EXPECT_TRUE(log.Contains("has no state \"Selected\""));
+}
+
+TEST_F(ItemTest, BonusChipRunsItsFunctionOnce)
+{
+    Kavo::ScriptManager::GetInstance()->RunString("bonus_calls = '' function BonusFired(i, j) bonus_calls = bonus_calls .. i .. ',' .. j .. ';' end");
+    auto bonus = Kavo::CreateObject<BonusChip>(std::string("Chips/Bonus"));
+    bonus->OnUserSlideFinish(2, 3, 2, 4);
+    bonus->OnUserSlideFinish(5, 5, 5, 6);
+    Kavo::ScriptManager::GetInstance()->RunString("bonus_calls_copy = bonus_calls");
+    EXPECT_EQ("2,3;", Kavo::ScriptManager::GetInstance()->GetGlobalString("bonus_calls_copy", "?"));
+    EXPECT_TRUE(bonus->GetOnUserSlide().empty());
+}
+
+TEST_F(ItemTest, LayersCountDownShowingOneAtATime)
+{
+    auto back = Kavo::CreateObject<Multilayered>(std::string("Items/Back"));
+    auto visibleLayers = [&] {
+        std::vector<int> shown;
+        const Kavo::Object::Children* layers = back->GetChildren();
+        for (std::size_t index = 0; layers && index < layers->size(); ++index)
+            if ((*layers)[index]->pipes.render.Get())
+                shown.push_back(int(index));
+        return shown;
+    };
+    EXPECT_EQ(2, back->GetStateIndex());
+    EXPECT_EQ(std::vector<int>{2}, visibleLayers());
+    back->OnMatch();
+    EXPECT_EQ(std::vector<int>{1}, visibleLayers());
+    back->OnMatch();
+    back->OnMatch();
+    EXPECT_EQ(-1, back->GetStateIndex());
+    EXPECT_TRUE(visibleLayers().empty());
+
+    back->SetStateIndex(3); // beyond the layers: refused
+    EXPECT_EQ(-1, back->GetStateIndex());
+    EXPECT_EQ(1u, log.ErrorCount());
+
+    auto empty = Kavo::CreateObject<Multilayered>(std::string("Items/Empty"));
+    EXPECT_EQ(-1, empty->GetStateIndex());
+    empty->OnMatch();
+    EXPECT_EQ(-2, empty->GetStateIndex());
+}
+
+} // namespace KavoTest
