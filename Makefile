@@ -1,9 +1,11 @@
 # make test: install what is missing, build the test build (sanitizers on) and run every test.
+# make run: build the game (release) in build-run/ and start it on the demo data.
 # make fuzz: build the libFuzzer targets (not part of CI).
 
 BUILD_DIR ?= build
 FUZZ_DIR  ?= build-fuzz
 BENCH_DIR ?= build-bench
+RUN_DIR   ?= build-run
 CMAKE_COMMON = -G Ninja \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
@@ -21,7 +23,7 @@ export SDL_AUDIODRIVER ?= dummy
 
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test build fuzz bench clean
+.PHONY: deps test build run fuzz bench clean
 
 deps:
 	./tools/install-deps.sh
@@ -33,6 +35,11 @@ build: deps
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 300
 
+run: deps
+	cmake -S . -B $(RUN_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DKAVO_GNU_LD_CHECK=OFF
+	cmake --build $(RUN_DIR) --target game $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
+	./tools/run-game.sh $(RUN_DIR)/bin/game
+
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKAVO_FUZZ=ON
 	cmake --build $(FUZZ_DIR) --target fuzz_all $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
@@ -43,4 +50,4 @@ bench: deps
 	cmake --build $(BENCH_DIR) $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(RUN_DIR)

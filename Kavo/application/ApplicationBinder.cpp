@@ -52,7 +52,8 @@ void BindApplication()
         RegisterVector<std::string>("vector_string"),
         RegisterVector<char>("vector_char"),
         FileSystemBindings(),
-        TimerClass()
+        TimerClass(),
+        ApplicationClassBindings()
     ];
     SetMathConstants(L);
 }

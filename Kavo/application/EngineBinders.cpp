@@ -7,10 +7,10 @@
 // below, at its place in the order. Lines still commented out belong to parts of the engine
 // that do not exist yet; leave them where they are.
 #define KAVO_ENGINE_BINDERS(BINDER)                        \
-    /* BINDER("Game", BindGame) */                         \
+    BINDER("Game", BindGame)                               \
     BINDER("StringHelpersBinder", BindStringHelpers)       \
     BINDER("Application", BindApplication)                 \
-    /* BINDER("IGame", BindIGame) */                       \
+    BINDER("IGame", BindIGame)                             \
     BINDER("Storage", BindStorage)                         \
     BINDER("Model", BindModel)                             \
     BINDER("ModelManager", BindModelManager)               \

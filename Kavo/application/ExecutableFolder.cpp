@@ -7,8 +7,24 @@
 namespace Kavo
 {
 
+namespace
+{
+std::wstring& FolderOverride()
+{
+    static std::wstring folder;
+    return folder;
+}
+} // namespace
+
+void SetExecutableFolderOverride(const std::wstring& folder)
+{
+    FolderOverride() = folder;
+}
+
 std::wstring GetExecutableFolder()
 {
+    if (!FolderOverride().empty())
+        return FolderOverride();
     WCHAR buffer[1000] = {};
     const DWORD length = GetModuleFileNameW(nullptr, buffer, 1000);
     const boost::filesystem::path executable(std::wstring(buffer, length));

@@ -5,9 +5,13 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <string>
+#include <vector>
+
 namespace Kavo
 {
 
+class InputEvent;
 class Object;
 
 namespace Components
@@ -50,6 +54,27 @@ public:
 
     // The input system's key state (the debug render outlines more while Shift is down).
     virtual bool IsKeyDown(KeyCode::Type key) const = 0;
+
+    // What the application drives. Init runs once, after every manager of the application exists;
+    // Shutdown runs once while the application is destroyed, after its workers were joined and its
+    // cursor locks released, and before any of its managers is deleted.
+    virtual void Init() {}
+    virtual void Shutdown() {}
+    // Once per active frame, with the step already scaled (cheat keys, speed multiplier).
+    virtual void Update(float /*dt*/) {}
+    // Once per active frame, between the render system's BeginFrame and EndFrame.
+    virtual void Render() {}
+    virtual void OnFocusLost() {}
+    virtual void OnFocusGain() {}
+    // Once per queued input event; the position is in full design units.
+    virtual bool OnInputEvent(InputEvent& /*event*/) { return false; }
+    virtual void OnFilesDropped(const std::vector<std::wstring>& /*paths*/) {}
+    // After a change of language.
+    virtual void ReloadFonts() {}
+    // The application's custom-cursor switch locks every child of the cursors root; its statistics
+    // report the memory of all three roots. Empty where a game has no such root.
+    virtual boost::shared_ptr<Object> GetUtilityObjectsRoot() const { return {}; }
+    virtual boost::shared_ptr<Object> GetCursorsRoot() const { return {}; }
 };
 
 // The running game, or null when there is none (tools, some tests).

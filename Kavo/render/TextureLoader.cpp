@@ -5,6 +5,7 @@
 #include "Kavo/render/RenderTexture.h"
 #include "Kavo/render/TextureDecoderList.h"
 #include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/ResourceRegistry.h"
 #include "Kavo/resources/Storage.h"
 
 #include <boost/filesystem/path.hpp>
@@ -121,6 +122,14 @@ const std::vector<std::string>& GetTextureFileExtensions()
 {
     static const std::vector<std::string> extensions = {".png", ".jpg", ".dds", ".tga", ".dib", ".bmp"};
     return extensions;
+}
+
+std::uint64_t GetTextureMemoryUsage()
+{
+    std::uint64_t bytes = 0;
+    ResourceRegistry<RenderTexture>::Instance().ForEachResource(
+        [&bytes](const RenderTexture& texture) { bytes += texture.GetMemorySize(); });
+    return bytes;
 }
 
 RenderTexture* LoadTexture(const std::string& path)

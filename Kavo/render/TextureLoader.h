@@ -3,6 +3,7 @@
 #include "Kavo/render/Texture.h"
 #include "Kavo/render/TextureDecoder.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct TextureServices
 };
 
 TextureServices& GetTextureServices();
+
+// The bytes of every texture in the texture cache.
+std::uint64_t GetTextureMemoryUsage();
 
 // ".png", ".jpg", ".dds", ".tga", ".dib", ".bmp": the order in which a path without extension is tried.
 const std::vector<std::string>& GetTextureFileExtensions();

@@ -99,6 +99,14 @@ public:
 
     std::mutex& GetReferenceMutex() { return referenceMutex; }
 
+    // Calls the function with every held resource (never null) while the map is locked.
+    template <typename Function> void ForEachResource(Function function) const
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        for (const auto& holder : holders)
+            function(*holder.first);
+    }
+
     // Called with the reference mutex held, by the handle that brought the count to 0. An
     // Acquire may have revived the entry since; then it stays.
     void Release(Entry* entry)

@@ -1,4 +1,5 @@
 #include "Kavo/application/LuaBinding.h"
+#include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/MemoryPackage.h"
 #include "Kavo/resources/Storage.h"
 
@@ -78,6 +79,20 @@ void BindPackage()
     ]];
 }
 
+namespace
+{
+
+// On the application's workers; where there are none (tools, some tests) the save runs at once.
+void SaveToFileInParallel(Package& package)
+{
+    if (WorkerPool* workers = GetDataServices().workers)
+        MemoryPackage::SaveToFileInParallel(package, *workers);
+    else if (package.GetType() == PackageType::Memory)
+        static_cast<MemoryPackage&>(package).SaveToFile();
+}
+
+} // namespace
+
 void BindMemoryPackage()
 {
     // With its base, so that a memory package reached as a Package keeps the Package methods.
@@ -89,6 +104,7 @@ void BindMemoryPackage()
     module(L)[namespace_("Kavo")[
         class_<MemoryPackage, Package, boost::shared_ptr<MemoryPackage>>("MemoryPackage")
             .def("SaveToFile", &MemoryPackage::SaveToFile)
+            .scope[def("SaveToFileInParallel", &SaveToFileInParallel)]
     ]];
 }
 

@@ -2,6 +2,7 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/WorkerPool.h"
+#include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/PackageNames.h"
 #include "Kavo/resources/WebPackageListing.h"
 #include "Kavo/resources/WebPackageNames.h"
@@ -189,8 +190,9 @@ void WebPackage::EndTransaction()
     transaction.reset();
     // The job holds the collection, not the package: the package may be unloaded meanwhile.
     auto job = [target = collection, writes = std::move(ending.queue)] { SendWrites(*target, writes); };
-    if (ending.parallel && pool)
-        pool->RunInParallel(job);
+    WorkerPool* workers = pool ? pool : GetDataServices().workers;
+    if (ending.parallel && workers)
+        workers->RunInParallel(job);
     else
         job();
 }

@@ -60,7 +60,8 @@ public:
     // Writes queue up until EndTransaction; an open transaction is replaced, its writes dropped.
     void BeginTransaction(bool parallel);
     void EndTransaction();
-    // Where a parallel transaction ends; without a pool it ends at once, on the calling thread.
+    // Where a parallel transaction ends: the application's workers unless a pool is set here (tests);
+    // without either it ends at once, on the calling thread.
     void SetWorkerPool(WorkerPool* workerPool) { pool = workerPool; }
 
 private:

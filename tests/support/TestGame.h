@@ -23,7 +23,8 @@ public:
 
     Kavo::ObjectPtr GetRootObject() const override { return sceneRoot; }
     const Kavo::ObjectPtr& GetUtilityRoot() const { return utilityRoot; }
-    const Kavo::ObjectPtr& GetCursorsRoot() const { return cursorsRoot; }
+    Kavo::ObjectPtr GetUtilityObjectsRoot() const override { return utilityRoot; }
+    Kavo::ObjectPtr GetCursorsRoot() const override { return cursorsRoot; }
 
     void InvalidateRenderLists() override;
     void InvalidateSpatialLists() override;
@@ -47,9 +48,10 @@ public:
     void SetKeyDown(Kavo::KeyCode::Type key, bool down);
 
     // RunUpdatePipe on the three roots.
-    void Update(float dt);
+    void Update(float dt) override;
     // RunRenderPipe on the three roots (debug on the scene root only when asked).
-    void Render(bool debug = false);
+    void Render() override { Render(false); }
+    void Render(bool debug);
     const Kavo::HitTestList& GetSceneHitTestList();
 
     Kavo::RenderListCache sceneDrawList;

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Kavo/application/CheatLevel.h"
+#include "Kavo/application/IGame.h"
+#include "Kavo/application/InputEvent.h"
+#include "Kavo/object/FramePipes.h"
+#include "Kavo/object/Object.h"
+#include "Kavo/object/Switch.h"
+
+#include <boost/function.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kavo
+{
+
+class GameHost;
+
+// The engine side of the game object: the three object trees (the scene, the utility objects such
+// as the console, and the cursors), their cached draw and hit-test lists, the input focus per event
+// type and the Spatial component under the mouse. The application drives it once per frame
+// (Update, Render), once per input event (OnInputEvent) and on activation changes (OnFocusLost,
+// OnFocusGain). Scripts see it as "IGame".
+//
+// What it needs of the application it asks its host (GameHost.h): the running application unless
+// it is given another one (tests); with a null host the mouse stays at (0, 0), no key is down and
+// the cheat level is None.
+class GameBase : public IGame
+{
+public:
+    // Called on a mouse press for the object whose focus is dropped, before its entries are
+    // cleared: a pressed GUI trigger leaves its pressed state there.
+    using FocusDropHandler = boost::function<void(Object& focusedObject)>;
+
+    GameBase();
+    ~GameBase() override;
+
+    void SetHost(GameHost* newHost) { host = newHost; }
+    GameHost* GetHost() const { return host; }
+
+    // Builds the three roots: the cursors and the scene root with a "Transform" and an "Input", the
+    // utility-objects root with a Transform only.
+    void Init() override;
+    // Forgets the Spatial under the mouse and releases the roots.
+    void Shutdown() override;
+    // Updates the three trees, finds the Spatial under the mouse, moves the debug camera.
+    void Update(float dt) override;
+    void Render() override;
+    // Lets scripts know ("OnFocusLost"/"OnFocusGain") and holds the scene's updates off while the
+    // window is in the background.
+    void OnFocusLost() override;
+    void OnFocusGain() override;
+    // Routes one event: focus drop on a press outside the focused object, the focused component or
+    // the scene, the Spatial under the mouse, then the cursors root (its answer is the result).
+    bool OnInputEvent(InputEvent& event) override;
+    // The topmost Spatial of the tree whose box holds the point and whose own test passes.
+    virtual Components::Spatial* FindSpatialComponentAt(const ObjectPtr& tree, const Vector& point,
+                                                        HitTestListCache& hitTestList);
+
+    ObjectPtr GetRootObject() const override { return sceneRoot; }
+    ObjectPtr GetUtilityObjectsRoot() const override { return utilityRoot; }
+    ObjectPtr GetCursorsRoot() const override { return cursorsRoot; }
+    // The scene root's descendant on a "->" path; empty when there is none.
+    ObjectPtr GetObject(const std::string& path) const;
+
+    void InvalidateRenderLists() override;
+    void InvalidateSpatialLists() override;
+
+    Components::Spatial* GetSpatialComponentUnderMouse() const override { return underMouse; }
+    Components::Spatial* GetPreviousSpatialComponentUnderMouse() const { return previousUnderMouse; }
+    void ResetSpatialComponentUnderMouse() override;
+    void UpdateSpatialComponentUnderMouse() override;
+
+    Components::Input* GetFocusedInputComponent(InputEventType::Type type) const override;
+    void SetFocusedInputComponent(InputEventType::Type type, Components::Input* input) override;
+    void OnInputComponentDestroyed(const Components::Input* input) override;
+    void OnSpatialComponentDestroyed(const Components::Spatial* spatial) override;
+
+    bool IsKeyDown(KeyCode::Type key) const override;
+
+    // Makes a cursor object from the model and keeps it hidden under the cursors root; a model that
+    // is not there is only noted in the log.
+    void AddCursor(const std::string& modelPath);
+    // Shows the cursor objects of that name and hides the others.
+    void SetCursor(const std::string& name);
+
+    // True between OnFocusLost and OnFocusGain.
+    bool IsFocusLocked() const { return focusLock.IsHolding(); }
+
+    static void SetFocusDropHandler(const FocusDropHandler& handler);
+
+private:
+    void DropFocusOutsideHover();
+    void DeliverToFocusOrScene(const InputEvent& event);
+    void DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse);
+    bool DeliverToCursors(const InputEvent& event, const Vector& mouse);
+    void RunHoverPass();
+    static void UpdateTree(const ObjectPtr& root, float dt);
+    void MoveDebugCamera(float dt);
+    bool IsDebugRender() const;
+    Vector GetMousePosition() const;
+    Vector GetPreviousMousePosition() const;
+    CheatLevel::Type GetCheatLevel() const;
+    void ReleaseRoots();
+
+    GameHost* host = nullptr;
+    RenderListCache sceneDrawList;
+    RenderListCache utilityDrawList;
+    RenderListCache cursorsDrawList;
+    ObjectPtr sceneRoot;
+    Switch::LockHolder focusLock;
+    ObjectPtr utilityRoot;
+    Components::Spatial* underMouse = nullptr;
+    Components::Spatial* previousUnderMouse = nullptr;
+    std::map<InputEventType::Type, Components::Input*> focus;
+    ObjectPtr cursorsRoot;
+    HitTestListCache sceneHitTestList;
+    HitTestListCache utilityHitTestList;
+    int hoverDepth = 0;
+};
+
+} // namespace Kavo

@@ -1,0 +1,40 @@
+#include "Kavo/application/GameBase.h"
+#include "Kavo/object/Components/Input.h"
+#include "Kavo/object/Components/Spatial.h"
+#include "Kavo/object/LuaHandle.h"
+
+namespace Kavo
+{
+
+namespace
+{
+
+ObjectPtr GetRootObject(const GameBase& game) { return game.GetRootObject(); }
+ObjectPtr GetUtilityObjectsRoot(const GameBase& game) { return game.GetUtilityObjectsRoot(); }
+ObjectPtr GetCursorsRoot(const GameBase& game) { return game.GetCursorsRoot(); }
+
+} // namespace
+
+// The game lives as long as the process: scripts get it by plain pointer ("GetGame"). The trees
+// reach Lua as owning handles, components as handles that raise an error once they are gone.
+void BindIGame()
+{
+    static bool done = false;
+    lua_State* L = BeginBinder(done, {"Object", "Spatial", "Input"});
+    if (!L)
+        return;
+    using namespace luabind;
+    module(L)[
+        class_<GameBase>("IGame")
+            .def("GetRootObject", &GetRootObject)
+            .def("GetUtilityObjectsRoot", &GetUtilityObjectsRoot)
+            .def("GetCursorsRoot", &GetCursorsRoot)
+            .def("GetObject", &GameBase::GetObject)
+            .def("SetCursor", &GameBase::SetCursor)
+            .def("GetSpatialComponentUnderMouse", &GameBase::GetSpatialComponentUnderMouse)
+            .def("SetFocusedInputComponent", &GameBase::SetFocusedInputComponent)
+            .def("GetFocusedInputComponent", &GameBase::GetFocusedInputComponent)
+    ];
+}
+
+} // namespace Kavo

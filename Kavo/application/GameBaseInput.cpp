@@ -1,0 +1,203 @@
+// The game base's input routing: focus drop, delivery, the Spatial under the mouse and the hover
+// update.
+
+#include "Kavo/application/GameBase.h"
+
+#include "Kavo/object/Components/Input.h"
+#include "Kavo/object/Components/Spatial.h"
+#include "Kavo/object/Components/Transform.h"
+
+#include <cmath>
+
+namespace Kavo
+{
+
+namespace
+{
+
+GameBase::FocusDropHandler& FocusDropHandlerSlot()
+{
+    static GameBase::FocusDropHandler handler;
+    return handler;
+}
+
+// Where the component's own test may pass, in the object's local frame scaled by the absolute
+// global scale: its local bounding rectangle, anchor included.
+bool IsInsideBox(const Components::Spatial& spatial, const Vector& scaledLocal, const Vector& absoluteScale)
+{
+    const Rect box = spatial.GetAABB();
+    const Vector corner = box.p1 * absoluteScale;
+    const Vector size = box.GetSize() * absoluteScale;
+    const Vector q = scaledLocal - corner;
+    return q.x >= 0 && q.y >= 0 && q.x < size.x && q.y < size.y;
+}
+
+} // namespace
+
+void GameBase::SetFocusDropHandler(const FocusDropHandler& handler)
+{
+    FocusDropHandlerSlot() = handler;
+}
+
+bool GameBase::OnInputEvent(InputEvent& event)
+{
+    const Vector mouse = GetMousePosition();
+    if (event.type == InputEventType::MouseDown)
+        DropFocusOutsideHover();
+    DeliverToFocusOrScene(event);
+    DeliverToSpatialUnderMouse(event, mouse);
+    return DeliverToCursors(event, mouse);
+}
+
+// A press anywhere but on the focused object's own shapes takes its focus away. The handler may
+// change the map (a text box releases both of its entries), so the types are read first and each
+// entry is looked at again when its turn comes.
+void GameBase::DropFocusOutsideHover()
+{
+    std::vector<InputEventType::Type> types;
+    for (const auto& entry : focus)
+        if (entry.second)
+            types.push_back(entry.first);
+    for (InputEventType::Type type : types)
+    {
+        Components::Input* focused = GetFocusedInputComponent(type);
+        if (!focused)
+            continue;
+        const Object* hovered = underMouse ? &underMouse->GetObject() : nullptr;
+        Object& focusedObject = focused->GetObject();
+        if (hovered == &focusedObject)
+            continue;
+        const FocusDropHandler& dropHandler = FocusDropHandlerSlot();
+        if (dropHandler)
+        {
+            ObjectPtr keepAlive = focusedObject.LockSelf();
+            dropHandler(focusedObject);
+        }
+        SetFocusedInputComponent(type, nullptr);
+    }
+}
+
+void GameBase::DeliverToFocusOrScene(const InputEvent& event)
+{
+    if (Components::Input* focused = GetFocusedInputComponent(event.type))
+        focused->ProcessInputEvent(event);
+    else if (sceneRoot)
+    {
+        ObjectPtr root = sceneRoot;
+        if (Components::Input* sceneInput = root->GetInput())
+            sceneInput->ProcessInputEvent(event);
+    }
+}
+
+// The delivery above may have destroyed the component under the mouse: its entry is then null.
+void GameBase::DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse)
+{
+    Components::Spatial* spatial = underMouse;
+    if (!spatial)
+        return;
+    switch (event.type)
+    {
+    case InputEventType::MouseDown:
+        spatial->DispatchMouseDown(event.button, mouse);
+        break;
+    case InputEventType::MouseUp:
+        spatial->DispatchMouseUp(event.button, mouse);
+        break;
+    case InputEventType::MouseWheel:
+        spatial->DispatchMouseWheel(event.wheel);
+        break;
+    case InputEventType::MouseMove:
+        spatial->DispatchMouseMove(mouse, mouse - GetPreviousMousePosition());
+        break;
+    default:
+        break;
+    }
+}
+
+bool GameBase::DeliverToCursors(const InputEvent& event, const Vector& mouse)
+{
+    ObjectPtr root = cursorsRoot;
+    if (!root)
+        return false;
+    if (Components::Transform* transform = root->GetTransform())
+        transform->SetGlobalPosition(mouse);
+    Components::Input* input = root->GetInput();
+    return input && input->ProcessInputEvent(event);
+}
+
+// A hover update asked for while one runs (from an enter or leave handler) is counted and done
+// once more after the current pass, never nested.
+void GameBase::UpdateSpatialComponentUnderMouse()
+{
+    if (hoverDepth != 0)
+    {
+        ++hoverDepth;
+        return;
+    }
+    while (true)
+    {
+        hoverDepth = 1;
+        RunHoverPass();
+        --hoverDepth;
+        if (hoverDepth == 0)
+            return;
+        hoverDepth = 0;
+    }
+}
+
+void GameBase::RunHoverPass()
+{
+    const Vector mouse = GetMousePosition();
+    previousUnderMouse = underMouse;
+    Components::Spatial* found = nullptr;
+    if (utilityRoot)
+        found = FindSpatialComponentAt(utilityRoot, mouse, utilityHitTestList);
+    if (!found && sceneRoot)
+        found = FindSpatialComponentAt(sceneRoot, mouse, sceneHitTestList);
+    underMouse = found;
+    if (previousUnderMouse == underMouse)
+        return;
+    // A leave handler may destroy the new component; its entry is cleared then.
+    if (previousUnderMouse)
+        previousUnderMouse->DispatchMouseLeave(mouse);
+    if (underMouse)
+        underMouse->DispatchMouseEnter(mouse);
+}
+
+void GameBase::ResetSpatialComponentUnderMouse()
+{
+    previousUnderMouse = underMouse;
+    Components::Spatial* left = underMouse;
+    underMouse = nullptr;
+    if (left)
+        left->DispatchMouseLeave(GetMousePosition());
+}
+
+Components::Spatial* GameBase::FindSpatialComponentAt(const ObjectPtr& tree, const Vector& point,
+                                                      HitTestListCache& hitTestList)
+{
+    const HitTestList& list = GetHitTestList(tree, hitTestList);
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry)
+    {
+        if (entry->kind != PipeEntryKind::Item)
+            continue;
+        ObjectPtr object = entry->object.lock();
+        const Components::Transform* transform = object ? object->GetTransform() : nullptr;
+        if (!transform)
+            continue;
+        const Scale scale = transform->GetGlobalScale();
+        const Vector absoluteScale(std::fabs(scale.x), std::fabs(scale.y));
+        Vector local = point - transform->GetGlobalPosition();
+        local.Rotate(-float(transform->GetGlobalAngle()));
+        local += transform->GetAnchor() * absoluteScale;
+        for (const Object::ComponentPtr& component : object->GetSpatialComponents())
+        {
+            auto* spatial = static_cast<Components::Spatial*>(component.get());
+            if (IsInsideBox(*spatial, local, absoluteScale) && spatial->TestPoint(point))
+                return spatial;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace Kavo

@@ -1,0 +1,1 @@
+-- Bindings of engine classes to script helpers: none yet in the demo.

@@ -1,0 +1,1 @@
+-- Script-side bindings of the demo: none yet.

@@ -1,0 +1,1 @@
+BUILD_ID = "demo"

@@ -1,0 +1,1 @@
+-- Helper functions of the demo scripts: none yet.

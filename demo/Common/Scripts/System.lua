@@ -1,0 +1,1 @@
+-- The engine side of the demo needs nothing more from the system script.

@@ -1,0 +1,191 @@
+#include "GameTestSupport.h"
+#include "tests/application/LuaTestSupport.h"
+
+#include "Kavo/application/Game.h"
+#include "Kavo/application/Localization.h"
+#include "Kavo/object/Components/IComponent.h"
+#include "Kavo/object/ObjectCreation.h"
+#include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/RegisterObjectTypes.h"
+#include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/ModelManager.h"
+#include "Kavo/resources/Storage.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace KavoTest;
+using Kavo::ObjectPtr;
+
+namespace
+{
+
+// A sound as the background mute sees it: an audio component with a volume.
+class FakeSound : public Kavo::Components::IComponent
+{
+public:
+    FakeSound(Kavo::Object& owner, float volume) : IComponent(owner), volume(volume)
+    {
+        AddKind(Kavo::Components::ComponentKind::Audio);
+    }
+    int GetUsedmemory() const override { return GetBaseUsedMemory(); }
+    std::string GetType() const override { return "Test::Sound"; }
+    float volume;
+};
+
+// The game's services on a temporary folder: the storage that scripts and models are read from,
+// the object factory, the texts in English.
+class GameTest : public ::testing::Test
+{
+protected:
+    GameTest() : english("en")
+    {
+        storage.Mount(folder.Path(), false);
+        Kavo::ScriptManager::GetInstance()->SetStorage(&storage);
+        Kavo::DataServices& services = Kavo::GetDataServices();
+        services.storage = &storage;
+        services.modelManager = &models;
+        Kavo::SetObjectFactory(&factory);
+        Kavo::RegisterObjectTypes(factory);
+        host.storage = &storage;
+        host.localization = &english;
+        host.executableFolder = folder.Path() / "bin";
+        game.SetHost(&host);
+        Game::SetVolumeAccess({[](Kavo::Components::IComponent& c) { return static_cast<FakeSound&>(c).volume; },
+                               [](Kavo::Components::IComponent& c, float v) { static_cast<FakeSound&>(c).volume = v; }});
+    }
+    ~GameTest() override
+    {
+        game.Shutdown();
+        Game::SetVolumeAccess({});
+        Kavo::SetObjectFactory(nullptr);
+        Kavo::DataServices& services = Kavo::GetDataServices();
+        services.storage = nullptr;
+        services.modelManager = nullptr;
+        Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
+    }
+
+    static std::string Record(const std::string& name, const std::string& more = std::string())
+    {
+        return "ORDER = ORDER or {}\ntable.insert(ORDER, '" + name + "')\n" + more;
+    }
+    static ObjectPtr Sound(const ObjectPtr& parent, float volume, FakeSound** made)
+    {
+        ObjectPtr object = Kavo::CreateEmptyObject();
+        *made = object->AddComponent<FakeSound>("Sound", volume);
+        object->AttachTo(parent);
+        return object;
+    }
+
+    TempFolder folder = TempFolder::Unique();
+    Kavo::Storage storage;
+    Kavo::ModelManager models;
+    Kavo::ObjectFactory factory;
+    Kavo::Localization english;
+    FakeGameHost host;
+    Game game;
+};
+
+TEST_F(GameTest, StartUpRunsItsScriptsInOrderAndTakesTheirSettings)
+{
+    folder.WriteFile("Common/Scripts/System.lua", Record("System"));
+    // Constants.lua is missing: reported, and the start-up goes on.
+    folder.WriteFile("Common/Scripts/Bind.lua", Record("Bind"));
+    folder.WriteFile("Common/Scripts/Debug.lua", Record("Debug", "DEBUG_LEVEL = 2"));
+    folder.WriteFile("Common/Scripts/BuildID.lua", Record("BuildID", "BUILD_ID = '42'"));
+    folder.WriteFile("Common/Scripts/Bindings.lua", Record("Bindings"));
+    folder.WriteFile("Common/Scripts/Helpers.lua", Record("Helpers"));
+    folder.WriteFile("Common/Scripts/BuildSpecific.lua",
+                     Record("BuildSpecific", "APPLICATION_TITLE_POSTFIX = ' \xe2\x80\x93 dev'"));
+    folder.WriteFile("Common/Scripts/Init.lua",
+                     Record("Init", "CURSOR_MADE = GetGame():GetCursorsRoot():GetChild('Default') ~= nil"));
+    folder.WriteFile("Text/Text.xml", "<Texts><Text alias=\"TITLE\" en=\"Demo\" fr=\"D\xc3\xa9mo\"/></Texts>");
+    folder.WriteFile("Cursors/Default.xml", "<Model TYPE=\"Kavo::Object\"/>");
+    folder.WriteFile("Cursors/Hand.xml", "<Model TYPE=\"Kavo::Object\"/>");
+    LogCapture log;
+    LuaErrors errors;
+    host.title = L"Window";
+
+    game.Init();
+
+    EXPECT_EQ(Eval<std::string>("table.concat(ORDER, ' ')"), "System Bind Debug BuildID Bindings Helpers BuildSpecific Init");
+    EXPECT_TRUE(log.Contains("Build: 42"));
+    EXPECT_EQ(host.cheatLevel, Kavo::CheatLevel::Debug);
+    EXPECT_EQ(host.title, L"Window \u2013 dev");
+    EXPECT_TRUE(Eval<bool>("CURSOR_MADE"));
+    EXPECT_TRUE(game.GetCursorsRoot()->GetChild("Default")->pipes.render.Get());
+    EXPECT_FALSE(game.GetCursorsRoot()->GetChild("Hand")->pipes.render.Get());
+    EXPECT_EQ(log.ErrorCount(), 0u);
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
+
+    // A change of language reads the texts into the new localization.
+    Kavo::Localization french("fr");
+    host.localization = &french;
+    ASSERT_TRUE(host.onLocalizationChange);
+    host.onLocalizationChange();
+    EXPECT_EQ(french.GetText("TITLE"), L"D\u00e9mo");
+    RunLua("ORDER, DEBUG_LEVEL, BUILD_ID, APPLICATION_TITLE_POSTFIX, CURSOR_MADE = nil, nil, nil, nil, nil");
+}
+
+TEST_F(GameTest, ADataVFolderBesideTheExecutableIsMountedReadOnly)
+{
+    for (bool withDataV : {false, true})
+    {
+        Kavo::Storage own;
+        host.storage = &own;
+        if (withDataV)
+            folder.WriteFile("bin/DataV/Extra/Note.txt", "note");
+        game.Init();
+        EXPECT_EQ(own.GetPackageContainingFile("Extra/Note.txt") != nullptr, withDataV) << withDataV;
+        EXPECT_EQ(own.GetPackages().size(), withDataV ? 1u : 0u);
+        game.Shutdown();
+    }
+    host.storage = &storage;
+}
+
+TEST_F(GameTest, SoundsOfTheSceneAreMutedInTheBackgroundAndOnlyTheirOwnVolumeComesBack)
+{
+    game.Kavo::GameBase::Init();
+    FakeSound* music = nullptr;
+    FakeSound* effect = nullptr;
+    FakeSound* doomed = nullptr;
+    ObjectPtr musicObject = Sound(game.GetRootObject(), 0.7f, &music);
+    ObjectPtr effectObject = Sound(musicObject, 0.25f, &effect);
+    ObjectPtr doomedObject = Sound(game.GetRootObject(), 0.5f, &doomed);
+    FakeSound* console = nullptr;
+    ObjectPtr consoleObject = Sound(game.GetUtilityObjectsRoot(), 0.9f, &console);
+
+    game.OnFocusLost();
+    EXPECT_EQ(music->volume, 0.0f);
+    EXPECT_EQ(effect->volume, 0.0f);
+    EXPECT_EQ(console->volume, 0.9f);
+
+    // A sound destroyed in the background leaves no entry behind; one made there keeps its volume.
+    doomedObject->Detach();
+    doomedObject.reset();
+    FakeSound* late = nullptr;
+    ObjectPtr lateObject = Sound(game.GetRootObject(), 0.4f, &late);
+
+    game.OnFocusGain();
+    EXPECT_EQ(music->volume, 0.7f);
+    EXPECT_EQ(effect->volume, 0.25f);
+    EXPECT_EQ(late->volume, 0.4f);
+    EXPECT_EQ(game.GetSavedVolumeCount(), 0u);
+}
+
+TEST_F(GameTest, ScriptsReadTheFrameStepAndSwitchTheGrayscaleShader)
+{
+    game.Kavo::GameBase::Init();
+    LuaErrors errors;
+    host.timerDelta = 0.125f;
+    EXPECT_EQ(Eval<float>("GetTimerDelta()"), 0.125f);
+    RunLua("GetGame():SetGrayscaleShaderEnabled(true)\n"
+           "GetGame():SetGrayscaleShaderEnabled(false)");
+    EXPECT_EQ(errors.Count(), 0u) << errors.Line();
+}
+
+} // namespace
