@@ -43,8 +43,9 @@ Board::Board(const std::string& modelPath) : Object(modelPath)
     Locker = AddComponent<CellsLocker>("CellsLocker", Cells);
     if (Locker)
         SetIgnoreOnPush(Locker, true);
-    Show();
     PullDataFrom(GetModel(), false);
+    // Scheduled once the show time is known.
+    Show();
 }
 
 Board::~Board()

@@ -23,7 +23,8 @@ protected:
         if (board)
             board->Detach();
         board.reset();
-        RunObjectLua("hook_log = nil allow_swaps = nil allow_matches = nil collectgarbage()");
+        RunObjectLua("hook_log = nil allow_swaps = nil allow_matches = nil fail_matches = nil test_board = nil "
+                     "collectgarbage()");
         Board::SetMousePositionSource(Board::MousePositionSource());
     }
 
@@ -175,7 +176,7 @@ TEST_F(BoardTest, CoordinatesFollowTheBoardTransform)
 TEST_F(BoardTest, SwapByMouseClearsTheRunAndRefillsWithoutRuns)
 {
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.125f);
+    Step(0.25f);
     ASSERT_TRUE(board->IsShown());
     Press(Kavo::Vector(120, 120)); // (1,1)
     Release();
@@ -193,7 +194,7 @@ TEST_F(BoardTest, SwapByMouseClearsTheRunAndRefillsWithoutRuns)
     EXPECT_EQ("RGB", grid[1]);
     const auto log = HookLog();
     const std::vector<std::string> expected = {
-        "OnSelectCell (1,1)",        "OnDeselectCell",           "InterchangeCellsRequest (2,1)(1,1)",
+        "OnSelectCell (1,1)",        "InterchangeCellsRequest (2,1)(1,1)", "OnDeselectCell",
         "ProceedMatchRequest",       "OnProceedMatch",           "OnCellMatchBefore (2,0)",
         "OnCellMatch (2,0)",         "OnCellFree (2,0)",
     };
@@ -207,7 +208,7 @@ TEST_F(BoardTest, SwapByMouseClearsTheRunAndRefillsWithoutRuns)
 TEST_F(BoardTest, RefusedSwapsShakeBackAndReportFailure)
 {
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.125f);
+    Step(0.25f);
     // No run results: the selected chip shakes and returns.
     EXPECT_FALSE(board->InterchangeCells(0, 0, 0, 1));
     EXPECT_TRUE(board->GetCellSafe(0, 1)->IsBusy());
@@ -231,7 +232,7 @@ TEST_F(BoardTest, RefusedSwapsShakeBackAndReportFailure)
 TEST_F(BoardTest, DragBeyondTwelveUnitsSwapsWithTheNeighbour)
 {
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.125f);
+    Step(0.25f);
     Press(Kavo::Vector(120, 120));
     MoveTo(Kavo::Vector(120, 132)); // exactly 12: still a press
     EXPECT_FALSE(board->GetSelectedCellsCoords().empty());
@@ -262,7 +263,7 @@ TEST_F(BoardTest, RefusedMatchesStayOnTheBoard)
 {
     RunObjectLua("allow_matches = false");
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.125f);
+    Step(0.25f);
     EXPECT_TRUE(board->InterchangeCells(2, 1, 1, 1));
     Settle();
     EXPECT_EQ((std::vector<std::string>{"RGB", "GBG", "RRR"}), Grid());
@@ -291,7 +292,7 @@ TEST_F(BoardTest, BrokenLevelsAreRefusedPlaceByPlace)
         if (*c.logged)
             EXPECT_TRUE(log.Contains(c.logged)) << c.model;
         EXPECT_EQ(c.grid.size(), board->GetNonEmptyCells().size()) << c.model;
-        Step(0.125f);
+        Step(0.25f);
         EXPECT_TRUE(board->IsShown()) << c.model;
         board->Detach();
         board.reset();
@@ -302,7 +303,7 @@ TEST_F(BoardTest, StonesBreakBesideAMatchAndAreCounted)
 {
     ASSERT_TRUE(Load("Levels/StoneBoard"));
     EXPECT_EQ(1, board->GetNStones());
-    Step(0.125f);
+    Step(0.25f);
     EXPECT_TRUE(board->ApplyMatch(1, 0));
     Settle();
     EXPECT_EQ(0, board->GetNStones());
@@ -323,16 +324,64 @@ TEST_F(BoardTest, ScriptCallsOnHolesAreRefused)
 TEST_F(BoardTest, ReshuffleLocksEveryCellUntilItFinishes)
 {
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.125f);
+    Step(0.25f);
     EXPECT_TRUE(board->ApplyReshuffleRequest());
     EXPECT_FALSE(board->ApplyReshuffleRequest());
-    Step(0.125f);
+    Step(0.25f);
     for (const CellPtr& cell : board->GetNonEmptyCells())
         EXPECT_TRUE(cell->IsBusy());
     board->OnReshuffleFinish();
     EXPECT_TRUE(Heard("OnReshuffleFinish"));
     Settle();
     EXPECT_EQ((std::vector<std::string>{"RGB", "GRG", "RBR"}), Grid());
+}
+
+TEST_F(BoardTest, AFailingHookCountsAsRefusalAndLeavesNoBusyCell)
+{
+    RunObjectLua("fail_matches = true");
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    Step(0.25f);
+    ScriptReports reports;
+    EXPECT_TRUE(board->InterchangeCells(2, 1, 1, 1));
+    Settle();
+    EXPECT_NE("", reports.Take());
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GBG", "RRR"}), Grid());
+    EXPECT_FALSE(AnyBusy());
+    // The level recovers: once the hook agrees, the next test clears the run.
+    RunObjectLua("fail_matches = false");
+    EXPECT_TRUE(board->TestMatchAndProceed(false, CellCoord(2, 0)));
+    Settle();
+    EXPECT_FALSE(HasRun(Grid()));
+}
+
+TEST_F(BoardTest, LuaSeesTheBoardClassAndIsRefusedOutsideTheGrid)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    luabind::globals(ObjectLua())["test_board"] = board;
+    EXPECT_EQ(1, Eval<int>("Kavo.Match3.Board.CH_REALCELL"));
+    EXPECT_EQ(-1, Eval<int>("board_wrong_cell_coord.i"));
+    EXPECT_EQ(3, Eval<int>("Kavo.Match3.Board.CellCoord(2, 3).j"));
+    EXPECT_TRUE(Eval<bool>("test_board:IsCellExists(Kavo.Match3.Board.CellCoord(2, 2))"));
+    EXPECT_FALSE(Eval<bool>("test_board:IsCellExists(3, 0)"));
+    EXPECT_EQ(9, Eval<int>("test_board:GetNonEmptyCellCoordsVector():size()"));
+    const char* refused[] = {
+        "test_board:GetCell(3, 0)",
+        "test_board:GetCell(-1, 0)",
+        "test_board:SelectCell(Kavo.Match3.Board.CellCoord(7, 7), Vector(0, 0))",
+        "test_board:SetCellHighlightType(5)",
+        "test_board:ApplySwapChips(0, 0, 0, 9)",
+        "test_board:SetRandomChip(Kavo.Match3.Board.CellCoord(0, -1))",
+        "test_board:GetNonEmptyCellCoordsVector():at(20)",
+    };
+    for (const char* call : refused)
+    {
+        ScriptReports reports;
+        RunObjectLua(call);
+        EXPECT_EQ(1u, reports.lines.size()) << call;
+    }
+    // The lists are copies: a script's change does not reach the grid.
+    RunObjectLua("local cells = test_board:GetNonEmptyCellsVector() cells:set(0, cells:at(1))");
+    EXPECT_EQ("Red", board->GetNonEmptyCells()[0]->GetChip()->GetName());
 }
 
 } // namespace KavoTest

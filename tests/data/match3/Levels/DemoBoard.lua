@@ -15,6 +15,7 @@ function DemoBoard:InterchangeCellsRequest(target, selected)
 end
 function DemoBoard:ProceedMatchRequest(match)
     log("ProceedMatchRequest")
+    if fail_matches then error("the level refuses by failing") end
     return allow_matches ~= false
 end
 function DemoBoard:OnProceedMatch(match, effects) log("OnProceedMatch") end
