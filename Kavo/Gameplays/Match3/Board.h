@@ -147,7 +147,7 @@ public:
     // --- Borders ---
     void RebuildBorder();
     void RebuildBorderAroundCell(int i, int j);
-    // The pieces placed for a grid square, in placing order.
+    // The pieces a grid square placed, in placing order.
     std::vector<ObjectPtr> GetBorderPieces(const CellCoord& square) const;
 
     std::vector<Function> StateChangedHandlers;
@@ -176,8 +176,11 @@ private:
     void BreakNeighbourStones(const CellCoord& c);
     void ScheduleFallTest(const CellCoord& c);
     void BuildBorderDecor(int i1, int j1, int i2, int j2);
-    void PlaceBorderPiece(const CellCoord& square, int pieceIndex);
-    bool IsCellSquare(int i, int j) const { return IsCellExists(i, j); }
+    // The piece belongs to the square that placed it; at is the square whose origin it takes.
+    void PlaceBorderPiece(const CellCoord& square, int pieceIndex, const CellCoord& at);
+    void RemoveBorderPieces(int i, int j);
+    void PlaceCellBorder(int i, int j);
+    void PlaceHoleDecor(int i, int j);
 
     CellGrid Cells;
     std::vector<CellCoordsPair> SwapHistory;

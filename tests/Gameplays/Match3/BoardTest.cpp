@@ -384,4 +384,47 @@ TEST_F(BoardTest, LuaSeesTheBoardClassAndIsRefusedOutsideTheGrid)
     EXPECT_EQ("Red", board->GetNonEmptyCells()[0]->GetChip()->GetName());
 }
 
+TEST_F(BoardTest, BordersFollowCellsAndHoles)
+{
+    struct Case
+    {
+        const char* model;
+        std::map<std::string, int> pieces;
+    };
+    const Case cases[] = {
+        {"Levels/Full2x2",
+         {{"BorderTopLeft", 1}, {"BorderTopRight", 1}, {"BorderBottomLeft", 1}, {"BorderBottomRight", 1},
+          {"BorderTop", 2}, {"BorderBottom", 2}, {"BorderLeft", 2}, {"BorderRight", 2}}},
+        {"Levels/HoleInMiddle",
+         {{"BorderTopLeft", 1}, {"BorderTopRight", 1}, {"BorderBottomLeft", 1}, {"BorderBottomRight", 1},
+          {"BorderTop", 3}, {"BorderBottom", 3}, {"BorderLeft", 3}, {"BorderRight", 3}, {"DecorClosed", 1}}},
+        {"Levels/HoleAtTop",
+         {{"BorderTopLeft", 2}, {"BorderTopRight", 2}, {"BorderBottomLeft", 1}, {"BorderBottomRight", 1},
+          {"BorderTop", 2}, {"BorderBottom", 3}, {"BorderLeft", 3}, {"BorderRight", 3}, {"Decor3EdgesTop", 1}}},
+        // (0,1) and (1,0) are holes at the edge, each beside both cells: corner decorations.
+        {"Levels/HoleAtEdge",
+         {{"BorderTopLeft", 1}, {"BorderTopRight", 2}, {"BorderBottomLeft", 2}, {"BorderBottomRight", 1},
+          {"BorderTop", 1}, {"BorderBottom", 1}, {"BorderLeft", 1}, {"BorderRight", 1}, {"DecorBottomLeft", 1},
+          {"DecorTopRight", 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Load(c.model)) << c.model;
+        Step(0.25f);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            std::map<std::string, int> counted;
+            for (const Kavo::ObjectPtr& child : *board->GetChildren())
+                if (!boost::dynamic_pointer_cast<Cell>(child) && child->GetName().compare(0, 6, "Border") == 0)
+                    ++counted[child->GetName()];
+                else if (child->GetName().compare(0, 5, "Decor") == 0)
+                    ++counted[child->GetName()];
+            EXPECT_EQ(c.pieces, counted) << c.model << " pass " << pass;
+            board->RebuildBorder(); // the second pass sees no piece twice
+        }
+        board->Detach();
+        board.reset();
+    }
+}
+
 } // namespace KavoTest
