@@ -174,6 +174,8 @@ private:
     void OnUserSwapSettled(const CellCoordsPair& pair);
     std::vector<CellCoord> WalkMatching(bool userSwap, const CellCoord& centre, int di, int dj) const;
     void BreakNeighbourStones(const CellCoord& c);
+    // A copy of the matched chip that shows it leaving; null for a blow type that would leave it.
+    ObjectPtr CreateFallingEffect(float delay, const CellCoord& c);
     void ScheduleFallTest(const CellCoord& c);
     void BuildBorderDecor(int i1, int j1, int i2, int j2);
     // The piece belongs to the square that placed it; at is the square whose origin it takes.

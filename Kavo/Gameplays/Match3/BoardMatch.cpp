@@ -1,6 +1,9 @@
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/Gameplays/Match3/BoardHooks.h"
 #include "Kavo/Gameplays/Match3/CellJob.h"
+#include "Kavo/Gameplays/Match3/EffectKeys.h"
+#include "Kavo/object/Components/Transform.h"
+#include "Kavo/object/Components/Update/SpriteAnimation.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
@@ -145,8 +148,8 @@ void Board::ProceedMatch(const PossibleMatch& match)
             continue;
         const bool chained = cell->HasChain();
         const float wait = chained ? std::max(delay, 1.0f) : delay;
-        effects.push_back(ObjectPtr());
-        cell->AddJob(std::unique_ptr<CellJob>(new CellProceedMatch(wait, *cell, false)), "CellProceedMatch");
+        effects.push_back(chained ? ObjectPtr() : CreateFallingEffect(delay, c));
+        cell->AddJob(std::unique_ptr<CellJob>(new CellProceedMatch(wait, *cell, true)), "CellProceedMatch");
         delay += CellMatchDelay;
     }
     const auto handlers = ProceedMatchHandlers;
@@ -154,6 +157,84 @@ void Board::ProceedMatch(const PossibleMatch& match)
         if (handler)
             handler(match);
     CallHook("OnProceedMatch", match, effects);
+}
+
+namespace
+{
+
+// The pop and fade of a matched chip's copy, starting after the delay.
+EffectKeys PopAndFade(float d, const Vector& s, float a)
+{
+    EffectKeys keys;
+    keys.ignoreOnPush = true;
+    keys.scales = {{0.f, s}};
+    keys.alphas = {{0.f, a}};
+    keys.angles = {{0.f, 0.f}};
+    if (d > 0)
+    {
+        keys.scales.push_back({d, s});
+        keys.alphas.push_back({d, a});
+        keys.angles.push_back({d, 0.f});
+    }
+    keys.scales.push_back({d + 0.055f, s * 1.25f});
+    keys.scales.push_back({d + 0.11f, s});
+    keys.scales.push_back({d + 0.1925f, s * 1.35f});
+    keys.alphas.push_back({d + 0.275f, a});
+    keys.alphas.push_back({d + 0.55f, 0.f});
+    return keys;
+}
+
+Components::SpriteAnimation* FindSpriteAnimation(const Object& object)
+{
+    for (const auto& entry : object.GetComponentMap())
+        if (auto* animation = dynamic_cast<Components::SpriteAnimation*>(entry.second.get()))
+            return animation;
+    return nullptr;
+}
+
+} // namespace
+
+ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
+{
+    const CellPtr cell = GetCellSafe(c);
+    // Only the blow types that take their copy away again get one.
+    if (!cell || !cell->HasChip() || (CellBlowType != 0 && CellBlowType != 2))
+        return ObjectPtr();
+    const boost::shared_ptr<Chip>& chip = cell->GetChip();
+    ObjectPtr source = chip->GetMatchedState() ? chip->GetMatchedState() : chip->GetCurrentState();
+    if (!source || source->GetModel().IsDefault())
+        return ObjectPtr();
+    ObjectPtr effect = CreateObject(source->GetModel().GetPath(), false);
+    if (!effect)
+        return ObjectPtr();
+    Components::SpriteAnimation* animation = FindSpriteAnimation(*effect);
+    if (CellBlowType == 2 && !animation)
+        return ObjectPtr(); // nothing would take it away
+    effect->SetName("Falling" + chip->GetName());
+    if (!effect->GetTransform())
+        effect->AddComponent<Components::Transform>();
+    Components::Transform* transform = effect->GetTransform();
+    effect->AttachTo(shared_from_this());
+    SetIgnoreOnPush(effect, true);
+    if (Components::Transform* sourceTransform = source->GetTransform())
+    {
+        transform->SetGlobalPosition(sourceTransform->GetGlobalPosition());
+        transform->SetGlobalScale(sourceTransform->GetGlobalScale());
+    }
+    if (animation)
+        animation->enabled.Set(true);
+    if (CellBlowType == 2)
+    {
+        animation->SetDetachObjectOnFinish(true);
+        return effect;
+    }
+    AddEffectKeys(*effect, std::string(), PopAndFade(delay, transform->GetScale().GetVector(), transform->GetAlpha()));
+    boost::weak_ptr<Object> weakEffect = effect;
+    AddDelayedCall(delay + 0.55f, [weakEffect] {
+        if (ObjectPtr gone = weakEffect.lock())
+            gone->Detach();
+    }, "FallingEffectEnd");
+    return effect;
 }
 
 void Board::BreakNeighbourStones(const CellCoord& c)

@@ -54,6 +54,15 @@ protected:
         return rows;
     }
 
+    int CountFalling() const
+    {
+        int count = 0;
+        if (const auto* children = board->GetChildren())
+            for (const Kavo::ObjectPtr& child : *children)
+                count += child->GetName().compare(0, 7, "Falling") == 0 ? 1 : 0;
+        return count;
+    }
+
     bool AnyBusy() const
     {
         for (const CellPtr& cell : board->GetNonEmptyCells())
@@ -422,6 +431,36 @@ TEST_F(BoardTest, BordersFollowCellsAndHoles)
             EXPECT_EQ(c.pieces, counted) << c.model << " pass " << pass;
             board->RebuildBorder(); // the second pass sees no piece twice
         }
+        board->Detach();
+        board.reset();
+    }
+}
+
+TEST_F(BoardTest, MatchedChipsLeaveNoCopiesBehind)
+{
+    struct Case
+    {
+        const char* model;
+        int shown;
+    };
+    // Blow type 0 pops a copy of each matched chip and takes it away; an unknown type makes none.
+    const Case cases[] = {{"Levels/DemoBoard", 3}, {"Levels/UnknownBlow", 0}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Load(c.model)) << c.model;
+        Step(0.25f);
+        board->GetCellSafe(2, 1)->SetChip("Chips/Red");
+        PossibleMatch run;
+        run.coords = {CellCoord(2, 0), CellCoord(2, 1), CellCoord(2, 2)};
+        board->ProceedMatch(run);
+        EXPECT_EQ(c.shown, CountFalling()) << c.model;
+        Settle();
+        Step(1.0f);
+        EXPECT_EQ(0, CountFalling()) << c.model;
+        // A chipless cell matched by a script call goes through without an effect.
+        board->GetCellSafe(2, 0)->SetChip("");
+        EXPECT_TRUE(board->ApplyMatch(2, 0));
+        Settle();
         board->Detach();
         board.reset();
     }
