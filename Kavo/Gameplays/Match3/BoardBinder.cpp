@@ -175,6 +175,7 @@ void BindBoard()
             .def("Hint", &DoNothing)
             .def("ApplyBombBonusUnderMouse", &ApplyBombBonusUnderMouse)
     ]], RegisterVector<CellPtr>("vector_BoardCell"), RegisterVector<BoardRow>("vector_BoardRow")];
+    SetWrongCellCoordGlobal(L);
 }
 
 } // namespace Kavo

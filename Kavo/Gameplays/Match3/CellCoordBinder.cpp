@@ -88,7 +88,6 @@ void BindCellCoord()
     using namespace luabind;
     // The coordinate classes live inside the Lua class Board (its binder nests them).
     module(L)[Match3::CellCoordVector()];
-    Match3::SetWrongCellCoordGlobal(L);
 }
 
 } // namespace Kavo

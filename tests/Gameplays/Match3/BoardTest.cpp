@@ -63,6 +63,13 @@ protected:
         return count;
     }
 
+    // Steps until the show sequence has run.
+    void ShowBoard()
+    {
+        for (int n = 0; n < 16 && !board->IsShown(); ++n)
+            Step(0.0625f);
+    }
+
     bool AnyBusy() const
     {
         for (const CellPtr& cell : board->GetNonEmptyCells())
@@ -185,7 +192,7 @@ TEST_F(BoardTest, CoordinatesFollowTheBoardTransform)
 TEST_F(BoardTest, SwapByMouseClearsTheRunAndRefillsWithoutRuns)
 {
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.25f);
+    ShowBoard();
     ASSERT_TRUE(board->IsShown());
     Press(Kavo::Vector(120, 120)); // (1,1)
     Release();
@@ -217,7 +224,7 @@ TEST_F(BoardTest, SwapByMouseClearsTheRunAndRefillsWithoutRuns)
 TEST_F(BoardTest, RefusedSwapsShakeBackAndReportFailure)
 {
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.25f);
+    ShowBoard();
     // No run results: the selected chip shakes and returns.
     EXPECT_FALSE(board->InterchangeCells(0, 0, 0, 1));
     EXPECT_TRUE(board->GetCellSafe(0, 1)->IsBusy());
@@ -241,7 +248,7 @@ TEST_F(BoardTest, RefusedSwapsShakeBackAndReportFailure)
 TEST_F(BoardTest, DragBeyondTwelveUnitsSwapsWithTheNeighbour)
 {
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.25f);
+    ShowBoard();
     Press(Kavo::Vector(120, 120));
     MoveTo(Kavo::Vector(120, 132)); // exactly 12: still a press
     EXPECT_FALSE(board->GetSelectedCellsCoords().empty());
@@ -272,7 +279,7 @@ TEST_F(BoardTest, RefusedMatchesStayOnTheBoard)
 {
     RunObjectLua("allow_matches = false");
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.25f);
+    ShowBoard();
     EXPECT_TRUE(board->InterchangeCells(2, 1, 1, 1));
     Settle();
     EXPECT_EQ((std::vector<std::string>{"RGB", "GBG", "RRR"}), Grid());
@@ -301,7 +308,7 @@ TEST_F(BoardTest, BrokenLevelsAreRefusedPlaceByPlace)
         if (*c.logged)
             EXPECT_TRUE(log.Contains(c.logged)) << c.model;
         EXPECT_EQ(c.grid.size(), board->GetNonEmptyCells().size()) << c.model;
-        Step(0.25f);
+        ShowBoard();
         EXPECT_TRUE(board->IsShown()) << c.model;
         board->Detach();
         board.reset();
@@ -312,7 +319,7 @@ TEST_F(BoardTest, StonesBreakBesideAMatchAndAreCounted)
 {
     ASSERT_TRUE(Load("Levels/StoneBoard"));
     EXPECT_EQ(1, board->GetNStones());
-    Step(0.25f);
+    ShowBoard();
     EXPECT_TRUE(board->ApplyMatch(1, 0));
     Settle();
     EXPECT_EQ(0, board->GetNStones());
@@ -333,10 +340,10 @@ TEST_F(BoardTest, ScriptCallsOnHolesAreRefused)
 TEST_F(BoardTest, ReshuffleLocksEveryCellUntilItFinishes)
 {
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.25f);
+    ShowBoard();
     EXPECT_TRUE(board->ApplyReshuffleRequest());
     EXPECT_FALSE(board->ApplyReshuffleRequest());
-    Step(0.25f);
+    ShowBoard();
     for (const CellPtr& cell : board->GetNonEmptyCells())
         EXPECT_TRUE(cell->IsBusy());
     board->OnReshuffleFinish();
@@ -349,7 +356,7 @@ TEST_F(BoardTest, AFailingHookCountsAsRefusalAndLeavesNoBusyCell)
 {
     RunObjectLua("fail_matches = true");
     ASSERT_TRUE(Load("Levels/DemoBoard"));
-    Step(0.25f);
+    ShowBoard();
     ScriptReports reports;
     EXPECT_TRUE(board->InterchangeCells(2, 1, 1, 1));
     Settle();
@@ -419,7 +426,7 @@ TEST_F(BoardTest, BordersFollowCellsAndHoles)
     for (const Case& c : cases)
     {
         ASSERT_TRUE(Load(c.model)) << c.model;
-        Step(0.25f);
+        ShowBoard();
         for (int pass = 0; pass < 2; ++pass)
         {
             std::map<std::string, int> counted;
@@ -448,14 +455,15 @@ TEST_F(BoardTest, MatchedChipsLeaveNoCopiesBehind)
     for (const Case& c : cases)
     {
         ASSERT_TRUE(Load(c.model)) << c.model;
-        Step(0.25f);
+        ShowBoard();
         board->GetCellSafe(2, 1)->SetChip("Chips/Red");
         PossibleMatch run;
         run.coords = {CellCoord(2, 0), CellCoord(2, 1), CellCoord(2, 2)};
         board->ProceedMatch(run);
         EXPECT_EQ(c.shown, CountFalling()) << c.model;
         Settle();
-        Step(1.0f);
+        for (int n = 0; n < 8; ++n)
+            Step(0.125f);
         EXPECT_EQ(0, CountFalling()) << c.model;
         // A chipless cell matched by a script call goes through without an effect.
         board->GetCellSafe(2, 0)->SetChip("");

@@ -1,6 +1,9 @@
 -- The first demo level: records every board hook into hook_log.
 hook_log = {}
-local function log(text) hook_log[#hook_log + 1] = text end
+local function log(text)
+    hook_log = hook_log or {}
+    hook_log[#hook_log + 1] = text
+end
 local function at(c) return "(" .. c.i .. "," .. c.j .. ")" end
 
 class 'DemoBoard'
