@@ -205,9 +205,8 @@ TEST_F(BoardTest, SwapByMouseClearsTheRunAndRefillsWithoutRuns)
     EXPECT_FALSE(HasRun(grid)) << grid[0] << "/" << grid[1] << "/" << grid[2];
     for (const std::string& row : grid)
         EXPECT_EQ(std::string::npos, row.find('.'));
-    // The old row 1 fell into row 2, the old spawner row into row 1.
-    EXPECT_EQ("GBG", grid[2]);
-    EXPECT_EQ("RGB", grid[1]);
+    // The old row 1 fell into row 2, the spawners' chips into row 1, and the seeded spawns refilled.
+    EXPECT_EQ((std::vector<std::string>{"GBB", "RGB", "GBG"}), grid);
     const auto log = HookLog();
     const std::vector<std::string> expected = {
         "OnSelectCell (1,1)",        "InterchangeCellsRequest (2,1)(1,1)", "OnDeselectCell",
