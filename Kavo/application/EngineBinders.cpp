@@ -76,7 +76,7 @@
     BINDER("TextBox", BindTextBox)                         \
     /* BINDER("ListBox", BindListBox) */                   \
     BINDER("CellCoord", BindCellCoord)                     \
-    /* BINDER("Board", BindBoard) */                       \
+    BINDER("Board", BindBoard)                             \
     BINDER("ViewportAnchor", BindViewportAnchor)           \
     BINDER("SpatialGrid", BindSpatialGrid)                 \
     BINDER("SpatialGridElement", BindSpatialGridElement)   \

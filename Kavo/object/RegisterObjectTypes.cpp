@@ -1,5 +1,6 @@
 #include "Kavo/object/RegisterObjectTypes.h"
 
+#include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/Gameplays/Match3/Match3Types.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
@@ -49,6 +50,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterValueClass<Kavo::Sprite, const TextureHandle&, const IntRect&>(factory, "Kavo::Sprite");
     RegisterValueClass<Profile, const std::string&>(factory, "Kavo::Profile");
     RegisterObjectClass<Object, const std::string&>(factory, "Kavo::Object");
+    RegisterObjectClass<Match3::Board, const std::string&>(factory, "Kavo::Match3::Board");
     RegisterObjectClass<ObjectGrid>(factory, "Kavo::ObjectGrid");
     RegisterObjectClass<ObjectGrid, const std::string&>(factory, "Kavo::ObjectGrid");
     RegisterObjectClass<ObjectGrid, const Vector&>(factory, "Kavo::ObjectGrid");

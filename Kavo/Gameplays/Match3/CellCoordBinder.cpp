@@ -86,9 +86,8 @@ void BindCellCoord()
     if (!L)
         return;
     using namespace luabind;
-    module(L)[namespace_("Kavo")[namespace_("Match3")[namespace_("Board")[Match3::CellCoordClasses()]]],
-              Match3::CellCoordVector()];
-    Match3::SetWrongCellCoordGlobal(L);
+    // The coordinate classes live inside the Lua class Board (its binder nests them).
+    module(L)[Match3::CellCoordVector()];
 }
 
 } // namespace Kavo

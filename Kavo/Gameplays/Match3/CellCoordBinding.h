@@ -8,8 +8,7 @@ namespace Match3
 {
 
 // The classes that live inside the Lua class Board: "CellCoord", "CellCoordsPair",
-// "PossibleMatch" and "CellsLocker". The board's binder nests them with `.scope[...]`; until it
-// exists, the "CellCoord" binder puts them into the table Kavo.Match3.Board.
+// "PossibleMatch" and "CellsLocker". The board's binder nests them with `.scope[...]`.
 luabind::scope CellCoordClasses();
 // "vector_CellCoord", global.
 luabind::scope CellCoordVector();

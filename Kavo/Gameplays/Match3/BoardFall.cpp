@@ -1,0 +1,158 @@
+#include "Kavo/Gameplays/Match3/Board.h"
+#include "Kavo/Gameplays/Match3/BoardHooks.h"
+#include "Kavo/Gameplays/Match3/CellsLocker.h"
+#include "Kavo/application/Log.h"
+#include "Kavo/application/MathHelpers.h"
+
+#include <algorithm>
+
+namespace Kavo
+{
+namespace Match3
+{
+
+void Board::ScheduleFallTest(const CellCoord& c)
+{
+    AddDelayedCall(0, [this, c] { TestChipFallDownPossibility(c, false); }, "FallTest");
+}
+
+void Board::OnCellFree(const CellCoord& c)
+{
+    auto selected = std::find(Selection.begin(), Selection.end(), c);
+    if (selected != Selection.end())
+    {
+        if (SelectedCellObject)
+            SelectedCellObject->pipes.render.Set(false);
+        Selection.erase(selected);
+    }
+    ScheduleFallTest(CellCoord(c.i - 1, c.j));
+    ScheduleFallTest(CellCoord(c.i - 1, c.j - 1));
+    ScheduleFallTest(CellCoord(c.i - 1, c.j + 1));
+    CallHook("OnCellFree", c);
+}
+
+bool Board::TestChipFallDownPossibility(const CellCoord& s, bool userMove)
+{
+    if (!AskHook("TestChipFallDownPossibility", s))
+        return false;
+    const CellPtr source = GetCellSafe(s);
+    if (!source || !source->HasMovableChip() || source->IsBusy())
+        return false;
+    const CellCoord below(s.i + 1, s.j);
+    const CellCoord targets[] = {below, CellCoord(s.i + 1, s.j - 1), CellCoord(s.i + 1, s.j + 1)};
+    for (const CellCoord& t : targets)
+    {
+        const bool straight = t == below;
+        if (!TestFallTarget(t) || (!straight && FindFallSource(t)))
+            continue;
+        const Vector dpos((t.j - s.j) * CellSize, (t.i - s.i) * CellSize);
+        GetCellSafe(t)->SwapChips(*source, dpos, straight ? VerticalVelocity : DiagonalVelocity, userMove);
+        return true;
+    }
+    if (source->GetChip()->CanBounce())
+    {
+        source->OnFallDown(VerticalVelocity, userMove);
+        if (Components::Script* script = GetScript())
+            script->CallHandler("OnCellItemFallDown", s, VerticalVelocity, userMove);
+    }
+    return false;
+}
+
+void Board::TestChipsFallDownPossibility()
+{
+    for (int i = GetRowCount() - 1; i >= 0; --i)
+        for (int j = 0; j < GetColumnCount(); ++j)
+            if (IsCellExists(i, j))
+                TestChipFallDownPossibility(CellCoord(i, j), false);
+}
+
+bool Board::TestFallTarget(const CellCoord& c)
+{
+    const CellPtr cell = GetCellSafe(c);
+    return cell && cell->IsFree() && !cell->IsBusy() && AskHook("TestChipFallDownTargetPossibility", c);
+}
+
+bool Board::FindFallSource(const CellCoord& c) const
+{
+    for (int i = c.i - 1; i >= 0; --i)
+    {
+        const CellPtr cell = GetCellSafe(i, c.j);
+        if (!cell)
+            return false;
+        if (cell->HasMovableChip() || (cell->HasSpawn() && cell->IsFree()))
+            return true;
+    }
+    return false;
+}
+
+void Board::OnCellNewChip(const CellCoord& c, bool userMove)
+{
+    TestChipFallDownPossibility(c, userMove);
+    CallHook("OnCellNewChip", c);
+}
+
+std::string Board::GetRandomChipName() const
+{
+    if (ChipsForRandom.empty())
+        return std::string();
+    return ChipsForRandom[std::size_t(random_int(0, int(ChipsForRandom.size()) - 1))];
+}
+
+bool Board::SetRandomChip(const CellCoord& c)
+{
+    const CellPtr cell = GetCellSafe(c);
+    if (!cell || ChipsForRandom.empty())
+        return false;
+    std::vector<std::string> candidates = ChipsForRandom;
+    while (!candidates.empty())
+    {
+        const std::size_t pick = std::size_t(random_int(0, int(candidates.size()) - 1));
+        cell->SetChip(candidates[pick]);
+        candidates.erase(candidates.begin() + std::ptrdiff_t(pick));
+        if (candidates.empty() || FindMatch(false, c).IsEmpty())
+            break;
+    }
+    return cell->HasChip();
+}
+
+bool Board::IsChipAvailable(const std::string& name) const
+{
+    return std::find(ChipsForRandom.begin(), ChipsForRandom.end(), name) != ChipsForRandom.end();
+}
+
+bool Board::ApplySwapChips(int i1, int j1, int i2, int j2)
+{
+    const CellPtr a = GetCellSafe(i1, j1);
+    const CellPtr b = GetCellSafe(i2, j2);
+    if (!a || !b || a == b)
+        return false;
+    a->SwapChips(*b, Vector((j1 - j2) * CellSize, (i1 - i2) * CellSize), VerticalVelocity, false);
+    return true;
+}
+
+bool Board::ApplyReshuffleRequest()
+{
+    if (!Locker || Locker->IsActive())
+        return false;
+    boost::weak_ptr<Object> weakSelf = shared_from_this();
+    Locker->Start(false, true, true,
+                  [this, weakSelf] {
+                      if (weakSelf.lock())
+                          Reshuffle();
+                  },
+                  Function());
+    return true;
+}
+
+void Board::OnReshuffleFinish()
+{
+    if (Locker)
+        Locker->Stop();
+    for (const CellCoord& c : std::vector<CellCoord>(NonEmptyCellCoords))
+        if (IsCellExists(c))
+            OnCellJobsFinish(c, false);
+    CallHook("OnReshuffleFinish");
+}
+
+} // namespace Match3
+} // namespace Kavo

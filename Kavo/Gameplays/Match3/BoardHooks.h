@@ -1,0 +1,52 @@
+#pragma once
+
+// The board's hook calls. Included only by the board's own source files.
+
+#include "Kavo/Gameplays/Match3/Board.h"
+#include "Kavo/Gameplays/Match3/CellCoordBinding.h"
+#include "Kavo/object/Components/ScriptCall.h"
+
+namespace Kavo
+{
+namespace Match3
+{
+
+inline void Board::CallHook(const std::string& name)
+{
+    if (!IsComplete())
+    {
+        boost::weak_ptr<Object> weakSelf = shared_from_this();
+        DeferUntilComplete([this, weakSelf, name] {
+            if (weakSelf.lock())
+                CallHook(name);
+        });
+        return;
+    }
+    if (Components::Script* script = GetScript())
+        script->CallHandler(name);
+}
+
+template <typename... Args> void Board::CallHook(const std::string& name, const Args&... args)
+{
+    if (!IsComplete())
+    {
+        boost::weak_ptr<Object> weakSelf = shared_from_this();
+        DeferUntilComplete([this, weakSelf, name, args...] {
+            if (weakSelf.lock())
+                CallHook(name, args...);
+        });
+        return;
+    }
+    if (Components::Script* script = GetScript())
+        script->CallHandler(name, args...);
+}
+
+// A failing hook, a missing one or one that gives no boolean counts as false.
+template <typename... Args> bool Board::AskHook(const std::string& name, const Args&... args)
+{
+    Components::Script* script = GetScript();
+    return script && IsComplete() && script->CallHandlerOr(false, name, args...);
+}
+
+} // namespace Match3
+} // namespace Kavo

@@ -1,0 +1,326 @@
+#include "Kavo/Gameplays/Match3/Board.h"
+#include "Kavo/Gameplays/Match3/BoardHooks.h"
+#include "Kavo/application/Application.h"
+#include "Kavo/application/Log.h"
+#include "Kavo/application/Mouse.h"
+#include "Kavo/object/Components/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kavo
+{
+namespace Match3
+{
+
+namespace
+{
+
+Board::MousePositionSource& MouseSource()
+{
+    static Board::MousePositionSource source;
+    return source;
+}
+
+// Distance the mouse must move, strictly, before a press becomes a drag.
+constexpr float DragThreshold = 12;
+
+} // namespace
+
+void Board::SetMousePositionSource(const MousePositionSource& source)
+{
+    MouseSource() = source;
+}
+
+Vector Board::GetMousePosition() const
+{
+    if (MouseSource())
+        return MouseSource()();
+    Application* application = GetApplication();
+    return application ? application->GetMouse().GetPosition() : Vector();
+}
+
+bool Board::OnInputEvent(const InputEvent& event)
+{
+    const Vector mouse = GetMousePosition();
+    if (event.type == InputEventType::MouseDown)
+    {
+        if (event.button == MouseButton::Left)
+            Dragging = true;
+        if (Enabled)
+        {
+            const CellCoord c = GetCoordByPos(mouse);
+            if (c == CellCoord::Invalid)
+                DeselectCells();
+            else if (GameMode == 0)
+            {
+                const CellPtr cell = GetCellSafe(c);
+                if (!Selection.empty() && CellCoordsPair(c, Selection.back()).IsOrthogonalNeighbours())
+                {
+                    const CellCoord last = Selection.back();
+                    InterchangeCells(c.i, c.j, last.i, last.j);
+                    DeselectCells();
+                }
+                else if (cell->HasChip())
+                    SelectCell(c, mouse);
+            }
+            else if (GameMode == 2)
+            {
+                if (IsCellSelected(c))
+                    DeselectCells();
+                else if (GetCellSafe(c)->HasChip())
+                    SelectCell(c, mouse);
+            }
+        }
+    }
+    else if (event.type == InputEventType::MouseUp)
+    {
+        // Released also while disabled: a later move must not drag without a held button.
+        if (event.button == MouseButton::Left)
+            Dragging = false;
+        if (Enabled && GameMode == 2)
+        {
+            if (Selection.size() >= 2)
+            {
+                PossibleMatch match;
+                match.coords.assign(Selection.begin(), Selection.end());
+                RequestProceedMatch(match);
+            }
+            DeselectCells();
+        }
+    }
+    else if (event.type == InputEventType::MouseMove && Enabled)
+        OnMouseMove(mouse);
+    Components::Script* script = GetScript();
+    return script && script->CallHandlerOr(false, "OnInputEvent", event);
+}
+
+bool Board::SelectCell(const CellCoord& c, const Vector& mousePosition)
+{
+    if (!pipes.input.Get())
+        return false;
+    const CellPtr cell = GetCellSafe(c);
+    if (!cell)
+    {
+        GetLog()->WriteError("Board \"" + GetName() + "\": no cell to select at (" + std::to_string(c.i) + ", " +
+                             std::to_string(c.j) + ")");
+        return false;
+    }
+    if (GameMode == 0)
+        DeselectCells();
+    cell->OnSelect();
+    Selection.push_back(c);
+    SelectPosition = mousePosition;
+    if (SelectedCellObject)
+    {
+        if (Components::Transform* transform = SelectedCellObject->GetTransform())
+            transform->SetPosition(Vector((c.j + 0.5f) * CellSize, (c.i + 0.5f) * CellSize));
+        SelectedCellObject->pipes.render.Set(true);
+    }
+    CallHook("OnSelectCell", c, mousePosition);
+    return true;
+}
+
+void Board::DeselectCells()
+{
+    const std::vector<CellCoord> selected = Selection;
+    Selection.clear();
+    for (const CellCoord& c : selected)
+    {
+        if (const CellPtr cell = GetCellSafe(c))
+            cell->OnDeselect();
+        if (SelectedCellObject)
+            SelectedCellObject->pipes.render.Set(false);
+        CallHook("OnDeselectCell");
+    }
+}
+
+bool Board::SetCellHighlightType(int type)
+{
+    ObjectPtr highlight;
+    switch (type)
+    {
+    case CH_NONE:
+    case CH_REALCELL:
+    case CH_POSSIBLECELL:
+    case CH_POSSIBLECELLNOTEXISTS:
+        highlight = CellHighlight;
+        break;
+    case CH_3X3:
+        highlight = Cell3x3Highlight;
+        break;
+    case CH_ROW:
+        highlight = RowHighlight;
+        break;
+    case CH_COLUMN:
+        highlight = ColumnHighlight;
+        break;
+    default:
+        break;
+    }
+    if (type != CH_NONE && !highlight)
+    {
+        GetLog()->WriteError("Board \"" + GetName() + "\": highlight type " + std::to_string(type) +
+                             " has no highlight object");
+        return false;
+    }
+    if (CurrentHighlight && CurrentHighlight->GetTransform())
+        CurrentHighlight->GetTransform()->SetAlpha(Alpha(0));
+    HighlightType = type;
+    if (highlight)
+        CurrentHighlight = highlight;
+    return true;
+}
+
+void Board::OnMouseMove(const Vector& mouse)
+{
+    const CellCoord hovered = GetCoordByPos(mouse);
+    if (hovered != Hovered)
+    {
+        if (const CellPtr old = GetCellSafe(Hovered))
+            old->OnMouseLeave();
+        Hovered = hovered;
+        if (const CellPtr now = GetCellSafe(Hovered))
+            now->OnMouseEnter();
+    }
+    if (!Dragging || Selection.empty())
+        return;
+    if (GameMode == 0)
+    {
+        const Vector d = mouse - SelectPosition;
+        if (d.GetLength() <= DragThreshold)
+            return;
+        // The drag direction in the board's own frame: the mapping uses the global angle too.
+        const float boardAngle = GetTransform() ? float(GetTransform()->GetGlobalAngle()) : 0.f;
+        float angle = std::atan2(d.y, d.x) - boardAngle;
+        const float quarter = float(M_PI) / 2;
+        int sector = int(std::floor((angle + quarter / 2) / quarter)) % 4;
+        if (sector < 0)
+            sector += 4;
+        static const int di[] = {0, 1, 0, -1};
+        static const int dj[] = {1, 0, -1, 0};
+        const CellCoord s = Selection.back();
+        const CellCoord t(s.i + di[sector], s.j + dj[sector]);
+        if (IsCellExists(t))
+            InterchangeCells(t.i, t.j, s.i, s.j);
+        DeselectCells();
+    }
+    else if (GameMode == 2 && hovered != CellCoord::Invalid && !IsCellSelected(hovered))
+    {
+        const CellPtr cell = GetCellSafe(hovered);
+        std::vector<CellPtr> chain;
+        bool touches = false;
+        for (const CellCoord& c : Selection)
+        {
+            chain.push_back(GetCellSafe(c));
+            touches = touches || CellCoordsPair(c, hovered).IsOrthogonalNeighbours();
+        }
+        if (cell->HasChip() && touches && AllCellsMatch(cell, chain, true))
+            SelectCell(hovered, mouse);
+    }
+}
+
+void Board::PlayWrongMove(Cell& selected, const CellCoord& towards, const CellCoord& from)
+{
+    const boost::shared_ptr<Chip> chip = selected.GetChip();
+    if (!chip)
+        return;
+    if (chip->GetMovementCondition() != MC_STATIC)
+    {
+        const Vector v((towards.j - from.j) * CellSize, (towards.i - from.i) * CellSize);
+        selected.MoveChip(v / 3, VerticalVelocity / 3, true, true);
+    }
+    chip->OnWrongMove();
+}
+
+bool Board::InterchangeCells(int i1, int j1, int i2, int j2)
+{
+    const CellCoord target(i1, j1);
+    const CellCoord selected(i2, j2);
+    if (!CellCoordsPair(target, selected).IsOrthogonalNeighbours())
+        return false;
+    const CellPtr cell1 = GetCellSafe(target);
+    const CellPtr cell2 = GetCellSafe(selected);
+    if (!cell1 || !cell2 || cell1->IsBusy() || cell2->IsBusy() || !cell1->HasMovableChip() ||
+        !cell2->HasMovableChip())
+        return false;
+    const MovementCondition m1 = cell1->GetChip()->GetMovementCondition();
+    const MovementCondition m2 = cell2->GetChip()->GetMovementCondition();
+    const auto fixed = [](MovementCondition m) { return m == MC_STATIC || m == MC_FALLDOWNONLY; };
+    bool allowed = !fixed(m1) && !fixed(m2);
+    if (allowed && m1 != MC_FREE && m2 != MC_FREE)
+        allowed = TestPossibleInterchange(target, selected, true);
+    if (!allowed)
+    {
+        PlayWrongMove(*cell2, target, selected);
+        return false;
+    }
+    if (!AskHook("InterchangeCellsRequest", target, selected))
+        return false;
+    cell1->SwapChips(*cell2, Vector((j1 - j2) * CellSize, (i1 - i2) * CellSize), VerticalVelocity, true);
+    const CellCoordsPair pair(target, selected);
+    SwapHistory.push_back(pair);
+    PendingSwaps.push_back(pair);
+    return true;
+}
+
+bool Board::TestPossibleInterchange(const CellCoord& target, const CellCoord& selected, bool userSwap) const
+{
+    const CellPtr targetCell = GetCellSafe(target);
+    const CellPtr selectedCell = GetCellSafe(selected);
+    if (!targetCell || !selectedCell)
+        return false;
+    // The cell whose chip would lie at p after the swap.
+    const auto at = [&](int i, int j) {
+        const CellCoord p(i, j);
+        if (p == target)
+            return selectedCell;
+        if (p == selected)
+            return targetCell;
+        return GetCellSafe(p);
+    };
+    for (const CellCoord& x : {target, selected})
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            const int di = axis == 0 ? 1 : 0;
+            const int dj = axis == 0 ? 0 : 1;
+            for (int start = -2; start <= 0; ++start)
+            {
+                const int i = x.i + start * di;
+                const int j = x.j + start * dj;
+                if (AreThreeCellsMatching(userSwap, at(i, j), at(i + di, j + dj), at(i + 2 * di, j + 2 * dj)))
+                    return true;
+            }
+        }
+    return false;
+}
+
+void Board::OnChipMoveFinish(const CellCoord& c, bool userMove)
+{
+    if (userMove)
+    {
+        auto pending = std::find_if(PendingSwaps.begin(), PendingSwaps.end(), [&](const CellCoordsPair& p) {
+            return p.coord1 == c || p.coord2 == c;
+        });
+        if (pending != PendingSwaps.end())
+        {
+            const CellCoordsPair pair = *pending;
+            auto half = std::find(ArrivedSwapHalves.begin(), ArrivedSwapHalves.end(), pair);
+            if (half == ArrivedSwapHalves.end())
+                ArrivedSwapHalves.push_back(pair);
+            else
+            {
+                ArrivedSwapHalves.erase(half);
+                PendingSwaps.erase(pending);
+                SettlingSwaps.push_back(pair);
+                if (const CellPtr a = GetCellSafe(pair.coord1); a && a->HasChip())
+                    a->GetChip()->OnUserSlideFinish(pair.coord1.i, pair.coord1.j, pair.coord2.i, pair.coord2.j);
+            }
+        }
+    }
+    TestChipFallDownPossibility(c, userMove);
+    CallHook("OnChipMoveFinish", c);
+}
+
+} // namespace Match3
+} // namespace Kavo

@@ -1,0 +1,476 @@
+#include "Match3TestSupport.h"
+
+#include "Kavo/Gameplays/Match3/Board.h"
+#include "Kavo/application/InputEvent.h"
+#include "Kavo/application/MathHelpers.h"
+#include "tests/object/ObjectTestSupport.h"
+
+using namespace Kavo::Match3;
+
+namespace KavoTest
+{
+
+class BoardTest : public Match3Fixture
+{
+protected:
+    BoardTest()
+    {
+        Board::SetMousePositionSource([this] { return mouse; });
+        Kavo::SetRandomState(12345);
+    }
+    ~BoardTest() override
+    {
+        if (board)
+            board->Detach();
+        board.reset();
+        RunObjectLua("hook_log = nil allow_swaps = nil allow_matches = nil fail_matches = nil test_board = nil "
+                     "collectgarbage()");
+        Board::SetMousePositionSource(Board::MousePositionSource());
+    }
+
+    BoardPtr Load(const std::string& path)
+    {
+        Kavo::ObjectPtr made = Kavo::CreateObject(path);
+        board = boost::dynamic_pointer_cast<Board>(made);
+        if (board)
+            board->AttachTo(game.GetRootObject());
+        return board;
+    }
+
+    // Chip names row by row, "." for a hole or an empty cell.
+    std::vector<std::string> Grid() const
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < board->GetRowCount(); ++i)
+        {
+            std::string row;
+            for (int j = 0; j < board->GetColumnCount(); ++j)
+            {
+                CellPtr cell = board->GetCellSafe(i, j);
+                row += cell && cell->HasChip() ? cell->GetChip()->GetName().substr(0, 1) : ".";
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    int CountFalling() const
+    {
+        int count = 0;
+        if (const auto* children = board->GetChildren())
+            for (const Kavo::ObjectPtr& child : *children)
+                count += child->GetName().compare(0, 7, "Falling") == 0 ? 1 : 0;
+        return count;
+    }
+
+    // Steps until the show sequence has run.
+    void ShowBoard()
+    {
+        for (int n = 0; n < 16 && !board->IsShown(); ++n)
+            Step(0.0625f);
+    }
+
+    bool AnyBusy() const
+    {
+        for (const CellPtr& cell : board->GetNonEmptyCells())
+            if (cell->IsBusy())
+                return true;
+        return false;
+    }
+
+    void Settle(int maxSteps = 200)
+    {
+        for (int n = 0; n < maxSteps; ++n)
+        {
+            Step(0.0625f);
+            if (n > 4 && !AnyBusy())
+            {
+                Step(0.0625f);
+                if (!AnyBusy())
+                    return;
+            }
+        }
+        ADD_FAILURE() << "the board did not settle";
+    }
+
+    void Press(const Kavo::Vector& at)
+    {
+        mouse = at;
+        board->OnInputEvent(Kavo::InputEvent(Kavo::InputEventType::MouseDown, 0, Kavo::MouseButton::Left, at, 0));
+    }
+    void Release()
+    {
+        board->OnInputEvent(Kavo::InputEvent(Kavo::InputEventType::MouseUp, 0, Kavo::MouseButton::Left, mouse, 0));
+    }
+    void MoveTo(const Kavo::Vector& at)
+    {
+        mouse = at;
+        board->OnInputEvent(Kavo::InputEvent(Kavo::InputEventType::MouseMove, 0, Kavo::MouseButton::None, at, 0));
+    }
+
+    std::vector<std::string> HookLog() const
+    {
+        std::vector<std::string> lines;
+        luabind::object log = luabind::globals(ObjectLua())["hook_log"];
+        if (luabind::type(log) != LUA_TTABLE)
+            return lines;
+        for (luabind::iterator it(log), end; it != end; ++it)
+            lines.push_back(luabind::object_cast<std::string>(*it));
+        return lines;
+    }
+    bool Heard(const std::string& line) const
+    {
+        const auto lines = HookLog();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    static bool HasRun(const std::vector<std::string>& grid)
+    {
+        for (std::size_t i = 0; i < grid.size(); ++i)
+            for (std::size_t j = 0; j < grid[i].size(); ++j)
+            {
+                const char c = grid[i][j];
+                if (c == '.')
+                    continue;
+                if (j + 2 < grid[i].size() && grid[i][j + 1] == c && grid[i][j + 2] == c)
+                    return true;
+                if (i + 2 < grid.size() && grid[i + 1][j] == c && grid[i + 2][j] == c)
+                    return true;
+            }
+        return false;
+    }
+
+    BoardPtr board;
+    Kavo::Vector mouse;
+};
+
+TEST_F(BoardTest, DemoLevelLoadsItsGridAndShowsOnce)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GRG", "RBR"}), Grid());
+    EXPECT_EQ(Kavo::Vector(240, 240), board->GetBoardSize());
+    EXPECT_TRUE(Heard("OnResize 3x3"));
+    EXPECT_TRUE(Heard("OnAddCell (2,2)"));
+    EXPECT_FALSE(board->IsShown());
+    Step(0.0625f);
+    EXPECT_FALSE(board->IsShown());
+    Step(0.0625f);
+    Step(0.0625f);
+    EXPECT_TRUE(board->IsShown());
+    // A full 3x3 board: four corners and three sides along each edge.
+    int pieces = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            pieces += int(board->GetBorderPieces(CellCoord(i, j)).size());
+    EXPECT_EQ(4 + 12, pieces);
+    board->RebuildBorder();
+    int again = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            again += int(board->GetBorderPieces(CellCoord(i, j)).size());
+    EXPECT_EQ(pieces, again);
+    const auto* children = board->GetChildren();
+    ASSERT_TRUE(children);
+    // 9 cells, the selection marker, 16 border pieces: a rebuild leaves no stale pieces.
+    EXPECT_EQ(9u + 1u + 16u, children->size());
+}
+
+TEST_F(BoardTest, CoordinatesFollowTheBoardTransform)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    board->GetTransform()->SetPosition(Kavo::Vector(100, 50));
+    EXPECT_EQ(Kavo::Vector(140, 90), board->GetPosByCoord(CellCoord(0, 0)));
+    EXPECT_EQ(CellCoord(0, 0), board->GetCoordByPos(Kavo::Vector(179, 129)));
+    EXPECT_EQ(CellCoord(0, 1), board->GetCoordByPos(Kavo::Vector(181, 129)));
+    EXPECT_EQ(CellCoord::Invalid, board->GetCoordByPos(Kavo::Vector(99, 60)));
+    EXPECT_EQ(CellCoord::Invalid, board->GetCoordByPos(Kavo::Vector(100 + 3 * 80 + 1, 60)));
+    board->GetTransform()->SetScale(Kavo::Scale(0, 1));
+    EXPECT_EQ(CellCoord::Invalid, board->ScreenToBoard(Kavo::Vector(120, 60)));
+    EXPECT_NEAR(905.097f, board->GetDiagonalVelocity(), 0.001f);
+}
+
+TEST_F(BoardTest, SwapByMouseClearsTheRunAndRefillsWithoutRuns)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    ASSERT_TRUE(board->IsShown());
+    Press(Kavo::Vector(120, 120)); // (1,1)
+    Release();
+    EXPECT_EQ(std::vector<CellCoord>{CellCoord(1, 1)}, board->GetSelectedCellsCoords());
+    Press(Kavo::Vector(120, 200)); // (2,1)
+    Release();
+    EXPECT_TRUE(board->GetSelectedCellsCoords().empty());
+    Settle();
+    const auto grid = Grid();
+    EXPECT_FALSE(HasRun(grid)) << grid[0] << "/" << grid[1] << "/" << grid[2];
+    for (const std::string& row : grid)
+        EXPECT_EQ(std::string::npos, row.find('.'));
+    // The old row 1 fell into row 2, the spawners' chips into row 1, and the seeded spawns refilled.
+    EXPECT_EQ((std::vector<std::string>{"GBB", "RGB", "GBG"}), grid);
+    const auto log = HookLog();
+    const std::vector<std::string> expected = {
+        "OnSelectCell (1,1)",        "InterchangeCellsRequest (2,1)(1,1)", "OnDeselectCell",
+        "ProceedMatchRequest",       "OnProceedMatch",           "OnCellMatchBefore (2,0)",
+        "OnCellMatch (2,0)",         "OnCellFree (2,0)",
+    };
+    std::size_t at = 0;
+    for (const std::string& line : log)
+        if (at < expected.size() && line == expected[at])
+            ++at;
+    EXPECT_EQ(expected.size(), at) << "missing from the hook log: " << (at < expected.size() ? expected[at] : "");
+}
+
+TEST_F(BoardTest, RefusedSwapsShakeBackAndReportFailure)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    // No run results: the selected chip shakes and returns.
+    EXPECT_FALSE(board->InterchangeCells(0, 0, 0, 1));
+    EXPECT_TRUE(board->GetCellSafe(0, 1)->IsBusy());
+    Settle();
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GRG", "RBR"}), Grid());
+    // The script refuses.
+    RunObjectLua("allow_swaps = false");
+    EXPECT_FALSE(board->InterchangeCells(2, 1, 1, 1));
+    Settle();
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GRG", "RBR"}), Grid());
+    // A static chip is never swapped, even when a run would result.
+    RunObjectLua("allow_swaps = true");
+    board->GetCellSafe(2, 1)->GetChip()->SetMovementCondition(MC_STATIC);
+    EXPECT_FALSE(board->InterchangeCells(2, 1, 1, 1));
+    board->GetCellSafe(2, 1)->GetChip()->SetMovementCondition(MC_FALLDOWNONLY);
+    EXPECT_FALSE(board->InterchangeCells(2, 1, 1, 1));
+    Settle();
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GRG", "RBR"}), Grid());
+}
+
+TEST_F(BoardTest, DragBeyondTwelveUnitsSwapsWithTheNeighbour)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    Press(Kavo::Vector(120, 120));
+    MoveTo(Kavo::Vector(120, 132)); // exactly 12: still a press
+    EXPECT_FALSE(board->GetSelectedCellsCoords().empty());
+    MoveTo(Kavo::Vector(120, 132.01f));
+    EXPECT_TRUE(board->GetSelectedCellsCoords().empty());
+    EXPECT_TRUE(Heard("InterchangeCellsRequest (2,1)(1,1)"));
+    Release();
+    Settle();
+    EXPECT_FALSE(HasRun(Grid()));
+}
+
+TEST_F(BoardTest, FindMatchKeepsOneStraightLine)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    EXPECT_TRUE(board->FindMatch(false, CellCoord(1, 1)).IsEmpty());
+    board->GetCellSafe(1, 0)->SetChip("Chips/Red");
+    board->GetCellSafe(1, 2)->SetChip("Chips/Red");
+    board->GetCellSafe(0, 1)->SetChip("Chips/Red");
+    // A row of three and a column of two through (1,1): the row wins.
+    const PossibleMatch match = board->FindMatch(false, CellCoord(1, 1));
+    EXPECT_EQ((std::deque<CellCoord>{CellCoord(1, 0), CellCoord(1, 1), CellCoord(1, 2)}), match.coords);
+    board->GetCellSafe(2, 1)->SetChip("Chips/Red");
+    const PossibleMatch column = board->FindMatch(false, CellCoord(0, 1));
+    EXPECT_EQ((std::deque<CellCoord>{CellCoord(0, 1), CellCoord(1, 1), CellCoord(2, 1)}), column.coords);
+}
+
+TEST_F(BoardTest, RefusedMatchesStayOnTheBoard)
+{
+    RunObjectLua("allow_matches = false");
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    EXPECT_TRUE(board->InterchangeCells(2, 1, 1, 1));
+    Settle();
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GBG", "RRR"}), Grid());
+    EXPECT_TRUE(Heard("ProceedMatchRequest"));
+    EXPECT_FALSE(Heard("OnProceedMatch"));
+}
+
+TEST_F(BoardTest, BrokenLevelsAreRefusedPlaceByPlace)
+{
+    struct Case
+    {
+        const char* model;
+        const char* logged;
+        std::vector<std::string> grid;
+    };
+    const Case cases[] = {
+        {"Levels/NegativeCell", "negative place", {"R"}},
+        {"Levels/DuplicateCell", "a second cell at (0, 0)", {"R"}},
+        {"Levels/NoPlace", "has no \"I\" or \"J\"", {"R"}},
+        {"Levels/NoCells", "", {}},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Load(c.model)) << c.model;
+        EXPECT_EQ(c.grid, Grid()) << c.model;
+        if (*c.logged)
+            EXPECT_TRUE(log.Contains(c.logged)) << c.model;
+        EXPECT_EQ(c.grid.size(), board->GetNonEmptyCells().size()) << c.model;
+        ShowBoard();
+        EXPECT_TRUE(board->IsShown()) << c.model;
+        board->Detach();
+        board.reset();
+    }
+}
+
+TEST_F(BoardTest, StonesBreakBesideAMatchAndAreCounted)
+{
+    ASSERT_TRUE(Load("Levels/StoneBoard"));
+    EXPECT_EQ(1, board->GetNStones());
+    ShowBoard();
+    EXPECT_TRUE(board->ApplyMatch(1, 0));
+    Settle();
+    EXPECT_EQ(0, board->GetNStones());
+    EXPECT_FALSE(board->GetCellSafe(0, 0)->HasStone());
+}
+
+TEST_F(BoardTest, ScriptCallsOnHolesAreRefused)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    EXPECT_FALSE(board->SelectCell(CellCoord(5, 5), Kavo::Vector()));
+    EXPECT_FALSE(board->ApplySwapChips(0, 0, 9, 9));
+    EXPECT_FALSE(board->SetRandomChip(CellCoord(-1, 0)));
+    EXPECT_FALSE(board->SetCellHighlightType(CH_ROW));
+    EXPECT_TRUE(board->SetCellHighlightType(CH_REALCELL));
+    EXPECT_FALSE(board->ApplyMatch(7, 0));
+}
+
+TEST_F(BoardTest, ReshuffleLocksEveryCellUntilItFinishes)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    EXPECT_TRUE(board->ApplyReshuffleRequest());
+    EXPECT_FALSE(board->ApplyReshuffleRequest());
+    ShowBoard();
+    for (const CellPtr& cell : board->GetNonEmptyCells())
+        EXPECT_TRUE(cell->IsBusy());
+    board->OnReshuffleFinish();
+    EXPECT_TRUE(Heard("OnReshuffleFinish"));
+    Settle();
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GRG", "RBR"}), Grid());
+}
+
+TEST_F(BoardTest, AFailingHookCountsAsRefusalAndLeavesNoBusyCell)
+{
+    RunObjectLua("fail_matches = true");
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    ScriptReports reports;
+    EXPECT_TRUE(board->InterchangeCells(2, 1, 1, 1));
+    Settle();
+    EXPECT_NE("", reports.Take());
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GBG", "RRR"}), Grid());
+    EXPECT_FALSE(AnyBusy());
+    // The level recovers: once the hook agrees, the next test clears the run.
+    RunObjectLua("fail_matches = false");
+    EXPECT_TRUE(board->TestMatchAndProceed(false, CellCoord(2, 0)));
+    Settle();
+    EXPECT_FALSE(HasRun(Grid()));
+}
+
+TEST_F(BoardTest, LuaSeesTheBoardClassAndIsRefusedOutsideTheGrid)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    luabind::globals(ObjectLua())["test_board"] = board;
+    EXPECT_EQ(1, Eval<int>("Kavo.Match3.Board.CH_REALCELL"));
+    EXPECT_EQ(-1, Eval<int>("board_wrong_cell_coord.i"));
+    EXPECT_EQ(3, Eval<int>("Kavo.Match3.Board.CellCoord(2, 3).j"));
+    EXPECT_TRUE(Eval<bool>("test_board:IsCellExists(Kavo.Match3.Board.CellCoord(2, 2))"));
+    EXPECT_FALSE(Eval<bool>("test_board:IsCellExists(3, 0)"));
+    EXPECT_EQ(9, Eval<int>("test_board:GetNonEmptyCellCoordsVector():size()"));
+    const char* refused[] = {
+        "test_board:GetCell(3, 0)",
+        "test_board:GetCell(-1, 0)",
+        "test_board:SelectCell(Kavo.Match3.Board.CellCoord(7, 7), Vector(0, 0))",
+        "test_board:SetCellHighlightType(5)",
+        "test_board:ApplySwapChips(0, 0, 0, 9)",
+        "test_board:SetRandomChip(Kavo.Match3.Board.CellCoord(0, -1))",
+        "test_board:GetNonEmptyCellCoordsVector():at(20)",
+    };
+    for (const char* call : refused)
+    {
+        ScriptReports reports;
+        RunObjectLua(call);
+        EXPECT_EQ(1u, reports.lines.size()) << call;
+    }
+    // The lists are copies: a script's change does not reach the grid.
+    RunObjectLua("local cells = test_board:GetNonEmptyCellsVector() cells:set(0, cells:at(1))");
+    EXPECT_EQ("Red", board->GetNonEmptyCells()[0]->GetChip()->GetName());
+}
+
+TEST_F(BoardTest, BordersFollowCellsAndHoles)
+{
+    struct Case
+    {
+        const char* model;
+        std::map<std::string, int> pieces;
+    };
+    const Case cases[] = {
+        {"Levels/Full2x2",
+         {{"BorderTopLeft", 1}, {"BorderTopRight", 1}, {"BorderBottomLeft", 1}, {"BorderBottomRight", 1},
+          {"BorderTop", 2}, {"BorderBottom", 2}, {"BorderLeft", 2}, {"BorderRight", 2}}},
+        {"Levels/HoleInMiddle",
+         {{"BorderTopLeft", 1}, {"BorderTopRight", 1}, {"BorderBottomLeft", 1}, {"BorderBottomRight", 1},
+          {"BorderTop", 3}, {"BorderBottom", 3}, {"BorderLeft", 3}, {"BorderRight", 3}, {"DecorClosed", 1}}},
+        {"Levels/HoleAtTop",
+         {{"BorderTopLeft", 2}, {"BorderTopRight", 2}, {"BorderBottomLeft", 1}, {"BorderBottomRight", 1},
+          {"BorderTop", 2}, {"BorderBottom", 3}, {"BorderLeft", 3}, {"BorderRight", 3}, {"Decor3EdgesTop", 1}}},
+        // (0,1) and (1,0) are holes at the edge, each beside both cells: corner decorations.
+        {"Levels/HoleAtEdge",
+         {{"BorderTopLeft", 1}, {"BorderTopRight", 2}, {"BorderBottomLeft", 2}, {"BorderBottomRight", 1},
+          {"BorderTop", 1}, {"BorderBottom", 1}, {"BorderLeft", 1}, {"BorderRight", 1}, {"DecorBottomLeft", 1},
+          {"DecorTopRight", 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Load(c.model)) << c.model;
+        ShowBoard();
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            std::map<std::string, int> counted;
+            for (const Kavo::ObjectPtr& child : *board->GetChildren())
+                if (!boost::dynamic_pointer_cast<Cell>(child) && child->GetName().compare(0, 6, "Border") == 0)
+                    ++counted[child->GetName()];
+                else if (child->GetName().compare(0, 5, "Decor") == 0)
+                    ++counted[child->GetName()];
+            EXPECT_EQ(c.pieces, counted) << c.model << " pass " << pass;
+            board->RebuildBorder(); // the second pass sees no piece twice
+        }
+        board->Detach();
+        board.reset();
+    }
+}
+
+TEST_F(BoardTest, MatchedChipsLeaveNoCopiesBehind)
+{
+    struct Case
+    {
+        const char* model;
+        int shown;
+    };
+    // Blow type 0 pops a copy of each matched chip and takes it away; an unknown type makes none.
+    const Case cases[] = {{"Levels/DemoBoard", 3}, {"Levels/UnknownBlow", 0}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Load(c.model)) << c.model;
+        ShowBoard();
+        board->GetCellSafe(2, 1)->SetChip("Chips/Red");
+        PossibleMatch run;
+        run.coords = {CellCoord(2, 0), CellCoord(2, 1), CellCoord(2, 2)};
+        board->ProceedMatch(run);
+        EXPECT_EQ(c.shown, CountFalling()) << c.model;
+        Settle();
+        for (int n = 0; n < 8; ++n)
+            Step(0.125f);
+        EXPECT_EQ(0, CountFalling()) << c.model;
+        // A chipless cell matched by a script call goes through without an effect.
+        board->GetCellSafe(2, 0)->SetChip("");
+        EXPECT_TRUE(board->ApplyMatch(2, 0));
+        Settle();
+        board->Detach();
+        board.reset();
+    }
+}
+
+} // namespace KavoTest
