@@ -356,7 +356,11 @@ TEST_F(ListBoxTest, ScriptsFillAndDriveAList)
            "rows:push_back(first)\n"
            "firstText = rows:at(0):GetText()\n"
            "list:Clear()\n"
-           "empty = list:GetSelectedRow() == nil\n");
+           "empty = list:GetSelectedRow() == nil\n"
+           "made = CreateObject('List')\n"
+           "made:SetNRows(2)\n"
+           "madeRows = made:GetNRows()\n"
+           "made = nil\n");
     EXPECT_EQ(0u, errors.Count()) << errors.Line();
     EXPECT_EQ(3, Eval<int>("slots"));
     EXPECT_EQ("Gamma", Eval<std::string>("selected"));
@@ -365,6 +369,7 @@ TEST_F(ListBoxTest, ScriptsFillAndDriveAList)
     EXPECT_EQ("012", Eval<std::string>("types"));
     EXPECT_EQ("Alpha", Eval<std::string>("firstText"));
     EXPECT_TRUE(Eval<bool>("empty"));
+    EXPECT_EQ(2, Eval<int>("madeRows")) << "a list made by a script is a ListBox there";
     EXPECT_EQ(ListBox::Keyboard, list->GetControlType());
     EXPECT_EQ(1u, log.ErrorCount()) << "the out-of-range Remove";
     RunLua("list = nil first = nil rows = nil collectgarbage()");
