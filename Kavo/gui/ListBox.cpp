@@ -76,6 +76,9 @@ bool ListBox::PullDataFrom(Model& model, bool withBases)
         SetIgnoreOnPush(rowModelInstance, true);
     }
     SetIgnoreOnPush(AddComponent<Components::ListBoxInput>("Input"), true);
+    // A reload keeps the rows: they move into the new grid's window.
+    if (!rows.empty())
+        PlaceRows();
     return result;
 }
 

@@ -374,3 +374,23 @@ TEST_F(ListBoxTest, ScriptsFillAndDriveAList)
     EXPECT_EQ(1u, log.ErrorCount()) << "the out-of-range Remove";
     RunLua("list = nil first = nil rows = nil collectgarbage()");
 }
+
+TEST_F(ListBoxTest, AReloadKeepsTheRowsInTheNewWindow)
+{
+    boost::shared_ptr<ListBox> list = MakeList(3, 2);
+    list->SelectRow(1);
+    const Kavo::ObjectGridPtr oldGrid = list->GetGrid();
+    list->PullData(true);
+    EXPECT_NE(oldGrid, list->GetGrid());
+    EXPECT_EQ((Strings{"Row 0"}), Window(*list)) << "a new grid has one slot";
+    EXPECT_EQ("Row 1", Selected(*list));
+    ExpectConsistent(*list);
+    list->SetNRows(3);
+    EXPECT_EQ((Strings{"Row 0", "Row 1", "Row 2"}), Window(*list));
+    ExpectConsistent(*list);
+    ASSERT_NE(nullptr, list->GetTransform()) << "a reload drops the control's unsaved Transform; it gets a new one";
+    list->GetTransform()->SetPosition(Vector(400, 400));
+    MoveMouse(SlotCentre(2));
+    Click();
+    EXPECT_EQ(2, list->GetSelectedRowIndex());
+}
