@@ -74,7 +74,6 @@ protected:
             const TextBox& row = *rows[i];
             EXPECT_EQ(inWindow, row.IsVisible()) << row.GetText();
             EXPECT_EQ(inWindow, row.GetInput()->enabled.Get()) << row.GetText();
-            EXPECT_EQ(inWindow, row.pipes.input.Get()) << row.GetText();
             if (!inWindow)
                 EXPECT_EQ(&list, row.GetParentPointer()) << row.GetText();
             EXPECT_EQ(int(i) == list.GetSelectedRowIndex(), row.IsPressed()) << row.GetText();
@@ -100,6 +99,9 @@ TEST_F(ListBoxTest, RowsFillTheSlotsAndTheRestWaitHidden)
     EXPECT_EQ(0, list->GetSelectedRowIndex()) << "the first row added is selected";
     EXPECT_TRUE(list->GetRows()[0]->IsReadOnly());
     ExpectConsistent(*list);
+    MoveMouse(Vector(400, 400)); // where the hidden row stands, invisible
+    Click();
+    EXPECT_EQ(0, list->GetSelectedRowIndex()) << "a hidden row cannot be clicked";
     EXPECT_EQ(0u, log.ErrorCount());
 }
 
