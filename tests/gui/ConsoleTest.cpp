@@ -271,6 +271,7 @@ TEST_F(ConsoleTest, ScriptErrorsGoToTheConsoleWhileItLives)
 {
     RunLua("error('first')");
     EXPECT_TRUE(OutputHas(L"first"));
+    EXPECT_TRUE(log.Contains("first"));
     const std::vector<std::wstring> lines = Output();
     game.Shutdown();
     EXPECT_EQ(nullptr, game.GetConsole());
