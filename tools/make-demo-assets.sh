@@ -18,7 +18,6 @@ done
 pkg-config --exists theoraenc ogg || { echo "make-demo-assets: libtheora-dev is missing (run tools/install-deps.sh)" >&2; exit 1; }
 
 echo "make-demo-assets: pictures"
-"$python" "$here/make-demo-images.py" "$demo/Scenes/Demo"
 "$python" "$here/make-demo-game-images.py" "$demo/Images"
 
 echo "make-demo-assets: fonts"
