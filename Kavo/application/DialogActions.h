@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kavo/application/Scale.h"
 #include "Kavo/object/Object.h"
 
 #include <boost/function.hpp>
@@ -15,6 +16,7 @@ namespace DialogActions
 {
 
 using Action = boost::function<void()>;
+using TextAction = boost::function<void(const std::string&)>;
 
 // Takes every KeyDown and Character focus that an input component inside the dialog holds, then
 // detaches the dialog.
@@ -30,6 +32,14 @@ using OutcomePtr = boost::shared_ptr<Outcome>;
 // An action that closes the dialog (when it still exists) and then runs the callback (when set),
 // unless another action of the same outcome ran before. It holds the dialog weakly.
 Action MakeCloseAction(IGame& game, const ObjectPtr& dialog, const Action& callback, const OutcomePtr& outcome);
+
+// The accept action of the text dialog: reads the dialog's child "TextBox" (after giving it the
+// scale), and when the text is not empty or allowEmpty is set, closes the dialog and passes the
+// text as UTF-8 to the callback. An empty text refused leaves the dialog open and the outcome
+// undelivered. When the dialog or its text box is gone there is no text to pass: the action is
+// reported and does nothing.
+Action MakeTextEntryAction(IGame& game, const ObjectPtr& dialog, const TextAction& callback, bool allowEmpty,
+                           const Scale& textBoxScale, const OutcomePtr& outcome);
 
 } // namespace DialogActions
 } // namespace Kavo

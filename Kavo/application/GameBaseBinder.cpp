@@ -15,6 +15,8 @@ ObjectPtr GetCursorsRoot(const GameBase& game) { return game.GetCursorsRoot(); }
 
 } // namespace
 
+luabind::scope DialogFunctions();
+
 // The game lives as long as the process: scripts get it by plain pointer ("GetGame"). The trees
 // reach Lua as owning handles, components as handles that raise an error once they are gone.
 void BindIGame()
@@ -33,7 +35,8 @@ void BindIGame()
             .def("SetCursor", &GameBase::SetCursor)
             .def("GetSpatialComponentUnderMouse", &GameBase::GetSpatialComponentUnderMouse)
             .def("SetFocusedInputComponent", &GameBase::SetFocusedInputComponent)
-            .def("GetFocusedInputComponent", &GameBase::GetFocusedInputComponent)
+            .def("GetFocusedInputComponent", &GameBase::GetFocusedInputComponent),
+        DialogFunctions()
     ];
 }
 

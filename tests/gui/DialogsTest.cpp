@@ -1,0 +1,196 @@
+#include "GuiTestSupport.h"
+#include "tests/application/LuaTestSupport.h"
+
+#include "Kavo/application/Dialogs.h"
+#include "Kavo/gui/TextBox.h"
+#include "Kavo/object/LuaHandle.h"
+#include "Kavo/render/Text.h"
+
+#include <functional>
+
+using namespace KavoTest;
+using Kavo::KeyCode;
+using Kavo::ObjectPtr;
+using Kavo::Vector;
+
+namespace
+{
+
+// The engine's own dialog models (data/Dialogs) opened from Lua in a game base whose mouse and keys
+// the test drives. Callbacks count their calls in Lua globals.
+class DialogsTest : public GuiFixture
+{
+public:
+    using GuiFixture::Key;
+
+    DialogsTest()
+    {
+        storage.Mount("../data", false);
+        game.GetFontCache().Insert("Fonts/system", std::make_shared<GuiFont>());
+        luabind::globals(Lua())["scene"] = game.GetRootObject();
+        RunLua("calls = {} "
+               "function Count(name) return function(text) calls[name] = (calls[name] or 0) + 1 "
+               "                                             calls[name .. 'Text'] = text end end");
+    }
+    ~DialogsTest() override
+    {
+        RunLua("dialog = nil calls = nil collectgarbage()");
+        ClearScene();
+    }
+
+    // Runs the Lua call that makes the dialog and attaches it to the scene.
+    ObjectPtr Open(const std::string& call)
+    {
+        RunLua("dialog = " + call + " dialog:AttachTo(scene)");
+        return luabind::object_cast<ObjectPtr>(luabind::globals(Lua())["dialog"]);
+    }
+    int Calls(const std::string& name) { return Eval<int>("calls['" + name + "'] or 0"); }
+    void ClickChild(const ObjectPtr& dialog, const std::string& name)
+    {
+        ObjectPtr child = dialog->GetChild(name);
+        ASSERT_TRUE(child) << name;
+        MoveMouse(child->GetTransform()->GetGlobalPosition());
+        Click();
+    }
+    bool IsOpen(const ObjectPtr& dialog) const { return dialog->GetParent() == game.GetRootObject(); }
+    bool NoFocus() const
+    {
+        return !game.GetFocusedInputComponent(Kavo::InputEventType::KeyDown)
+               && !game.GetFocusedInputComponent(Kavo::InputEventType::Character);
+    }
+};
+
+TEST_F(DialogsTest, EachDialogClosesByClickEnterOrEscapeAndCallsBackOnce)
+{
+    using Close = std::function<void(DialogsTest&, const ObjectPtr&)>;
+    const Close enter = [](DialogsTest& t, const ObjectPtr&) { t.Key(KeyCode::Enter); };
+    const Close escape = [](DialogsTest& t, const ObjectPtr&) { t.Key(KeyCode::Escape); };
+    auto click = [](const std::string& name) {
+        return [name](DialogsTest& t, const ObjectPtr& dialog) { t.ClickChild(dialog, name); };
+    };
+    const struct
+    {
+        const char* call;
+        const char* how;
+        Close close;
+        const char* called; // the one callback that runs, "" for none
+    } cases[] = {
+        {"CreateInfoDialog('Done', Count('close'))", "Enter", enter, "close"},
+        {"CreateInfoDialog('Done', Count('close'))", "Escape", escape, "close"},
+        {"CreateInfoDialog('Done', Count('close'))", "OK", click("OKButton"), "close"},
+        {"CreateInfoDialog('Done')", "Enter", enter, ""},
+        {"CreateYesNoDialog('Sure?', Count('yes'), Count('no'))", "Enter", enter, "yes"},
+        {"CreateYesNoDialog('Sure?', Count('yes'), Count('no'))", "Escape", escape, "no"},
+        {"CreateYesNoDialog('Sure?', Count('yes'), Count('no'))", "Yes", click("YesButton"), "yes"},
+        {"CreateYesNoDialog('Sure?', Count('yes'), Count('no'))", "No", click("NoButton"), "no"},
+        {"CreateYesNoDialog('Sure?', Count('yes'))", "Escape", escape, ""},
+        {"CreateYesNoDialog('Sure?', Count('yes'))", "No", click("NoButton"), ""},
+        {"CreateEnterTextDialog('Name?', Count('ok'), Count('cancel'))", "Escape", escape, "cancel"},
+        {"CreateEnterTextDialog('Name?', Count('ok'), Count('cancel'))", "Cancel", click("CancelButton"), "cancel"},
+        {"CreateEnterTextDialog('Name?', Count('ok'))", "Escape", escape, ""},
+        {"CreateEnterTextDialog('Name?', Count('ok'), nil, true)", "Enter", enter, "ok"},
+        {"CreateEnterTextDialog('Name?', Count('ok'), nil, true)", "OK", click("OKButton"), "ok"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string what = std::string(c.call) + " by " + c.how;
+        RunLua("calls = {}");
+        LuaErrors errors;
+        ObjectPtr dialog = Open(c.call);
+        ASSERT_TRUE(dialog) << what;
+        ASSERT_TRUE(IsOpen(dialog)) << what;
+        c.close(*this, dialog);
+        EXPECT_FALSE(IsOpen(dialog)) << what;
+        EXPECT_TRUE(NoFocus()) << what;
+        // Keys after the close reach the scene, not the closed dialog.
+        Key(KeyCode::Enter);
+        Key(KeyCode::Escape);
+        for (const char* name : {"close", "yes", "no", "ok", "cancel"})
+            EXPECT_EQ(std::string(name) == c.called ? 1 : 0, Calls(name)) << what << ": " << name;
+        EXPECT_EQ(0u, errors.Count()) << what << ": " << errors.Line();
+        MoveMouse(Vector(-5000, -5000));
+    }
+}
+
+TEST_F(DialogsTest, TheMessageIsShownAndTheTextDialogPassesTypedText)
+{
+    ObjectPtr dialog = Open("CreateEnterTextDialog('Your name?', Count('ok'))");
+    const auto message = boost::dynamic_pointer_cast<Kavo::Text>(dialog->GetChild("Message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(L"Your name?", message->GetWideText());
+
+    // An empty text is refused: the dialog stays open and keeps the keys.
+    Key(KeyCode::Enter);
+    EXPECT_TRUE(IsOpen(dialog));
+    EXPECT_EQ(0, Calls("ok"));
+    for (wchar_t c : std::wstring(L"Zoé Ж"))
+        Type(c);
+    Key(KeyCode::Enter);
+    EXPECT_FALSE(IsOpen(dialog));
+    EXPECT_TRUE(NoFocus());
+    EXPECT_EQ(1, Calls("ok"));
+    EXPECT_EQ("Zoé Ж", Eval<std::string>("calls.okText"));
+}
+
+TEST_F(DialogsTest, ADialogTheScriptRemovedStillClosesOnce)
+{
+    // The script takes the dialog away itself and keeps it: Enter still reaches it and calls back
+    // once.
+    ObjectPtr dialog = Open("CreateYesNoDialog('Sure?', Count('yes'), Count('no'))");
+    RunLua("dialog:Detach()");
+    Key(KeyCode::Enter);
+    Key(KeyCode::Escape);
+    EXPECT_EQ(1, Calls("yes"));
+    EXPECT_EQ(0, Calls("no"));
+    EXPECT_TRUE(NoFocus());
+
+    // Dropped by everyone: its focus goes with it, and keys reach the scene.
+    dialog = Open("CreateInfoDialog('Bye', Count('close'))");
+    dialog.reset();
+    RunLua("dialog:Detach() dialog = nil collectgarbage()");
+    EXPECT_TRUE(NoFocus());
+    Key(KeyCode::Enter);
+    EXPECT_EQ(0, Calls("close"));
+}
+
+TEST_F(DialogsTest, AButtonPressedAfterItsDialogIsGone)
+{
+    // A button kept alive past its dialog: the close action only calls back; the text accept has
+    // no text to read and does nothing.
+    ObjectPtr info = Open("CreateInfoDialog('Done', Count('close'))");
+    const auto okInfo = boost::dynamic_pointer_cast<Kavo::GUI::IControl>(info->GetChild("OKButton"));
+    ObjectPtr text = Open("CreateEnterTextDialog('Name?', Count('ok'), nil, true)");
+    const auto okText = boost::dynamic_pointer_cast<Kavo::GUI::IControl>(text->GetChild("OKButton"));
+    ASSERT_TRUE(okInfo && okText);
+    info.reset();
+    text.reset();
+    RunLua("dialog = nil collectgarbage()");
+    ClearScene();
+    okInfo->OnMouseDown(Kavo::MouseButton::Left, Vector());
+    okInfo->OnMouseDown(Kavo::MouseButton::Left, Vector());
+    okText->OnMouseDown(Kavo::MouseButton::Left, Vector());
+    EXPECT_EQ(1, Calls("close"));
+    EXPECT_EQ(0, Calls("ok"));
+    EXPECT_TRUE(log.Contains("The text dialog is gone"));
+}
+
+TEST_F(DialogsTest, AModelWithoutItsNamedChildrenIsReported)
+{
+    // A folder mounted after the engine's data hides its model.
+    TempFolder content = TempFolder::Unique();
+    content.WriteFile("Dialogs/EnterText.xml", "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
+                                               "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\"/>"
+                                               "</Data></Model>");
+    storage.Mount(content.Path(), false);
+    ObjectPtr dialog = Open("CreateEnterTextDialog('Name?', Count('ok'), Count('cancel'))");
+    EXPECT_TRUE(log.Contains("has no \"TextBox\""));
+    EXPECT_TRUE(log.Contains("has no \"Message\""));
+    Key(KeyCode::Enter);
+    EXPECT_TRUE(IsOpen(dialog));
+    EXPECT_TRUE(log.Contains("has no \"TextBox\"; its text cannot be accepted"));
+    Key(KeyCode::Escape);
+    EXPECT_FALSE(IsOpen(dialog));
+    EXPECT_EQ(1, Calls("cancel"));
+}
+
+} // namespace
