@@ -19,7 +19,9 @@ luabind::scope CallbackBindings()
            RegisterCallback<void(int, Vector)>("boost_function_void_int_Vector"),
            RegisterCallback<void(MouseButton::Type, Vector)>("boost_function_void_MouseButton_Vector"),
            RegisterCallback<void(Vector, Vector)>("boost_function_void_Vector_Vector"),
-           RegisterCallback<void(KeyCode::Type)>("boost_function_void_KeyCode");
+           RegisterCallback<void(KeyCode::Type)>("boost_function_void_KeyCode"),
+           // The character reaches Lua as its code point, as InputEvent:GetCharacter gives it.
+           RegisterCallback<void(wchar_t)>("boost_function_void_wchar_t");
 }
 
 } // namespace Kavo

@@ -74,7 +74,7 @@
     BINDER("InputEvent", BindInputEvent)            \
     BINDER("ObjectGrid", BindObjectGrid)                   \
     BINDER("TextBox", BindTextBox)                         \
-    /* BINDER("ListBox", BindListBox) */                   \
+    BINDER("ListBox", BindListBox)                         \
     BINDER("CellCoord", BindCellCoord)                     \
     BINDER("Board", BindBoard)                             \
     BINDER("ViewportAnchor", BindViewportAnchor)           \

@@ -63,6 +63,7 @@ protected:
 
 private:
     void LoadCaption(const Model& model);
+    void DrawCaptionAboveLook();
     bool IsWithinText(const Object& object) const;
 
     BasicStatesPtr basicStates;

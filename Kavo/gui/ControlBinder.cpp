@@ -40,7 +40,7 @@ void SetAllowedChars(GUI::TextBox& box, const std::string& characters) { box.Set
 
 } // namespace
 
-// "IControl" and "IStates". The character callback has no Lua class and is left out.
+// "IControl" and "IStates".
 void BindIControl()
 {
     static bool done = false;
@@ -57,6 +57,7 @@ void BindIControl()
             .def_readwrite("OnMouseWheel", &IControl::OnMouseWheel)
             .def_readwrite("OnKeyDown", &IControl::OnKeyDown)
             .def_readwrite("OnKeyUp", &IControl::OnKeyUp)
+            .def_readwrite("OnCharacter", &IControl::OnCharacter)
             .property("enabled", &GetEnabled)
             .def("GetCurrentStates", &GetCurrentStates),
         class_<IControl::IStates, Object, boost::shared_ptr<IControl::IStates>>("IStates")

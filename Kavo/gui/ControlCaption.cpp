@@ -4,6 +4,7 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/StringHelpers.h"
+#include "Kavo/object/Components/RenderOrder.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/resources/Model.h"
 
@@ -48,6 +49,20 @@ void Control::LoadCaption(const Model& model)
     }
     text->AttachTo(shared_from_this());
     SetIgnoreOnPush(text, true);
+    DrawCaptionAboveLook();
+}
+
+// The caption is drawn right after the look, wherever it stands among the control's children.
+void Control::DrawCaptionAboveLook()
+{
+    Object& parts = *GetPartsRoot();
+    Components::RenderOrder* look = parts.GetRenderOrder();
+    if (!look)
+        parts.SetIgnoreOnPush(look = parts.AddComponent<Components::RenderOrder>("RenderOrder"), true);
+    Components::RenderOrder* caption = text->GetRenderOrder();
+    if (!caption)
+        text->SetIgnoreOnPush(caption = text->AddComponent<Components::RenderOrder>("RenderOrder"), true);
+    caption->SetAbove(look);
 }
 
 void Control::SetWideText(const std::wstring& newText)

@@ -6,6 +6,7 @@
 #include "Kavo/object/Components/Render.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
+#include "Kavo/object/Components/Update/SpriteAnimation.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/render/IFont.h"
 #include "Kavo/render/Text.h"
@@ -115,12 +116,24 @@ void TextBox::SetTextAndMoveCursor(const std::wstring& newText, int delta)
 
 void TextBox::SetCursorPosition(int index)
 {
+    if (index != cursorIndex)
+        RestartCursorAnimation();
     const int length = static_cast<int>(GetWideText().size());
     if (length == 0)
         cursorIndex = index == -1 ? -1 : 0;
     else
         cursorIndex = std::max(0, std::min(index, length));
     PlaceCursor();
+}
+
+// A blinking cursor shows at once after a move.
+void TextBox::RestartCursorAnimation()
+{
+    if (!cursor || !dynamic_cast<Kavo::Components::Sprite*>(cursor->GetRender()))
+        return;
+    for (const Object::ComponentPtr& component : cursor->WalkComponents(Kavo::Components::ComponentKind::Update))
+        if (auto* animation = dynamic_cast<Kavo::Components::SpriteAnimation*>(component.get()))
+            animation->SetFrameTo(0);
 }
 
 void TextBox::PlaceCursor()

@@ -55,6 +55,7 @@ private:
     void TypeCharacter(const std::wstring& current, wchar_t character);
     bool FitsWidth(const std::wstring& candidate);
     void ShowCursor(bool shown);
+    void RestartCursorAnimation();
 
     float maxLength = 0;
     int cursorIndex = -1;

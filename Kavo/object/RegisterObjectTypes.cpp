@@ -4,6 +4,7 @@
 #include "Kavo/Gameplays/Match3/Match3Types.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
+#include "Kavo/gui/ListBox.h"
 #include "Kavo/gui/TextBox.h"
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/CustomRender.h"
@@ -58,6 +59,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterObjectClass<GUI::Control, const std::string&>(factory, "Kavo::GUI::Control");
     RegisterObjectClass<GUI::Trigger, const std::string&>(factory, "Kavo::GUI::Trigger");
     RegisterObjectClass<GUI::TextBox, const std::string&>(factory, "Kavo::GUI::TextBox");
+    RegisterObjectClass<GUI::ListBox, const std::string&>(factory, "Kavo::GUI::ListBox");
 
     RegisterComponent<Transform>(factory, "Kavo::Components::Transform");
     RegisterComponent<Update>(factory, "Kavo::Components::Update");

@@ -51,3 +51,28 @@ TEST_F(ControlLuaTest, ScriptsSetCallbacksPressTriggersAndReadStates)
     button->OnMouseUp(Kavo::MouseButton::Right, Vector());
     EXPECT_EQ(int(Kavo::MouseButton::Right), Eval<int>("released"));
 }
+
+TEST_F(ControlLuaTest, AScriptHearsTheCharactersTypedIntoABox)
+{
+    WriteModel("Box", "<Model TYPE=\"Kavo::GUI::TextBox\" Text=\"Caption\">" + StatesRecord("States", {"Default"})
+                          + StatesRecord("PressedStates", {"Default"}) + "</Model>");
+    boost::shared_ptr<Kavo::GUI::TextBox> box = Place<Kavo::GUI::TextBox>("Box", Vector(200, 200));
+    ASSERT_NE(nullptr, box);
+    LuaErrors errors;
+    luabind::globals(Lua())["button"] = box;
+    RunLua("heard = {}\n"
+           "button.OnCharacter:Set(function(c) heard[#heard + 1] = c end)\n"
+           "set = not button.OnCharacter:IsEmpty()\n");
+    MoveMouse(Vector(200, 200));
+    Click();
+    Type(L'a');
+    Type(L'\u0416');
+    EXPECT_EQ(0u, errors.Count()) << errors.Line();
+    EXPECT_TRUE(Eval<bool>("set"));
+    EXPECT_EQ(2, Eval<int>("#heard"));
+    EXPECT_EQ(int('a'), Eval<int>("heard[1]"));
+    EXPECT_EQ(0x416, Eval<int>("heard[2]")) << "the code point";
+    EXPECT_EQ(L"a\u0416", box->GetWideText()) << "the box edits before the callback";
+    RunLua("button.OnCharacter:Set(nil)");
+    EXPECT_FALSE(static_cast<bool>(box->OnCharacter));
+}

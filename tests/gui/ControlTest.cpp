@@ -1,6 +1,9 @@
 #include "GuiTestSupport.h"
 
 #include "Kavo/object/Components/ChildControl.h"
+#include "Kavo/object/Components/Render.h"
+#include "Kavo/object/FramePipes.h"
+#include "Kavo/render/Text.h"
 #include "Kavo/resources/Model.h"
 
 using namespace KavoTest;
@@ -230,4 +233,26 @@ TEST_F(ControlTest, AReloadReplacesTheLookInsteadOfAddingASecondOne)
     EXPECT_EQ(nullptr, oldParts->GetParent());
     EXPECT_EQ(button, button->GetPartsRoot()->GetParent());
     EXPECT_EQ("Default", Shown(*button->GetBasicStates()));
+}
+
+TEST_F(ControlTest, TheCaptionIsDrawnRightAfterTheLookWhereverItStandsAmongTheChildren)
+{
+    WriteModel("Labelled", "<Model TYPE=\"Kavo::GUI::Control\" Text=\"Caption\">"
+                           + StatesRecord("States", {"Default"}) + "</Model>");
+    boost::shared_ptr<Control> control = Place<Control>("Labelled", Vector(200, 200));
+    ASSERT_NE(nullptr, control);
+    control->SetText("ab");
+    boost::shared_ptr<Kavo::Text> badge = Kavo::CreateObject<Kavo::Text>(std::string("Caption"));
+    badge->SetText("c");
+    badge->AttachTo(control);
+    control->PushControlData(true); // the caption becomes the last child
+
+    ASSERT_EQ(badge, control->GetChildren()->at(control->GetChildren()->size() - 2));
+    std::string order;
+    for (const Kavo::DrawListEntry& entry : Kavo::BuildRenderList(game.GetRootObject()))
+        if (entry.kind != Kavo::PipeEntryKind::Clip)
+            order += Kavo::GUI::IsWithin(entry.render->GetObject(), ObjectPtr(badge)) ? "b" : "c";
+    EXPECT_EQ("ccb", order) << "the caption's two characters before the later child's one";
+    control->GetModel().Save();
+    EXPECT_EQ(std::string::npos, ReadModelFile("Labelled").find("RenderOrder")) << ReadModelFile("Labelled");
 }

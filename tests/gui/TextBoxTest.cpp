@@ -2,6 +2,8 @@
 
 #include "Kavo/application/StringHelpers.h"
 #include "Kavo/gui/TextBox.h"
+#include "Kavo/object/Components/Sprite.h"
+#include "Kavo/object/Components/Update/SpriteAnimation.h"
 #include "Kavo/render/Text.h"
 #include "Kavo/resources/Model.h"
 
@@ -209,4 +211,30 @@ TEST_F(TextBoxTest, ACursorMadeFromTheBoxsOwnModelSurvivesSaveAndReload)
     EXPECT_NE(std::string::npos, saved.find("Cursor=\"Field\"")) << saved;
     boost::shared_ptr<TextBox> reloaded = Kavo::CreateObject<TextBox>(std::string("Field"));
     EXPECT_NE(nullptr, reloaded->GetCursorObject());
+}
+
+TEST_F(TextBoxTest, MovingTheCursorRestartsItsBlinkingAnimation)
+{
+    WriteModel("Cursor", "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
+                         "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\"/></Data></Model>");
+    boost::shared_ptr<TextBox> box = MakeBox("Box", Vector(200, 200), " Cursor=\"Cursor\"");
+    const ObjectPtr cursor = box->GetCursorObject();
+    ASSERT_NE(nullptr, cursor);
+    auto* sprite = cursor->AddComponent<Kavo::Components::Sprite>("Sprite");
+    sprite->SetSprite(new Kavo::Sprite(Kavo::TextureHandle(), Kavo::IntRect(0, 0, 4, 16)));
+    auto* blink = cursor->AddComponent<Kavo::Components::SpriteAnimation>("Blink");
+    blink->SetNFrames(2);
+    StartEditing(Vector(200, 200));
+    Do(L"abc");
+    const struct
+    {
+        const wchar_t* keys;
+        int frame;
+    } cases[] = {{L"<", 0}, {L"H", 0}, {L"E", 0}, {L">", 1} /* already at the end: no move */};
+    for (const auto& c : cases)
+    {
+        blink->SetFrameTo(1);
+        Do(c.keys);
+        EXPECT_EQ(c.frame, blink->GetFrame()) << Kavo::WideToUtf8(c.keys);
+    }
 }
