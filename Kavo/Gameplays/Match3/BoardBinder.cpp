@@ -116,6 +116,8 @@ void ApplyBombBonusUnderMouse(Board& board)
 
 void Save(Board& board) { board.Save(true); }
 
+CellsLocker* GetCellsLocker(const Board& board) { return board.GetLocker(); }
+
 struct BoardConstants
 {
 };
@@ -161,6 +163,7 @@ void BindBoard()
             .def("TestPossibleInterchange", &Board::TestPossibleInterchange)
             .def("ApplyMatch", &ApplyMatch)
             .def("BlowCell", &BlowCell)
+            .def("GetCellsLocker", &GetCellsLocker)
             .def("TestChipFallDownPossibility", &TestFall)
             .def("TestChipsFallDownPossibility", &Board::TestChipsFallDownPossibility)
             .def("SetRandomChip", &SetRandomChip)
