@@ -4,5 +4,5 @@ Levels.Define(3, {
     Goal = "Clear every gold tile",
     Moves = 25,
     ClearGold = true,
-    Stars = { 0, 1500, 2500 },
+    Stars = { 0, 3000, 4500 },
 })

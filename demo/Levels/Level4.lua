@@ -4,5 +4,5 @@ Levels.Define(4, {
     Goal = "Break every stone",
     Moves = 30,
     BreakStones = true,
-    Stars = { 0, 1800, 2800 },
+    Stars = { 0, 3500, 5000 },
 })

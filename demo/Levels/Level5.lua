@@ -2,7 +2,7 @@
 Levels.Define(5, {
     Title = "Chained",
     Goal = "Free every chained chip",
-    Moves = 25,
+    Moves = 30,
     FreeChains = true,
-    Stars = { 0, 1500, 2500 },
+    Stars = { 0, 3000, 4500 },
 })

@@ -6,5 +6,5 @@ Levels.Define(6, {
     Score = 2000,
     ClearGold = true,
     BreakStones = true,
-    Stars = { 2000, 3000, 4000 },
+    Stars = { 2000, 4000, 6000 },
 })

@@ -17,6 +17,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <string>
@@ -28,6 +29,56 @@ namespace
 {
 
 const float Step = 0.0625f;
+
+bool IsChip(char c)
+{
+    return std::string("RGBYPOrgbypo").find(c) != std::string::npos;
+}
+
+// The longest line of one colour through (i, j): along its row or its column.
+int RunAt(const std::vector<std::string>& g, int i, int j)
+{
+    const auto same = [&](int a, int b) {
+        return a >= 0 && b >= 0 && a < int(g.size()) && b < int(g[a].size()) && IsChip(g[a][b]) &&
+               std::toupper(g[a][b]) == std::toupper(g[i][j]);
+    };
+    int longest = 0;
+    for (const auto& d : {std::make_pair(0, 1), std::make_pair(1, 0)})
+    {
+        int length = 1;
+        for (int k = 1; same(i + k * d.first, j + k * d.second); ++k)
+            ++length;
+        for (int k = 1; same(i - k * d.first, j - k * d.second); ++k)
+            ++length;
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
+// The swap of two neighbouring chips that makes the longest line (the lowest on the board of the
+// longest, where the goals lie); false when no swap makes a line of three.
+bool FindSwap(std::vector<std::string> g, int& i1, int& j1, int& i2, int& j2)
+{
+    int best = 2;
+    for (int i = 0; i < int(g.size()); ++i)
+        for (int j = 0; j < int(g[i].size()); ++j)
+            for (const auto& d : {std::make_pair(0, 1), std::make_pair(1, 0)})
+            {
+                const int i2c = i + d.first;
+                const int j2c = j + d.second;
+                if (i2c >= int(g.size()) || j2c >= int(g[i2c].size()) || !IsChip(g[i][j]) || !IsChip(g[i2c][j2c]))
+                    continue;
+                std::swap(g[i][j], g[i2c][j2c]);
+                const int run = std::max(RunAt(g, i, j), RunAt(g, i2c, j2c));
+                std::swap(g[i][j], g[i2c][j2c]);
+                if (run >= std::max(best, 3))
+                {
+                    best = run;
+                    i1 = i, j1 = j, i2 = i2c, j2 = j2c;
+                }
+            }
+    return best >= 3;
+}
 
 // The demo's own data, scripts and textures, a test game whose scene root delivers input down the
 // tree, the mouse the board reads, and the rows the levels write.
@@ -114,6 +165,33 @@ protected:
         Deliver(Kavo::InputEventType::MouseUp, Kavo::MouseButton::Left);
     }
 
+    void Swap(int i1, int j1, int i2, int j2)
+    {
+        ClickAt(CellCentre(i1, j1));
+        ClickAt(CellCentre(i2, j2));
+    }
+
+    bool Finished(int level) const
+    {
+        const std::string n = std::to_string(level) + " ";
+        return CountRows("Level: complete " + n) + CountRows("Level: failed " + n) > 0;
+    }
+
+    // Plays the best swap the grid rows show until the level ends; the grids seen, in order.
+    std::vector<std::vector<std::string>> AutoPlay(int level, int maxSwaps)
+    {
+        std::vector<std::vector<std::string>> grids{WaitForGrid()};
+        for (int n = 0; n < maxSwaps && !Finished(level); ++n)
+        {
+            int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+            if (!FindSwap(grids.back(), i1, j1, i2, j2))
+                break;
+            Swap(i1, j1, i2, j2);
+            grids.push_back(WaitForGrid());
+        }
+        return grids;
+    }
+
     // Where the "cells" row says cell (i, j) is.
     Kavo::Vector CellCentre(int i, int j) const
     {
@@ -129,51 +207,6 @@ protected:
     LogCapture log;
     Kavo::Vector mouse;
 };
-
-bool IsChip(char c)
-{
-    return std::string("RGBYPOrgbypo").find(c) != std::string::npos;
-}
-
-// A run of three through (i, j) on the grid.
-bool RunAt(const std::vector<std::string>& g, int i, int j)
-{
-    const auto same = [&](int a, int b) {
-        return a >= 0 && b >= 0 && a < int(g.size()) && b < int(g[a].size()) && IsChip(g[a][b]) &&
-               std::toupper(g[a][b]) == std::toupper(g[i][j]);
-    };
-    for (int start = -2; start <= 0; ++start)
-    {
-        if (same(i, j + start) && same(i, j + start + 1) && same(i, j + start + 2))
-            return true;
-        if (same(i + start, j) && same(i + start + 1, j) && same(i + start + 2, j))
-            return true;
-    }
-    return false;
-}
-
-// The first swap of two neighbouring chips that makes a run, in reading order.
-bool FindSwap(std::vector<std::string> g, int& i1, int& j1, int& i2, int& j2)
-{
-    for (int i = 0; i < int(g.size()); ++i)
-        for (int j = 0; j < int(g[i].size()); ++j)
-            for (const auto& d : {std::make_pair(0, 1), std::make_pair(1, 0)})
-            {
-                const int i2c = i + d.first;
-                const int j2c = j + d.second;
-                if (i2c >= int(g.size()) || j2c >= int(g[i2c].size()) || !IsChip(g[i][j]) || !IsChip(g[i2c][j2c]))
-                    continue;
-                std::swap(g[i][j], g[i2c][j2c]);
-                const bool run = RunAt(g, i, j) || RunAt(g, i2c, j2c);
-                std::swap(g[i][j], g[i2c][j2c]);
-                if (run)
-                {
-                    i1 = i, j1 = j, i2 = i2c, j2 = j2c;
-                    return true;
-                }
-            }
-    return false;
-}
 
 TEST_F(LevelsTest, EveryLevelBuildsAndSettlesWithoutErrors)
 {
@@ -228,8 +261,7 @@ TEST_F(LevelsTest, LevelOneIsWonBySwapsOfTheMouse)
     {
         int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
         ASSERT_TRUE(FindSwap(grid, i1, j1, i2, j2)) << LastRow("Level: grid ");
-        ClickAt(CellCentre(i1, j1));
-        ClickAt(CellCentre(i2, j2));
+        Swap(i1, j1, i2, j2);
         ++swaps;
         grid = WaitForGrid();
         ASSERT_FALSE(grid.empty());
@@ -260,8 +292,7 @@ TEST_F(LevelsTest, ALevelFailsWhenTheMovesRunOut)
     std::vector<std::string> grid = WaitForGrid();
     int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
     ASSERT_TRUE(FindSwap(grid, i1, j1, i2, j2));
-    ClickAt(CellCentre(i1, j1));
-    ClickAt(CellCentre(i2, j2));
+    Swap(i1, j1, i2, j2);
     WaitForGrid();
     EXPECT_EQ("0", LastRow("Level: score ").substr(LastRow("Level: score ").rfind(' ') + 1));
     ASSERT_EQ(1, CountRows("Level: failed 2 "));
@@ -272,6 +303,42 @@ TEST_F(LevelsTest, ALevelFailsWhenTheMovesRunOut)
     ASSERT_EQ(1, Eval<int>("#finished_calls"));
     EXPECT_FALSE(Eval<bool>("finished_calls[1].won"));
     EXPECT_EQ(0, Eval<int>("finished_calls[1].stars"));
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// Bonus chips, stones, gold tiles and chains over whole levels played by the best swaps.
+TEST_F(LevelsTest, GoalsAndBonusChipsPlayOut)
+{
+    const auto count = [](const std::vector<std::string>& grid, const std::string& letters) {
+        int n = 0;
+        for (const std::string& row : grid)
+            for (char c : row)
+                n += letters.find(c) != std::string::npos;
+        return n;
+    };
+    struct Case
+    {
+        int level;
+        const char* remaining; // a Lua expression over the running level
+    };
+    bool sawBonus = false;
+    for (const Case& c : {Case{3, "level.o:GetNBacks()"}, Case{4, "level.o:GetNStones()"}, Case{5, "level.chains"}})
+    {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        Start(c.level);
+        const std::string remaining = std::string("(function() local level = Levels.Running.level return ") +
+                                      c.remaining + " end)()";
+        const int before = Eval<int>(remaining);
+        const auto grids = AutoPlay(c.level, 40);
+        EXPECT_LT(Eval<int>(remaining), before);
+        for (const auto& grid : grids)
+            sawBonus = sawBonus || count(grid, "rgbypo") > 0;
+        if (c.level == 4)
+            EXPECT_LE(count(grids.back(), "#"), count(grids.front(), "#"));
+        EXPECT_TRUE(Finished(c.level));
+        RunObjectLua("Levels.Abort()");
+    }
+    EXPECT_TRUE(sawBonus);
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 
