@@ -402,7 +402,44 @@ function LevelBoard:StarsFor(score)
     return stars
 end
 
+-- Whether any swap of two neighbouring chips would make a run.
+function LevelBoard:HasPossibleSwap()
+    for i = 0, self.rows - 1 do
+        for j = 0, self.cols - 1 do
+            local here = CellCoord(i, j)
+            for _, there in ipairs({ CellCoord(i, j + 1), CellCoord(i + 1, j) }) do
+                local a, b = self.o:GetCellSafe(here), self.o:GetCellSafe(there)
+                if a and b and a:HasMovableChip() and b:HasMovableChip() and
+                    self.o:TestPossibleInterchange(here, there, true) then
+                    return true
+                end
+            end
+        end
+    end
+    return false
+end
+
+-- A board without a possible swap gets new chips in its movable cells (never a ready run).
+function LevelBoard:Reshuffle()
+    for attempt = 1, 5 do
+        for i = 0, self.rows - 1 do
+            for j = 0, self.cols - 1 do
+                local cell = self.o:GetCellSafe(i, j)
+                if cell and cell:HasMovableChip() then
+                    self.o:SetRandomChip(CellCoord(i, j))
+                end
+            end
+        end
+        if self:HasPossibleSwap() then
+            return
+        end
+    end
+end
+
 function LevelBoard:OnSettled()
+    if not self.finished and self.moves > 0 and not self:IsComplete() and not self:HasPossibleSwap() then
+        self:Reshuffle()
+    end
     Log("Level: grid " .. self:GridText())
     self:ShowGoalProgress()
     if self.finished then
@@ -437,7 +474,7 @@ function LevelBoard:Stop()
     self.stopped = true
 end
 
--- The hooks the board asks for an answer.
+-- The hooks the board asks for an answer, and those the levels need not hear.
 function LevelBoard:TestChipFallDownPossibility(c)
     return true
 end
@@ -445,6 +482,13 @@ end
 function LevelBoard:TestChipFallDownTargetPossibility(c)
     return true
 end
+
+function LevelBoard:OnSelectCell(c, mousePosition) end
+function LevelBoard:OnDeselectCell() end
+function LevelBoard:OnChipMoveFinish(c) end
+function LevelBoard:OnCellNewChip(c) end
+function LevelBoard:OnChipFallDown(c) end
+function LevelBoard:OnReshuffleFinish() end
 
 -- --- The dialog that closes a level: the result and its stars; a click or a key closes it ---
 

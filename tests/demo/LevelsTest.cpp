@@ -342,5 +342,31 @@ TEST_F(LevelsTest, GoalsAndBonusChipsPlayOut)
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 
+// A settled board without a possible swap gets new chips: a swap exists and no run is ready.
+TEST_F(LevelsTest, ABoardWithoutSwapsIsReshuffled)
+{
+    Start(1);
+    WaitForGrid();
+    RunObjectLua("local level = Levels.Running.level\n"
+                 "local colours = { 'Red', 'Green', 'Blue' }\n"
+                 "for i = 0, 5 do for j = 0, 5 do\n"
+                 "  level.o:GetCell(i, j):SetChip('Levels/Chips/' .. colours[(i + j) % 3 + 1])\n"
+                 "end end");
+    ASSERT_FALSE(Eval<bool>("Levels.Running.level:HasPossibleSwap()"));
+    RunObjectLua("Levels.Running.level:OnSettled()");
+    std::stringstream text(LastRow("Level: grid "));
+    std::vector<std::string> grid;
+    for (std::string row; std::getline(text, row, '/');)
+        grid.push_back(row);
+    ASSERT_EQ(6u, grid.size());
+    EXPECT_NE("RGBRGB", grid[0]);
+    int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+    EXPECT_TRUE(FindSwap(grid, i1, j1, i2, j2));
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            EXPECT_LT(RunAt(grid, i, j), 3) << i << " " << j;
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
 } // namespace
 } // namespace KavoTest
