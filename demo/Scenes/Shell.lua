@@ -111,9 +111,7 @@ end
 function ShellClass:OnInputEvent(event)
     local kind = event:GetType()
     if kind == InputEventType.KeyDown and event:GetKeyCode() == KeyCode.Escape then
-        if not Dialogs.CancelOpen() then
-            self:Back()
-        end
+        self:Back()
         return true
     end
     if kind == InputEventType.MouseDown and self.screenName == "Intro" then

@@ -5,9 +5,6 @@ scripts:IncludeFile("Common/Scripts/Dialogs.lua")
 scripts:IncludeFile("Scenes/Shell/Screens.lua")
 scripts:IncludeFile("Scenes/Shell/Players.lua")
 scripts:IncludeFile("Levels/Levels.lua")
-if not Levels then
-    scripts:IncludeFile("Common/Scripts/LevelsStub.lua")
-end
 
 GetApplication():SetCustomCursorEnabled(true)
 GetGame():SetCursor("Default")

@@ -32,7 +32,7 @@ function Players.EnsureNamed(onDone)
     Dialogs.AskText("What is your name?", function(name)
         Rename(name)
         onDone()
-    end)
+    end, function() Players.EnsureNamed(onDone) end)
 end
 
 local function CreatePlayer(name)
@@ -61,23 +61,30 @@ local function DeletePlayer(name)
     Say("player deleted " .. name)
 end
 
--- The list of players, one row per name, the current player's row pressed. Until the engine's
--- list box is there, the rows are triggers of the demo's own.
-local function PlaceList(root, names, onPick)
-    local rows = {}
-    for index, name in ipairs(names) do
-        local row = Place(root, "GUI/Row", 800, 340 + 70 * (index - 1))
-        row:SetText(name)
-        row:SetPressed(name == CurrentProfile():GetName())
-        row.OnMouseUp:Set(function(mouseButton)
-            if mouseButton == MouseButton.Left then
-                PlayClick()
-                onPick(name)
-            end
-        end)
-        rows[#rows + 1] = row
+-- The list of players in the engine's list box; a click on a row makes that player current.
+local function PlaceList(shell, root, onPick)
+    local list = Place(root, "GUI/PlayerList", 800, 620)
+    list:SetNRows(5)
+    local current = CurrentProfile():GetName()
+    for index, name in ipairs(SortedNames()) do
+        list:Append(name)
+        if name == current then
+            list:SelectRow(index - 1)
+        end
     end
-    return rows
+    -- The list selects the clicked row after its own release handler has run.
+    list.OnMouseUp:Set(function(mouseButton)
+        if mouseButton == MouseButton.Left then
+            shell:Later(function()
+                local selected = list:GetSelectedRow()
+                if selected and selected:GetText() ~= CurrentProfile():GetName() then
+                    PlayClick()
+                    onPick(selected:GetText())
+                end
+            end)
+        end
+    end)
+    return list
 end
 
 function Screens.Players(shell, root)
@@ -87,7 +94,7 @@ function Screens.Players(shell, root)
     local function Refresh()
         shell:GoTo("Players")
     end
-    PlaceList(root, SortedNames(), function(name)
+    PlaceList(shell, root, function(name)
         SwitchTo(name)
         Refresh()
     end)
@@ -95,7 +102,7 @@ function Screens.Players(shell, root)
         Dialogs.AskText("Name of the new player:", function(name)
             CreatePlayer(name)
             Refresh()
-        end, function() end)
+        end)
     end)
     PlaceButton(root, "GUI/Button", "Rename", 800, 1040, function()
         Dialogs.AskText("New name of " .. CurrentProfile():GetName() .. ":", function(name)
@@ -103,7 +110,7 @@ function Screens.Players(shell, root)
                 Rename(name)
             end
             Refresh()
-        end, function() end)
+        end)
     end)
     PlaceButton(root, "GUI/Button", "Delete", 1200, 1040, function()
         local name = CurrentProfile():GetName()
