@@ -461,10 +461,6 @@ def text_box(width, height, focused):
     return shrink(layer)
 
 
-def caret(width, height):
-    return Image.new("RGBA", (width, height), (250, 210, 90, 255))
-
-
 def list_row(width, height, colour, alpha):
     layer = big(width, height)
     draw = ImageDraw.Draw(layer)
@@ -634,7 +630,6 @@ def main(root):
     save(panel(400, 300, title_bar=False), gui, "Panel.png")
     save(text_box(240, 32, False), gui, "TextBox.png")
     save(text_box(240, 32, True), gui, "TextBox_Focused.png")
-    save(caret(2, 20), gui, "Caret.png")
     save(list_row(240, 28, (240, 190, 60), 150), gui, "ListRow_Selected.png")
     save(list_row(240, 28, (120, 160, 230), 80), gui, "ListRow_Hover.png")
     save(check_box(False), gui, "Check_Off.png")

@@ -466,7 +466,7 @@ const double LayoutFillX = 1060, LayoutY = 500;
 
 TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevelTwoOpenOnTheNextStart)
 {
-    StartRun({"--seed", "1234", "--frame-stats"});
+    StartRun({"--seed", "1", "--frame-stats"});
     ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
     Key("Escape");
     ASSERT_TRUE(WaitForRunRow("Shell: dialog text: What is your name?")) << Log();
