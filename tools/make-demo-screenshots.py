@@ -2,8 +2,9 @@
 """Takes the README's screenshots of the demo game: the main menu and a level's board.
 
 Runs the game on a private Xvfb server with its own user folders, answers the first-start name
-question, clicks through the menu to level 1 with xdotool, and saves the window's pictures, halved,
-as docs/Menu.png and docs/Board.png. Needs Xvfb, xdotool and python3-pil (tools/install-deps.sh).
+question, clicks through the menu to level 1 with xdotool, and saves the window's pictures at three
+quarters of their size as docs/Menu.png and docs/Board.png. Needs Xvfb, xdotool and python3-pil
+(tools/install-deps.sh).
 
     tools/make-demo-screenshots.py [path/to/game] [output folder]
 """
@@ -76,7 +77,7 @@ class Session:
         geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", self.window()).split())
         left, top = int(geometry["X"]), int(geometry["Y"])
         picture = ImageGrab.grab(xdisplay=self.display).crop((left, top, left + WINDOW[0], top + WINDOW[1]))
-        picture = picture.resize((WINDOW[0] // 2, WINDOW[1] // 2), Image.LANCZOS)
+        picture = picture.resize((WINDOW[0] * 3 // 4, WINDOW[1] * 3 // 4), Image.LANCZOS)
         picture.save(path, optimize=True)
 
     def close(self):
@@ -94,7 +95,7 @@ def main():
     home = tempfile.mkdtemp(prefix="kavo-screenshots-")
     session = Session(game, home)
     try:
-        session.start("--seed", "7")
+        session.start("--seed", "1")
         session.wait_for("Shell: screen Intro")
         session.xdotool("key", "Escape")
         session.wait_for("Shell: dialog text")
