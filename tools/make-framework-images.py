@@ -40,7 +40,6 @@ PICTURES = {
     "Dialogs/Looks/Cursor.png": (2, 18, (240, 240, 240, 255), (240, 240, 240, 255)),
     "Common/Empty/ObjectWithSprite.png": (4, 4, (255, 255, 255, 255), (255, 255, 255, 255)),
     "Console/Cursor.png": (2, 14, (240, 240, 240, 255), (240, 240, 240, 255)),
-    "Console/SuggestionRow.png": (4, 4, (60, 60, 90, 255), (60, 60, 90, 255)),
 }
 
 

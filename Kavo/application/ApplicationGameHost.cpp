@@ -99,6 +99,19 @@ boost::filesystem::path ApplicationGameHost::GetExecutableFolder() const
     return application ? application->GetExecutablePath() : boost::filesystem::path();
 }
 
+Vector ApplicationGameHost::GetScreenDesignSize() const
+{
+    Application* application = GetApplication();
+    const Vector size = application ? application->GetScreenDesignSize() : Vector();
+    return size.x > 0 && size.y > 0 ? size : GameHost::GetScreenDesignSize();
+}
+
+boost::filesystem::path ApplicationGameHost::GetUserDataFolder() const
+{
+    Application* application = GetApplication();
+    return application ? application->GetUserDataPath() : boost::filesystem::path();
+}
+
 float ApplicationGameHost::GetTimerDelta() const
 {
     Application* application = GetApplication();

@@ -28,6 +28,8 @@ public:
     void SetTitle(const std::wstring& title) override;
     boost::filesystem::path GetExecutableFolder() const override;
     float GetTimerDelta() const override;
+    Vector GetScreenDesignSize() const override;
+    boost::filesystem::path GetUserDataFolder() const override;
     void SetCursor(const boost::shared_ptr<SystemCursor>& cursor) override;
 };
 

@@ -58,7 +58,8 @@ void ConsoleHistory::Add(const std::string& command)
     const std::size_t kept = std::min(commands.size(), ConsoleText::MaxStoredCommands);
     for (std::size_t i = commands.size() - kept; i < commands.size(); ++i)
         root->AddElement("Command", commands[i]);
-    document.Save(filePath);
+    if (!filePath.empty())
+        document.Save(filePath);
 }
 
 bool ConsoleHistory::Recall(bool older, std::string& command)
@@ -106,7 +107,8 @@ void SaveSuggestionUsage(const std::wstring& filePath, const UsageMap& usage)
         element->AddAttribute("UsageCount", std::to_string(entry.second));
         root->AddElement(element);
     }
-    document.Save(filePath);
+    if (!filePath.empty())
+        document.Save(filePath);
 }
 
 } // namespace ConsoleText

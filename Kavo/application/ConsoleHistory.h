@@ -13,6 +13,7 @@ namespace Kavo
 class ConsoleHistory
 {
 public:
+    // An empty path keeps the history of this run only.
     explicit ConsoleHistory(const std::wstring& filePath);
 
     // Appends the commands of the file; a missing or damaged file adds nothing.

@@ -31,7 +31,7 @@
     BINDER("Log2Table", BindLog2Table)               \
     BINDER("Math", BindMath)                         \
     BINDER("MathHelpersBinder", BindMathHelpers)     \
-    /* BINDER("Console", BindConsole) */                   \
+    BINDER("Console", BindConsole)                         \
     BINDER("Transform", BindTransform)                     \
     BINDER("Scale", BindScale)                       \
     BINDER("Angle", BindAngle)                       \

@@ -1,6 +1,7 @@
 #include "Kavo/application/GameBase.h"
 
 #include "Kavo/application/ApplicationGameHost.h"
+#include "Kavo/application/Console.h"
 #include "Kavo/application/Cursor.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LuaCall.h"
@@ -51,6 +52,7 @@ GameBase::GameBase() : host(&ApplicationGameHost::GetInstance())
 
 GameBase::~GameBase()
 {
+    console.reset();
     underMouse = nullptr;
     previousUnderMouse = nullptr;
     focus.clear();
@@ -78,11 +80,26 @@ void GameBase::Init()
     cursorsRoot = MakeRoot(true);
     sceneRoot = MakeRoot(true);
     utilityRoot = MakeRoot(false);
+    CreateConsole();
+}
+
+void GameBase::CreateConsole()
+{
+    console.reset();
+    if (!GetDataServices().modelManager || !GetModelManager().IsModelFileAvailable("Console/CommandLineText"))
+        return;
+    console.reset(new Console(*this, host ? host->GetUserDataFolder() : boost::filesystem::path()));
+    const ObjectPtr& object = console->GetObject();
+    object->AttachTo(utilityRoot);
+    const Vector viewport = host ? host->GetViewportScale() : Vector(1, 1);
+    if (viewport.x > 0 && viewport.y > 0)
+        object->GetTransform()->SetScale(Scale(1 / viewport.x, 1 / viewport.y));
 }
 
 void GameBase::Shutdown()
 {
     ResetSpatialComponentUnderMouse();
+    console.reset();
     focusLock.Reset();
     ReleaseRoots();
     // The fonts' page textures go while the render device still exists.

@@ -11,6 +11,7 @@
 #include <boost/function.hpp>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,10 @@ public:
     GameHost* GetHost() const { return host; }
 
     // Builds the three roots: the cursors and the scene root with a "Transform" and an "Input", the
-    // utility-objects root with a Transform only.
+    // utility-objects root with a Transform only. Makes the console, hidden, under the utility
+    // objects when its models are there.
     void Init() override;
-    // Forgets the Spatial under the mouse and releases the roots.
+    // Forgets the Spatial under the mouse, deletes the console and releases the roots.
     void Shutdown() override;
     // Updates the three trees, finds the Spatial under the mouse, moves the debug camera.
     void Update(float dt) override;
@@ -54,7 +56,9 @@ public:
     void OnFocusLost() override;
     void OnFocusGain() override;
     // Routes one event: focus drop on a press outside the focused object, the focused component or
-    // the scene, the Spatial under the mouse, then the cursors root (its answer is the result).
+    // the scene, the console keys, the Spatial under the mouse, then the cursors root (its answer
+    // is the result). Console keys, at a cheat level above None: Grave without Control shows or
+    // hides the console; Enter that no focused component took runs the last command again.
     bool OnInputEvent(InputEvent& event) override;
     // The topmost Spatial of the tree whose box holds the point and whose own test passes.
     virtual Components::Spatial* FindSpatialComponentAt(const ObjectPtr& tree, const Vector& point,
@@ -63,6 +67,7 @@ public:
     ObjectPtr GetRootObject() const override { return sceneRoot; }
     ObjectPtr GetUtilityObjectsRoot() const override { return utilityRoot; }
     ObjectPtr GetCursorsRoot() const override { return cursorsRoot; }
+    Console* GetConsole() const override { return console.get(); }
     // The scene root's descendant on a "->" path; empty when there is none.
     ObjectPtr GetObject(const std::string& path) const;
 
@@ -102,6 +107,8 @@ private:
     void DeliverToFocusOrScene(const InputEvent& event);
     void DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse);
     bool DeliverToCursors(const InputEvent& event, const Vector& mouse);
+    void HandleConsoleKeys(const InputEvent& event, bool keyWasFocused);
+    void CreateConsole();
     void RunHoverPass();
     static void UpdateTree(const ObjectPtr& root, float dt);
     void MoveDebugCamera(float dt);
@@ -124,6 +131,7 @@ private:
     ObjectPtr cursorsRoot;
     HitTestListCache sceneHitTestList;
     HitTestListCache utilityHitTestList;
+    std::unique_ptr<Console> console;
     int hoverDepth = 0;
     FontCache fonts;
 };

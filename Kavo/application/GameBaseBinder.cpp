@@ -1,3 +1,4 @@
+#include "Kavo/application/Console.h"
 #include "Kavo/application/GameBase.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Spatial.h"
@@ -12,6 +13,8 @@ namespace
 ObjectPtr GetRootObject(const GameBase& game) { return game.GetRootObject(); }
 ObjectPtr GetUtilityObjectsRoot(const GameBase& game) { return game.GetUtilityObjectsRoot(); }
 ObjectPtr GetCursorsRoot(const GameBase& game) { return game.GetCursorsRoot(); }
+// The console lives from the game's Init to its Shutdown, the whole time scripts run.
+Console* GetConsole(const GameBase& game) { return game.GetConsole(); }
 
 } // namespace
 
@@ -33,6 +36,7 @@ void BindIGame()
             .def("GetCursorsRoot", &GetCursorsRoot)
             .def("GetObject", &GameBase::GetObject)
             .def("SetCursor", &GameBase::SetCursor)
+            .def("GetConsole", &GetConsole)
             .def("GetSpatialComponentUnderMouse", &GameBase::GetSpatialComponentUnderMouse)
             .def("SetFocusedInputComponent", &GameBase::SetFocusedInputComponent)
             .def("GetFocusedInputComponent", &GameBase::GetFocusedInputComponent),

@@ -3,6 +3,7 @@
 
 #include "Kavo/application/GameBase.h"
 
+#include "Kavo/application/Console.h"
 #include "Kavo/gui/Trigger.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Spatial.h"
@@ -46,7 +47,9 @@ bool GameBase::OnInputEvent(InputEvent& event)
     const Vector mouse = GetMousePosition();
     if (event.type == InputEventType::MouseDown)
         DropFocusOutsideHover();
+    const bool keyWasFocused = GetFocusedInputComponent(InputEventType::KeyDown) != nullptr;
     DeliverToFocusOrScene(event);
+    HandleConsoleKeys(event, keyWasFocused);
     DeliverToSpatialUnderMouse(event, mouse);
     return DeliverToCursors(event, mouse);
 }
@@ -88,6 +91,23 @@ void GameBase::DeliverToFocusOrScene(const InputEvent& event)
         ObjectPtr root = sceneRoot;
         if (Components::Input* sceneInput = root->GetInput())
             sceneInput->ProcessInputEvent(event);
+    }
+}
+
+// An Enter that a focused component received (a dialog that it closed, the console's own command
+// line) does not also repeat the last command.
+void GameBase::HandleConsoleKeys(const InputEvent& event, bool keyWasFocused)
+{
+    if (!console || event.type != InputEventType::KeyDown || GetCheatLevel() == CheatLevel::None)
+        return;
+    if (event.key == KeyCode::Grave && !IsKeyDown(KeyCode::Control))
+        console->SetVisible(!console->IsVisible());
+    else if (event.key == KeyCode::Enter && !keyWasFocused && !GetFocusedInputComponent(InputEventType::KeyDown)
+             && !IsKeyDown(KeyCode::Control) && !IsKeyDown(KeyCode::Shift) && !IsKeyDown(KeyCode::Alt)
+             && !console->GetHistory().empty())
+    {
+        const std::string last = console->GetHistory().back();
+        console->Execute(last);
     }
 }
 

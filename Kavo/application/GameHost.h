@@ -54,6 +54,11 @@ public:
     // The last frame step in seconds, capped, before any speed factor.
     virtual float GetTimerDelta() const = 0;
 
+    // The design area in scene units; a default size where there is no render system.
+    virtual Vector GetScreenDesignSize() const { return Vector(1600, 1200); }
+    // The per-user data folder; empty where nothing is to be kept across runs.
+    virtual boost::filesystem::path GetUserDataFolder() const { return boost::filesystem::path(); }
+
     // Makes the cursor the operating-system cursor; without a window nothing happens.
     virtual void SetCursor(const boost::shared_ptr<SystemCursor>&) {}
 };

@@ -12,6 +12,7 @@
 namespace Kavo
 {
 
+class Console;
 class IFont;
 class InputEvent;
 class Object;
@@ -80,6 +81,8 @@ public:
     // report the memory of all three roots. Empty where a game has no such root.
     virtual boost::shared_ptr<Object> GetUtilityObjectsRoot() const { return {}; }
     virtual boost::shared_ptr<Object> GetCursorsRoot() const { return {}; }
+    // The developer console; null where the game has none.
+    virtual Console* GetConsole() const { return nullptr; }
 };
 
 // The running game, or null when there is none (tools, some tests).

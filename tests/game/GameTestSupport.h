@@ -27,6 +27,7 @@ public:
     void SetTitle(const std::wstring& newTitle) override { title = newTitle; }
     boost::filesystem::path GetExecutableFolder() const override { return executableFolder; }
     float GetTimerDelta() const override { return timerDelta; }
+    boost::filesystem::path GetUserDataFolder() const override { return userDataFolder; }
 
     void MoveMouse(const Kavo::Vector& position)
     {
@@ -45,6 +46,7 @@ public:
     std::wstring title;
     boost::filesystem::path executableFolder;
     float timerDelta = 0;
+    boost::filesystem::path userDataFolder;
 };
 
 } // namespace KavoTest

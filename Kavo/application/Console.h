@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Kavo/application/ConsoleHistory.h"
+#include "Kavo/application/ConsoleOutput.h"
+#include "Kavo/application/ConsoleSuggestions.h"
+#include "Kavo/application/KeyCode.h"
+#include "Kavo/application/Vector.h"
+#include "Kavo/object/Object.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+#include <vector>
+
+namespace Kavo
+{
+
+class GameBase;
+class Text;
+
+namespace GUI
+{
+class TextBox;
+}
+
+// The in-game Lua console for developers: a dark band along the top of the design area with the
+// last output lines and a one-line command editor behind a ">" prompt. Typed lines run as Lua; the
+// script host prints its errors here while the console lives. Up and Down walk the command
+// history (kept in "Dev/ConsoleCommandsHistory.xml" of the user-data folder); while typing, a list
+// of Lua names and model paths opens under the text cursor (Up/Down choose, Tab or Enter complete,
+// Escape closes it). Control+C / Control+Insert copy the line, Control+V / Shift+Insert paste.
+//
+// It needs the models "Console/CommandLineText", "Common/Texts/System" and
+// "Common/Empty/ObjectWithSprite" (data/); GameBase makes one when they are there.
+class Console
+{
+public:
+    // Rows of the suggestion list.
+    static constexpr std::size_t SuggestionRows = 20;
+
+    // Files go to "Dev/" under the user-data folder; an empty folder keeps nothing across runs.
+    Console(GameBase& game, const boost::filesystem::path& userDataFolder);
+    virtual ~Console();
+
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // The object every console object hangs below; the game attaches it.
+    const ObjectPtr& GetObject() const { return consoleObject; }
+
+    virtual bool IsVisible() const;
+    // Shows or hides the band; a shown console takes the keyboard for its command line.
+    virtual void SetVisible(bool visible);
+
+    void Print(const std::string& utf8);
+    void AddLine(const std::wstring& text);
+    // Echoes the line and runs it as Lua ("f 1 2" as "f(1, 2)"). An empty line runs nothing.
+    void Execute(const std::string& line);
+    const std::vector<std::string>& GetHistory() const { return history.GetCommands(); }
+    const ConsoleOutput& GetOutput() const { return output; }
+
+    // The command line's key callback, after the text box has handled the key.
+    void OnCommandLineKey(KeyCode::Type key);
+    void UpdateSuggestions();
+    void OnSuggestionListKey(KeyCode::Type key);
+
+    const boost::shared_ptr<GUI::TextBox>& GetCommandLine() const { return commandLine; }
+    bool IsSuggestionListShown() const { return suggestionsShown; }
+    // The rows listed now and the selected one (-1 when none).
+    const ConsoleText::Words& GetSuggestionRows() const { return suggestionRows; }
+    int GetSelectedSuggestion() const { return selectedSuggestion; }
+    // The shown row texts, for checking what is drawn.
+    boost::shared_ptr<Text> GetSuggestionRowText(std::size_t row) const;
+    boost::shared_ptr<Text> GetOutputRowText(std::size_t row) const;
+
+private:
+    void BuildBackground(const Vector& designSize, float bandHeight);
+    void BuildCommandLine(float bandHeight);
+    void BuildOutputRows();
+    void BuildSuggestionList();
+    void RefreshOutput();
+    void FocusCommandLine();
+    void HideSuggestions();
+    void ShowSuggestions(const ConsoleText::Words& rows, const std::string& typed);
+    void MoveSelection(KeyCode::Type key);
+    void AcceptSuggestion();
+    bool RecallHistory(KeyCode::Type key);
+    void JumpWord(KeyCode::Type key);
+    void Paste();
+    void Copy();
+    std::string GetLineUtf8() const;
+    bool IsControlDown() const;
+    bool IsShiftDown() const;
+    float GetLineHeight() const;
+
+    GameBase& game;
+    ObjectPtr consoleObject;
+    boost::shared_ptr<GUI::TextBox> commandLine;
+    boost::shared_ptr<Text> prompt;
+    ObjectPtr suggestionList;
+    ObjectPtr suggestionSelection;
+    std::vector<boost::shared_ptr<Text>> suggestionTexts;
+    ConsoleText::Words suggestionRows;
+    int selectedSuggestion = -1;
+    bool suggestionsShown = false;
+    ConsoleOutput output;
+    std::vector<boost::shared_ptr<Text>> outputRows;
+    ConsoleHistory history;
+    ConsoleSuggestions suggestions;
+    float lineHeight = 0;
+};
+
+} // namespace Kavo

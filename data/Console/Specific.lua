@@ -1,0 +1,2 @@
+-- Runs once when the developer console is built, before its first command. Functions defined
+-- here can be typed at the console like any other global.
