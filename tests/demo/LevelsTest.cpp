@@ -210,14 +210,18 @@ protected:
 
 TEST_F(LevelsTest, EveryLevelBuildsAndSettlesWithoutErrors)
 {
+    // Seeds under which the load used to leave runs beside the spawners.
+    Kavo::SetRandomState(7);
     EXPECT_EQ(6, Eval<int>("Levels.Count"));
     for (int level = 1; level <= 6; ++level)
     {
         SCOPED_TRACE("level " + std::to_string(level));
         EXPECT_FALSE(Eval<std::string>("Levels.Describe(" + std::to_string(level) + ").Title").empty());
+        const int matches = CountRows("Level: match ");
         Start(level);
         EXPECT_EQ(1, CountRows("Level: start " + std::to_string(level)));
         const std::vector<std::string> grid = WaitForGrid();
+        EXPECT_EQ(matches, CountRows("Level: match ")) << "a run was ready when the board showed";
         ASSERT_FALSE(grid.empty());
         for (const std::string& row : grid)
         {
