@@ -372,5 +372,48 @@ TEST_F(LevelsTest, ABoardWithoutSwapsIsReshuffled)
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 
+// "swap" takes a pick and a press on the neighbour, "drag" a press dragged onto the neighbour;
+// each mode refuses the other's gesture.
+TEST_F(LevelsTest, SwapAndDragModesTakeTheirOwnGesture)
+{
+    struct Case
+    {
+        const char* mode;
+        bool drag;
+        bool swaps;
+    };
+    for (const Case& c : {Case{"swap", false, true}, Case{"swap", true, false}, Case{"drag", true, true},
+                          Case{"drag", false, false}})
+    {
+        SCOPED_TRACE(std::string(c.mode) + (c.drag ? " by a drag" : " by two clicks"));
+        RunObjectLua(std::string("Levels.Mode = '") + c.mode + "'");
+        Start(1);
+        const std::vector<std::string> grid = WaitForGrid();
+        int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+        ASSERT_TRUE(FindSwap(grid, i1, j1, i2, j2));
+        if (c.drag)
+        {
+            const Kavo::Vector from = CellCentre(i1, j1);
+            const Kavo::Vector towards = CellCentre(i2, j2) - from;
+            mouse = from;
+            Deliver(Kavo::InputEventType::MouseMove, Kavo::MouseButton::None);
+            Deliver(Kavo::InputEventType::MouseDown, Kavo::MouseButton::Left);
+            for (float part : {0.05f, 0.3f})
+            {
+                mouse = from + towards * part;
+                Deliver(Kavo::InputEventType::MouseMove, Kavo::MouseButton::None);
+            }
+            Deliver(Kavo::InputEventType::MouseUp, Kavo::MouseButton::Left);
+        }
+        else
+            Swap(i1, j1, i2, j2);
+        for (int n = 0; n < 4; ++n)
+            game.Update(Step);
+        EXPECT_EQ(c.swaps ? "moves 11" : "moves 12", LastRow("Level: score ").substr(LastRow("Level: score ").find("moves")));
+        RunObjectLua("Levels.Abort()");
+    }
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
 } // namespace
 } // namespace KavoTest
