@@ -73,8 +73,24 @@ function LevelBoard:OnAddCell(cell, i, j)
     end
 end
 
+-- The spawners' first spawn stays queued after the load has filled them, and the load's fill does
+-- not look past a busy cell, so a run may lie ready through a spawner. Each spawner, in reading
+-- order, takes a chip that makes no run with the cells already settled and drops that spawn.
+function LevelBoard:FillWithoutRuns()
+    for i = 0, self.rows - 1 do
+        for j = 0, self.cols - 1 do
+            local cell = self.o:GetCellSafe(i, j)
+            if cell and cell:HasSpawn() and cell:HasChip() then
+                self.o:SetRandomChip(CellCoord(i, j))
+                cell:ClearJobs()
+            end
+        end
+    end
+end
+
 -- Centres the board right of the HUD column, writes where its cells are and builds the HUD.
 function LevelBoard:Place(root)
+    self:FillWithoutRuns()
     local transform = self.o:GetTransform()
     local size = self.o:GetPosByCoord(CellCoord(0, 1)).x - self.o:GetPosByCoord(CellCoord(0, 0)).x
     local width, height = self.cols * size, self.rows * size
@@ -88,20 +104,22 @@ function LevelBoard:Place(root)
 end
 
 function LevelBoard:BuildHud(root)
-    local function Label(model, y, text)
+    -- Each text hangs from its top edge, so that a wrapped one grows downwards.
+    local function Label(model, top, text)
         local label = CreateText(model)
         label:AttachTo(root)
-        label:GetTransform():SetPosition(Vector(250, y))
-        label:SetBoxParams(Vector(440, 0))
+        label:GetTransform():SetPosition(Vector(250, top))
+        label:SetVerticalAlignment(Text.ALIGN_TOP)
+        label:SetBoxParams(Vector(420, 0))
         label:SetText(text)
         return label
     end
     self.hud = {
-        title = Label("Levels/HUD/Title", 210, "Level " .. self.Number .. ": " .. self.Title),
-        goal = Label("Levels/HUD/Label", 300, self.Goal),
-        score = Label("Levels/HUD/BigLabel", 430, ""),
-        moves = Label("Levels/HUD/Label", 510, ""),
-        left = Label("Levels/HUD/Label", 590, ""),
+        title = Label("Levels/HUD/Title", 150, "Level " .. self.Number .. ": " .. self.Title),
+        goal = Label("Levels/HUD/Label", 290, self.Goal),
+        score = Label("Levels/HUD/BigLabel", 450, ""),
+        moves = Label("Levels/HUD/Label", 550, ""),
+        left = Label("Levels/HUD/Label", 610, ""),
     }
     self:ShowScore()
     self:ShowGoalProgress()
@@ -137,7 +155,7 @@ function LevelBoard:ShowGoalProgress()
     if self.FreeChains then
         parts[#parts + 1] = "Chained chips: " .. self.chains
     end
-    self:SetHudText("left", table.concat(parts, "  "))
+    self:SetHudText("left", table.concat(parts, "\n"))
 end
 
 function LevelBoard:PlaySound(name)
@@ -510,7 +528,7 @@ function DialogClass:Init()
         label:GetTransform():SetPosition(Vector(0, y))
         label:SetText(text)
     end
-    Label("Levels/HUD/BigLabel", -150, result.won and "Level complete!" or "Out of moves")
+    Label("Levels/HUD/Title", -176, result.won and "Level complete!" or "Out of moves")
     Label("Levels/HUD/Label", -40, "Score: " .. result.score)
     Label("Levels/HUD/Label", 160, "Click to continue")
     if result.won then

@@ -210,14 +210,18 @@ protected:
 
 TEST_F(LevelsTest, EveryLevelBuildsAndSettlesWithoutErrors)
 {
+    // Seeds under which the load used to leave runs beside the spawners.
+    Kavo::SetRandomState(7);
     EXPECT_EQ(6, Eval<int>("Levels.Count"));
     for (int level = 1; level <= 6; ++level)
     {
         SCOPED_TRACE("level " + std::to_string(level));
         EXPECT_FALSE(Eval<std::string>("Levels.Describe(" + std::to_string(level) + ").Title").empty());
+        const int matches = CountRows("Level: match ");
         Start(level);
         EXPECT_EQ(1, CountRows("Level: start " + std::to_string(level)));
         const std::vector<std::string> grid = WaitForGrid();
+        EXPECT_EQ(matches, CountRows("Level: match ")) << "a run was ready when the board showed";
         ASSERT_FALSE(grid.empty());
         for (const std::string& row : grid)
         {
@@ -365,6 +369,49 @@ TEST_F(LevelsTest, ABoardWithoutSwapsIsReshuffled)
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
             EXPECT_LT(RunAt(grid, i, j), 3) << i << " " << j;
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// "swap" takes a pick and a press on the neighbour, "drag" a press dragged onto the neighbour;
+// each mode refuses the other's gesture.
+TEST_F(LevelsTest, SwapAndDragModesTakeTheirOwnGesture)
+{
+    struct Case
+    {
+        const char* mode;
+        bool drag;
+        bool swaps;
+    };
+    for (const Case& c : {Case{"swap", false, true}, Case{"swap", true, false}, Case{"drag", true, true},
+                          Case{"drag", false, false}})
+    {
+        SCOPED_TRACE(std::string(c.mode) + (c.drag ? " by a drag" : " by two clicks"));
+        RunObjectLua(std::string("Levels.Mode = '") + c.mode + "'");
+        Start(1);
+        const std::vector<std::string> grid = WaitForGrid();
+        int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+        ASSERT_TRUE(FindSwap(grid, i1, j1, i2, j2));
+        if (c.drag)
+        {
+            const Kavo::Vector from = CellCentre(i1, j1);
+            const Kavo::Vector towards = CellCentre(i2, j2) - from;
+            mouse = from;
+            Deliver(Kavo::InputEventType::MouseMove, Kavo::MouseButton::None);
+            Deliver(Kavo::InputEventType::MouseDown, Kavo::MouseButton::Left);
+            for (float part : {0.05f, 0.3f})
+            {
+                mouse = from + towards * part;
+                Deliver(Kavo::InputEventType::MouseMove, Kavo::MouseButton::None);
+            }
+            Deliver(Kavo::InputEventType::MouseUp, Kavo::MouseButton::Left);
+        }
+        else
+            Swap(i1, j1, i2, j2);
+        for (int n = 0; n < 4; ++n)
+            game.Update(Step);
+        EXPECT_EQ(c.swaps ? "moves 11" : "moves 12", LastRow("Level: score ").substr(LastRow("Level: score ").find("moves")));
+        RunObjectLua("Levels.Abort()");
+    }
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 
