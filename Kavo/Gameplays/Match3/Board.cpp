@@ -11,6 +11,8 @@
 #include "Kavo/object/Components/Update/Action/Action.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
+#include "Kavo/render/RenderSystem.h"
+#include "Kavo/render/TextureLoader.h"
 #include "Kavo/resources/Model.h"
 
 #include <cmath>
@@ -32,6 +34,17 @@ bool LeftButtonHeld()
 Vector Rotated(Vector v, float angle)
 {
     return v.Rotate(angle);
+}
+
+// The screen in scene units: twice the render system's design size; nothing without one.
+bool GetScreenDesignSize(Vector& size)
+{
+    const RenderSystem* renderSystem = GetTextureServices().renderSystem;
+    if (!renderSystem)
+        return false;
+    const IntegerVector& design = renderSystem->GetDesignSize();
+    size = Vector(design.x * 2.0f, design.y * 2.0f);
+    return true;
 }
 
 } // namespace
@@ -124,8 +137,13 @@ void Board::LoadMarkers(Model& model)
         model.GetDataHolding("Cell3x3Highlight").CreateObjectFromValue<Object>("Cell3x3Highlight");
     CellBasicHighlight =
         model.GetDataHolding("CellBasicHighlight").CreateObjectFromValue<Object>("CellBasicHighlight");
+    // The row and column highlights are optional: without them types 5 and 6 are refused.
+    if (model.Has("RowHighlight"))
+        RowHighlight = model.GetDataHolding("RowHighlight").CreateObjectFromValue<Object>("RowHighlight");
+    if (model.Has("ColumnHighlight"))
+        ColumnHighlight = model.GetDataHolding("ColumnHighlight").CreateObjectFromValue<Object>("ColumnHighlight");
     CurrentHighlight = CellHighlight;
-    for (const ObjectPtr& highlight : {CellHighlight, Cell3x3Highlight})
+    for (const ObjectPtr& highlight : {CellHighlight, Cell3x3Highlight, RowHighlight, ColumnHighlight})
         if (highlight && highlight->GetTransform())
             highlight->GetTransform()->SetAlpha(Alpha(0));
     SetCellHighlightType(CH_NONE);
@@ -382,10 +400,9 @@ Components::Action* Board::AddDelayedCall(float delay, const Function& function,
 
 bool Board::IsOnScreen(const ObjectPtr& object) const
 {
-    Application* application = GetApplication();
-    if (!object || !application)
+    Vector design;
+    if (!object || !GetScreenDesignSize(design))
         return false;
-    const Vector design = application->GetScreenDesignSize();
     Components::Transform* transform = object->GetTransform();
     const Vector position = transform ? transform->GetGlobalPosition() : Vector();
     Vector extent = GetSizeWithChildren(object);
@@ -400,12 +417,11 @@ bool Board::IsOnScreen(const ObjectPtr& object) const
 
 void Board::MoveToScreenCenter()
 {
-    Application* application = GetApplication();
     Components::Transform* transform = GetTransform();
-    if (!application || !transform)
+    Vector screen;
+    if (!transform || !GetScreenDesignSize(screen))
         return;
-    // Board positions are scene units, as the design size is.
-    const Vector screen = application->GetScreenDesignSize();
+    // Board positions are scene units, as this screen size is.
     Vector half(GetColumnCount() * CellSize, GetRowCount() * CellSize);
     half.Rotate(transform->GetGlobalAngle());
     half = half * transform->GetGlobalScale().GetVector() / 2;

@@ -109,6 +109,8 @@ public:
     const std::vector<CellCoord>& GetSelectedCellsCoords() const { return Selection; }
     bool SetCellHighlightType(int type);
     int GetCellHighlightType() const { return HighlightType; }
+    const ObjectPtr& GetCurrentHighlight() const { return CurrentHighlight; }
+    const ObjectPtr& GetCellBasicHighlight() const { return CellBasicHighlight; }
     // Swaps the chips of two orthogonal neighbours; false when the move is refused.
     bool InterchangeCells(int i1, int j1, int i2, int j2);
     bool TestPossibleInterchange(const CellCoord& target, const CellCoord& selected, bool userSwap) const;
@@ -170,6 +172,15 @@ private:
     template <typename... Args> bool AskHook(const std::string& name, const Args&... args);
 
     Vector GetMousePosition() const;
+    ObjectPtr GetHighlightObject(int type) const;
+    CellCoord FirstHighlightPlace(int type) const;
+    Vector GetLineHighlightPosition(const CellCoord& c) const;
+    void ShowHighlightAt(const Vector& globalPosition);
+    void HideHighlight();
+    void PlaceHighlight(const Vector& mouse, bool hoverChanged);
+    void PlaceBasicHighlight();
+    void Drag(const Vector& mouse, const CellCoord& hovered);
+    void PlaySwapSound(Cell& cell);
     void PlayWrongMove(Cell& selected, const CellCoord& towards, const CellCoord& from);
     void OnUserSwapSettled(const CellCoordsPair& pair);
     std::vector<CellCoord> WalkMatching(bool userSwap, const CellCoord& centre, int di, int dj) const;
@@ -177,6 +188,11 @@ private:
     // A copy of the matched chip that shows it leaving; null for a blow type that would leave it.
     ObjectPtr CreateFallingEffect(float delay, const CellCoord& c);
     void ScheduleFallTest(const CellCoord& c);
+    // The script's "orb_cloning_probability", else 1.
+    float GetOrbCloningProbability() const;
+    // True when an "OrbCloning" neighbour started to copy itself into the free cell.
+    bool CloneOrbInto(const CellCoord& c);
+    void CloneOrb(Cell& source, Cell& target, const Vector& offset);
     void BuildBorderDecor(int i1, int j1, int i2, int j2);
     // The piece belongs to the square that placed it; at is the square whose origin it takes.
     void PlaceBorderPiece(const CellCoord& square, int pieceIndex, const CellCoord& at);

@@ -28,7 +28,8 @@ void Board::OnCellFree(const CellCoord& c)
     ScheduleFallTest(CellCoord(c.i - 1, c.j));
     ScheduleFallTest(CellCoord(c.i - 1, c.j - 1));
     ScheduleFallTest(CellCoord(c.i - 1, c.j + 1));
-    CallHook("OnCellFree", c);
+    if (!CloneOrbInto(c))
+        CallHook("OnCellFree", c);
 }
 
 bool Board::TestChipFallDownPossibility(const CellCoord& s, bool userMove)

@@ -4,6 +4,7 @@
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Mouse.h"
 #include "Kavo/object/Components/Transform.h"
+#include "Kavo/object/Components/Update/Audio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,9 @@ Board::MousePositionSource& MouseSource()
 
 // Distance the mouse must move, strictly, before a press becomes a drag.
 constexpr float DragThreshold = 12;
+
+const char* const SwapSoundName = "Match3/ChipSwap Audio";
+const char* const SwapSoundFile = "Match3/ChipSwap.ogg";
 
 } // namespace
 
@@ -135,56 +139,177 @@ void Board::DeselectCells()
     }
 }
 
-bool Board::SetCellHighlightType(int type)
+ObjectPtr Board::GetHighlightObject(int type) const
 {
-    ObjectPtr highlight;
     switch (type)
     {
-    case CH_NONE:
     case CH_REALCELL:
     case CH_POSSIBLECELL:
     case CH_POSSIBLECELLNOTEXISTS:
-        highlight = CellHighlight;
-        break;
+        return CellHighlight;
     case CH_3X3:
-        highlight = Cell3x3Highlight;
-        break;
+        return Cell3x3Highlight;
     case CH_ROW:
-        highlight = RowHighlight;
-        break;
+        return RowHighlight;
     case CH_COLUMN:
-        highlight = ColumnHighlight;
-        break;
+        return ColumnHighlight;
     default:
-        break;
+        return ObjectPtr();
     }
+}
+
+void Board::ShowHighlightAt(const Vector& globalPosition)
+{
+    if (!CurrentHighlight || !CurrentHighlight->GetTransform())
+        return;
+    CurrentHighlight->GetTransform()->SetAlpha(Alpha(1));
+    CurrentHighlight->GetTransform()->SetGlobalPosition(globalPosition);
+}
+
+void Board::HideHighlight()
+{
+    if (CurrentHighlight && CurrentHighlight->GetTransform())
+        CurrentHighlight->GetTransform()->SetAlpha(Alpha(0));
+}
+
+bool Board::SetCellHighlightType(int type)
+{
+    if (type < CH_NONE || type > CH_COLUMN)
+    {
+        GetLog()->WriteError("Board \"" + GetName() + "\": there is no highlight type " + std::to_string(type));
+        return false;
+    }
+    const ObjectPtr highlight = GetHighlightObject(type);
     if (type != CH_NONE && !highlight)
     {
         GetLog()->WriteError("Board \"" + GetName() + "\": highlight type " + std::to_string(type) +
                              " has no highlight object");
         return false;
     }
-    if (CurrentHighlight && CurrentHighlight->GetTransform())
-        CurrentHighlight->GetTransform()->SetAlpha(Alpha(0));
+    HideHighlight();
     HighlightType = type;
-    if (highlight)
-        CurrentHighlight = highlight;
+    if (type == CH_NONE)
+        return true;
+    if (CurrentHighlight != highlight && CurrentHighlight && CurrentHighlight->GetParentPointer() == this)
+        CurrentHighlight->Detach();
+    CurrentHighlight = highlight;
+    // Drawn with the board; never written back.
+    if (CurrentHighlight->GetParentPointer() != this)
+    {
+        CurrentHighlight->AttachTo(shared_from_this());
+        SetIgnoreOnPush(CurrentHighlight, true);
+    }
+    if (HighlightedCoord == CellCoord::Invalid)
+        HighlightedCoord = FirstHighlightPlace(type);
+    if (HighlightedCoord != CellCoord::Invalid)
+        ShowHighlightAt(GetPosByCoord(HighlightedCoord));
+    else if (CurrentHighlight->GetTransform())
+        CurrentHighlight->GetTransform()->SetAlpha(Alpha(1));
     return true;
+}
+
+CellCoord Board::FirstHighlightPlace(int type) const
+{
+    if (type == CH_REALCELL)
+        return CellCoord::Invalid; // it waits where it last was
+    for (int i = 0; i < GetRowCount(); ++i)
+        for (int j = 0; j < GetColumnCount(); ++j)
+        {
+            const bool cell = Cells[i][j] != nullptr;
+            if (type == CH_POSSIBLECELL || (type == CH_POSSIBLECELLNOTEXISTS) != cell)
+                return CellCoord(i, j);
+        }
+    return CellCoord::Invalid;
+}
+
+// Types 5 and 6 stand on the middle of the hovered cell's row or column.
+Vector Board::GetLineHighlightPosition(const CellCoord& c) const
+{
+    CellCoord first = c;
+    CellCoord last = c;
+    if (HighlightType == CH_ROW)
+        for (int j = 0; j < GetColumnCount(); ++j)
+            if (Cells[c.i][j])
+            {
+                first.j = std::min(first.j, j);
+                last.j = std::max(last.j, j);
+            }
+    if (HighlightType == CH_COLUMN)
+        for (int i = 0; i < GetRowCount(); ++i)
+            if (Cells[i][c.j])
+            {
+                first.i = std::min(first.i, i);
+                last.i = std::max(last.i, i);
+            }
+    return (GetPosByCoord(first) + GetPosByCoord(last)) / 2;
+}
+
+void Board::PlaceHighlight(const Vector& mouse, bool hoverChanged)
+{
+    HighlightedCoord = CellCoord::Invalid;
+    if (HighlightType == CH_POSSIBLECELL || HighlightType == CH_POSSIBLECELLNOTEXISTS)
+    {
+        const CellCoord p = ScreenToBoard(mouse);
+        if (IsCellInBoardEdges(p) && (HighlightType == CH_POSSIBLECELL || !IsCellExists(p)))
+        {
+            ShowHighlightAt(GetPosByCoord(p));
+            HighlightedCoord = p;
+        }
+        else
+            HideHighlight();
+        return;
+    }
+    const bool followsCell = HighlightType == CH_REALCELL || HighlightType == CH_3X3 ||
+                             HighlightType == CH_ROW || HighlightType == CH_COLUMN;
+    if (hoverChanged && followsCell && Hovered != CellCoord::Invalid)
+    {
+        const bool line = HighlightType == CH_ROW || HighlightType == CH_COLUMN;
+        ShowHighlightAt(line ? GetLineHighlightPosition(Hovered) : GetPosByCoord(Hovered));
+        HighlightedCoord = Hovered;
+    }
+    // Outside the cells these two follow the mouse.
+    if (Hovered == CellCoord::Invalid && (HighlightType == CH_REALCELL || HighlightType == CH_3X3))
+        ShowHighlightAt(mouse);
+}
+
+void Board::PlaceBasicHighlight()
+{
+    if (!CellBasicHighlight)
+        return;
+    Components::Transform* transform = CellBasicHighlight->GetTransform();
+    const CellPtr cell = GetCellSafe(Hovered);
+    if (transform)
+        transform->SetAlpha(Alpha(cell ? 1 : 0));
+    if (cell && CellBasicHighlight->GetParentPointer() != cell.get())
+    {
+        CellBasicHighlight->AttachTo(cell);
+        cell->SetIgnoreOnPush(CellBasicHighlight, true);
+    }
 }
 
 void Board::OnMouseMove(const Vector& mouse)
 {
     const CellCoord hovered = GetCoordByPos(mouse);
-    if (hovered != Hovered)
+    const bool hoverChanged = hovered != Hovered;
+    if (hoverChanged)
     {
-        if (const CellPtr old = GetCellSafe(Hovered))
-            old->OnMouseLeave();
+        // A selected chip keeps its selected look.
+        if (!IsCellSelected(Hovered))
+            if (const CellPtr old = GetCellSafe(Hovered))
+                old->OnMouseLeave();
         Hovered = hovered;
         if (const CellPtr now = GetCellSafe(Hovered))
             now->OnMouseEnter();
     }
-    if (!Dragging || Selection.empty())
-        return;
+    if (HighlightType != CH_NONE)
+        PlaceHighlight(mouse, hoverChanged);
+    if (Dragging && !Selection.empty())
+        Drag(mouse, hovered);
+    PlaceBasicHighlight();
+}
+
+void Board::Drag(const Vector& mouse, const CellCoord& hovered)
+{
     if (GameMode == 0)
     {
         const Vector d = mouse - SelectPosition;
@@ -261,7 +386,20 @@ bool Board::InterchangeCells(int i1, int j1, int i2, int j2)
     const CellCoordsPair pair(target, selected);
     SwapHistory.push_back(pair);
     PendingSwaps.push_back(pair);
+    PlaySwapSound(*cell1);
     return true;
+}
+
+// Without the sound file or a sound device the component ends at its first update.
+void Board::PlaySwapSound(Cell& cell)
+{
+    cell.RemoveComponent(SwapSoundName);
+    auto* sound = cell.AddComponent<Components::Audio>(SwapSoundName);
+    if (!sound)
+        return;
+    cell.SetIgnoreOnPush(sound, true);
+    sound->SetRemoveOnFinish(true);
+    sound->SetFile(SwapSoundFile, false);
 }
 
 bool Board::TestPossibleInterchange(const CellCoord& target, const CellCoord& selected, bool userSwap) const

@@ -2,6 +2,7 @@
 #include "Kavo/Gameplays/Match3/BoardHooks.h"
 #include "Kavo/Gameplays/Match3/CellJob.h"
 #include "Kavo/Gameplays/Match3/EffectKeys.h"
+#include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update/SpriteAnimation.h"
 #include "Kavo/application/Log.h"
@@ -192,13 +193,26 @@ Components::SpriteAnimation* FindSpriteAnimation(const Object& object)
     return nullptr;
 }
 
+// The copy plays its composition once and leaves when it ends: a looping one would never end.
+void EndWithComposition(const ObjectPtr& effect)
+{
+    Object::AfterEffectsCompositionUglyStructureWorkaround* composition = effect->GetAnimation();
+    composition->SetCyclic(false);
+    composition->SetLoop(false);
+    boost::weak_ptr<Object> weakEffect = effect;
+    composition->onFinish = [weakEffect] {
+        if (ObjectPtr ended = weakEffect.lock())
+            ended->Detach();
+    };
+}
+
 } // namespace
 
 ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
 {
     const CellPtr cell = GetCellSafe(c);
     // Only the blow types that take their copy away again get one.
-    if (!cell || !cell->HasChip() || (CellBlowType != 0 && CellBlowType != 2))
+    if (!cell || !cell->HasChip() || (CellBlowType != 0 && CellBlowType != 2 && CellBlowType != 3))
         return ObjectPtr();
     const boost::shared_ptr<Chip>& chip = cell->GetChip();
     ObjectPtr source = chip->GetMatchedState() ? chip->GetMatchedState() : chip->GetCurrentState();
@@ -210,6 +224,9 @@ ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
     Components::SpriteAnimation* animation = FindSpriteAnimation(*effect);
     if (CellBlowType == 2 && !animation)
         return ObjectPtr(); // nothing would take it away
+    // Without a composition the copy would leave at once: it is not shown at all.
+    if (CellBlowType == 3 && !effect->GetAnimation())
+        return ObjectPtr();
     effect->SetName("Falling" + chip->GetName());
     if (!effect->GetTransform())
         effect->AddComponent<Components::Transform>();
@@ -226,6 +243,11 @@ ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
     if (CellBlowType == 2)
     {
         animation->SetDetachObjectOnFinish(true);
+        return effect;
+    }
+    if (CellBlowType == 3)
+    {
+        EndWithComposition(effect);
         return effect;
     }
     AddEffectKeys(*effect, std::string(), PopAndFade(delay, transform->GetScale().GetVector(), transform->GetAlpha()));

@@ -54,7 +54,8 @@ void CellJob::FinishWith(const Function& effect)
     try
     {
         Stop();
-        effect();
+        if (!effect.empty())
+            effect();
     }
     catch (const std::exception& error)
     {

@@ -3,20 +3,34 @@
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/application/InputEvent.h"
 #include "Kavo/application/MathHelpers.h"
+#include "Kavo/object/Components/Update/Audio.h"
+#include "Kavo/render/RenderSystem.h"
+#include "Kavo/render/TextureLoader.h"
 #include "tests/object/ObjectTestSupport.h"
+#include "tests/render/FakeRenderDevice.h"
 
 using namespace Kavo::Match3;
 
 namespace KavoTest
 {
 
+// A display whose one mode is the design size.
+class DesignSizeDisplay : public FakeRenderDevice
+{
+public:
+    void GetDisplayModes(std::vector<Kavo::IntegerVector>& modes) override { modes = {{1024, 768}}; }
+    Kavo::IntegerVector GetDesktopResolution() override { return {1024, 768}; }
+};
+
 class BoardTest : public Match3Fixture
 {
 protected:
-    BoardTest()
+    // The screen is 1024 x 768 render units: 2048 x 1536 scene units.
+    BoardTest() : screen(Kavo::IntegerVector(1024, 768), std::make_unique<DesignSizeDisplay>())
     {
         Board::SetMousePositionSource([this] { return mouse; });
         Kavo::SetRandomState(12345);
+        Kavo::GetTextureServices().renderSystem = &screen;
     }
     ~BoardTest() override
     {
@@ -24,8 +38,9 @@ protected:
             board->Detach();
         board.reset();
         RunObjectLua("hook_log = nil allow_swaps = nil allow_matches = nil fail_matches = nil test_board = nil "
-                     "collectgarbage()");
+                     "orb_probability = nil collectgarbage()");
         Board::SetMousePositionSource(Board::MousePositionSource());
+        Kavo::GetTextureServices().renderSystem = nullptr;
     }
 
     BoardPtr Load(const std::string& path)
@@ -140,6 +155,7 @@ protected:
         return false;
     }
 
+    Kavo::RenderSystem screen;
     BoardPtr board;
     Kavo::Vector mouse;
 };
@@ -173,6 +189,23 @@ TEST_F(BoardTest, DemoLevelLoadsItsGridAndShowsOnce)
     ASSERT_TRUE(children);
     // 9 cells, the selection marker, 16 border pieces: a rebuild leaves no stale pieces.
     EXPECT_EQ(9u + 1u + 16u, children->size());
+}
+
+// Like every delayed call, the show runs on the first update after its delay has counted down,
+// also when that update's step is zero, and only once.
+TEST_F(BoardTest, TheShowRunsOnTheUpdateAfterItsDelayOnce)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    Step(0.25f);
+    EXPECT_FALSE(board->IsShown());
+    Step(0);
+    EXPECT_TRUE(board->IsShown());
+    const std::size_t shown = board->GetChildren()->size();
+    Step(0.0625f);
+    Step(0.0625f);
+    EXPECT_EQ(shown, board->GetChildren()->size());
+    const auto log = HookLog();
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), "OnRebuildBorder"));
 }
 
 TEST_F(BoardTest, CoordinatesFollowTheBoardTransform)
@@ -447,29 +480,163 @@ TEST_F(BoardTest, MatchedChipsLeaveNoCopiesBehind)
     struct Case
     {
         const char* model;
+        const char* chip;
         int shown;
     };
-    // Blow type 0 pops a copy of each matched chip and takes it away; an unknown type makes none.
-    const Case cases[] = {{"Levels/DemoBoard", 3}, {"Levels/UnknownBlow", 0}};
+    // Blow type 0 pops a copy of each matched chip and takes it away; type 3 plays the copy's
+    // composition once (this one would loop) and takes it away at its end, and makes no copy of
+    // a chip without one; an unknown type makes none.
+    const Case cases[] = {{"Levels/DemoBoard", "Chips/Red", 3},
+                          {"Levels/CompositionBlow", "Chips/Fading", 3},
+                          {"Levels/CompositionBlow", "Chips/Red", 0},
+                          {"Levels/UnknownBlow", "Chips/Red", 0}};
     for (const Case& c : cases)
     {
         ASSERT_TRUE(Load(c.model)) << c.model;
         ShowBoard();
-        board->GetCellSafe(2, 1)->SetChip("Chips/Red");
         PossibleMatch run;
         run.coords = {CellCoord(2, 0), CellCoord(2, 1), CellCoord(2, 2)};
+        for (const CellCoord& at : run.coords)
+            board->GetCellSafe(at)->SetChip(c.chip);
         board->ProceedMatch(run);
-        EXPECT_EQ(c.shown, CountFalling()) << c.model;
+        EXPECT_EQ(c.shown, CountFalling()) << c.model << " " << c.chip;
+        Step(0.25f);
+        EXPECT_EQ(c.shown, CountFalling()) << c.model << " " << c.chip;
         Settle();
         for (int n = 0; n < 8; ++n)
             Step(0.125f);
-        EXPECT_EQ(0, CountFalling()) << c.model;
+        EXPECT_EQ(0, CountFalling()) << c.model << " " << c.chip;
         // A chipless cell matched by a script call goes through without an effect.
         board->GetCellSafe(2, 0)->SetChip("");
         EXPECT_TRUE(board->ApplyMatch(2, 0));
         Settle();
         board->Detach();
         board.reset();
+    }
+}
+
+TEST_F(BoardTest, AcceptedSwapPlaysItsSoundAndAMissingSoundStopsNothing)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    ASSERT_TRUE(board->InterchangeCells(2, 1, 1, 1));
+    auto* sound = dynamic_cast<Kavo::Components::Audio*>(board->GetCellSafe(2, 1)->GetComponent("Match3/ChipSwap Audio"));
+    ASSERT_TRUE(sound);
+    EXPECT_EQ("Match3/ChipSwap.ogg", sound->GetFilePath());
+    EXPECT_FALSE(sound->IsStreaming());
+    Step(0.0625f);
+    EXPECT_FALSE(board->GetCellSafe(2, 1)->HasComponent("Match3/ChipSwap Audio"));
+    Settle();
+    EXPECT_FALSE(HasRun(Grid()));
+    // Landing chips that can bounce tell the optional hook, with the swap's own arrival as a user move.
+    EXPECT_TRUE(Heard("OnCellItemFallDown (2,1) 640 true"));
+    EXPECT_TRUE(Heard("OnCellItemFallDown (2,0) 640 false"));
+}
+
+TEST_F(BoardTest, CentringAndScreenTestsUseSceneUnits)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    board->MoveToScreenCenter();
+    // The 240-unit board in the middle of the 2048 x 1536 screen.
+    EXPECT_EQ(Kavo::Vector(904, 648), board->GetTransform()->GetPosition());
+    struct Case
+    {
+        Kavo::Vector boardAt;
+        bool seen;
+    };
+    // The cell at (0,0) is 80 units wide and centred 40 units into the board.
+    const Case cases[] = {
+        {Kavo::Vector(1800, 1400), true},  {Kavo::Vector(2040, 0), true}, {Kavo::Vector(-120, 0), true},
+        {Kavo::Vector(-121, 0), false},    {Kavo::Vector(2089, 0), false}, {Kavo::Vector(0, 1577), false},
+    };
+    for (const Case& c : cases)
+    {
+        board->GetTransform()->SetPosition(c.boardAt);
+        EXPECT_EQ(c.seen, board->IsOnScreen(board->GetCellSafe(0, 0))) << c.boardAt.x << ", " << c.boardAt.y;
+    }
+}
+
+TEST_F(BoardTest, HighlightsFollowTheMouse)
+{
+    ASSERT_TRUE(Load("Levels/RowHighlights"));
+    ShowBoard();
+    const auto alpha = [](const Kavo::ObjectPtr& object) { return float(object->GetTransform()->GetAlpha()); };
+    const auto at = [](const Kavo::ObjectPtr& object) { return object->GetTransform()->GetGlobalPosition(); };
+    const Kavo::ObjectPtr basic = board->GetCellBasicHighlight();
+    ASSERT_TRUE(basic);
+
+    EXPECT_TRUE(board->SetCellHighlightType(CH_REALCELL));
+    MoveTo(Kavo::Vector(200, 50)); // (0,2)
+    EXPECT_EQ(1.f, alpha(board->GetCurrentHighlight()));
+    EXPECT_EQ(Kavo::Vector(200, 40), at(board->GetCurrentHighlight()));
+    EXPECT_EQ(board->GetCellSafe(0, 2).get(), basic->GetParentPointer());
+    EXPECT_EQ(1.f, alpha(basic));
+    MoveTo(Kavo::Vector(130, 110)); // the hole at (1,1): the highlight follows the mouse
+    EXPECT_EQ(Kavo::Vector(130, 110), at(board->GetCurrentHighlight()));
+    EXPECT_EQ(0.f, alpha(basic));
+
+    // Only holes: it starts on the first one and hides over cells.
+    EXPECT_TRUE(board->SetCellHighlightType(CH_POSSIBLECELLNOTEXISTS));
+    EXPECT_EQ(Kavo::Vector(120, 120), at(board->GetCurrentHighlight()));
+    MoveTo(Kavo::Vector(40, 40));
+    EXPECT_EQ(0.f, alpha(board->GetCurrentHighlight()));
+    MoveTo(Kavo::Vector(125, 125));
+    EXPECT_EQ(1.f, alpha(board->GetCurrentHighlight()));
+
+    // A row highlight stands in the middle of the hovered row.
+    EXPECT_TRUE(board->SetCellHighlightType(CH_ROW));
+    MoveTo(Kavo::Vector(40, 200)); // (2,0)
+    EXPECT_EQ(Kavo::Vector(120, 200), at(board->GetCurrentHighlight()));
+    EXPECT_EQ(1.f, alpha(board->GetCurrentHighlight()));
+    // One highlight object at a time hangs below the board.
+    int highlights = 0;
+    for (const Kavo::ObjectPtr& child : *board->GetChildren())
+        highlights += child == board->GetCurrentHighlight() ? 1 : 0;
+    EXPECT_EQ(1, highlights);
+}
+
+TEST_F(BoardTest, CloningOrbCopiesItselfIntoAFreedNeighbour)
+{
+    struct Case
+    {
+        const char* probability;
+        Kavo::Vector boardAt;
+        std::vector<std::string> grid;
+    };
+    // The orb above the freed centre clones (the one to its left waits); with probability 0 or
+    // off the screen the orb above falls in instead.
+    const Case cases[] = {
+        {"nil", Kavo::Vector(), {"ROG", "OOR", "GRB"}},
+        {"0", Kavo::Vector(), {"R.G", "OOR", "GRB"}},
+        {"nil", Kavo::Vector(-1000, 0), {"R.G", "OOR", "GRB"}},
+    };
+    for (const Case& c : cases)
+    {
+        RunObjectLua(std::string("orb_probability = ") + c.probability);
+        ASSERT_TRUE(Load("Levels/CloningBoard"));
+        board->GetTransform()->SetPosition(c.boardAt);
+        ShowBoard();
+        ASSERT_TRUE(board->ApplyMatch(1, 1));
+        for (int n = 0; n < 6; ++n)
+            Step(0.0625f);
+        const bool clones = c.grid[0][1] == 'O';
+        EXPECT_EQ(clones, board->GetCellSafe(0, 1)->IsBusy()) << c.probability;
+        EXPECT_FALSE(board->GetCellSafe(1, 0)->IsBusy()) << c.probability;
+        Settle();
+        EXPECT_EQ(c.grid, Grid()) << c.probability;
+        EXPECT_EQ(!clones, Heard("OnCellFree (1,1)")) << c.probability;
+        EXPECT_FALSE(log.Contains("failed")) << c.probability; // the timed holds end quietly
+        if (clones)
+        {
+            // The copy rests in its cell, whatever the cell size.
+            const Kavo::Vector rest = ChipPosition(*board->GetCellSafe(1, 1));
+            EXPECT_NEAR(0, rest.x, 0.001f);
+            EXPECT_NEAR(0, rest.y, 0.001f);
+            EXPECT_EQ(1.f, float(board->GetCellSafe(1, 1)->GetChip()->GetTransform()->GetAlpha()));
+        }
+        board->Detach();
+        board.reset();
+        RunObjectLua("hook_log = {}");
     }
 }
 

@@ -7,7 +7,7 @@ end
 local function at(c) return "(" .. c.i .. "," .. c.j .. ")" end
 
 class 'DemoBoard'
-function DemoBoard:__init() end
+function DemoBoard:__init() self.orb_cloning_probability = orb_probability end
 function DemoBoard:OnResize(rows, cols) log("OnResize " .. rows .. "x" .. cols) end
 function DemoBoard:OnAddCell(cell, i, j) log("OnAddCell (" .. i .. "," .. j .. ")") end
 function DemoBoard:OnSelectCell(c, mousePos) log("OnSelectCell " .. at(c)) end
@@ -34,3 +34,6 @@ function DemoBoard:TestChipFallDownTargetPossibility(c) return true end
 function DemoBoard:OnCellFree(c) log("OnCellFree " .. at(c)) end
 function DemoBoard:OnRebuildBorder() log("OnRebuildBorder") end
 function DemoBoard:OnReshuffleFinish() log("OnReshuffleFinish") end
+function DemoBoard:OnCellItemFallDown(c, velocity, userMove)
+    log("OnCellItemFallDown " .. at(c) .. " " .. velocity .. " " .. tostring(userMove))
+end
