@@ -109,7 +109,7 @@ def main():
         session.click(800, 560)
         session.wait_for("Shell: screen Map")
         time.sleep(0.3)
-        session.click(380, 360)
+        session.click(450, 380)
         session.wait_for("Level: start 1")
         session.wait_for("Level: grid")
         time.sleep(1.5)

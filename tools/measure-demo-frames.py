@@ -79,7 +79,7 @@ def main():
         session.wait_for("Shell: screen Menu")
         session.click(800, 560)
         session.wait_for("Shell: screen Map")
-        session.click(380, 360)
+        session.click(450, 380)
         session.wait_for("Level: grid")
         cells = [float(v) for v in re.findall(r"Level: cells ([^<\t]*)", session.log())[-1].split()[:4]]
         while "Level: complete" not in session.log() and "Level: failed" not in session.log():

@@ -460,7 +460,7 @@ protected:
 
 // The menu's buttons and the map's first marker, in design units.
 const double MenuX = 800, PlayY = 560, OptionsY = 820, BackY = 1040;
-const double FirstMarkerX = 380, FirstMarkerY = 360;
+const double FirstMarkerX = 450, FirstMarkerY = 380;
 const double MusicDownX = 760, MusicY = 620;
 const double LayoutFillX = 1060, LayoutY = 500;
 

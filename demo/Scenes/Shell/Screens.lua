@@ -137,14 +137,24 @@ function Screens.Options(shell, root)
     end)
 end
 
--- The level map: a marker per level along a winding path, locked ones greyed with a padlock.
+-- The level map: a marker per level along a winding path, three to a row, locked ones with a
+-- padlock.
+local MarkersPerRow = 3
+
 local function MarkerPosition(number)
-    local column = (number - 1) % 4
-    local row = math.floor((number - 1) / 4)
+    local column = (number - 1) % MarkersPerRow
+    local row = math.floor((number - 1) / MarkersPerRow)
     if row % 2 == 1 then
-        column = 3 - column
+        column = MarkersPerRow - 1 - column
     end
-    return 380 + column * 280, 360 + row * 300
+    return 450 + column * 350, 380 + row * 340
+end
+
+-- The best result of a finished level: three stars, the ones earned filled.
+local function PlaceStars(root, stars, x, y)
+    for star = 1, 3 do
+        Place(root, star <= stars and "GUI/Star" or "GUI/StarEmpty", x + 70 * (star - 2), y)
+    end
 end
 
 function Screens.Map(shell, root)
@@ -163,6 +173,9 @@ function Screens.Map(shell, root)
         end
         local marker = Place(root, model, x, y)
         marker:SetText(tostring(number))
+        if model == "GUI/MarkerDone" then
+            PlaceStars(root, Progress.Stars(number), x, y + 170)
+        end
         marker.OnMouseEnter:Set(function()
             info:SetText((description.Title or ("Level " .. number)) .. ": " .. (description.Goal or ""))
         end)
