@@ -53,8 +53,8 @@ function ShellClass:EndIntro()
     end
     self.screenName = "IntroDone"
     self:Later(function()
-        self:ClearScreen()
         Say("intro done")
+        self:Show("Welcome")
         Players.EnsureNamed(function() self:Show("Menu") end)
     end)
 end

@@ -25,6 +25,12 @@ local function Backdrop(root)
     Place(root, "GUI/Background")
 end
 
+-- Behind the first-start question.
+function Screens.Welcome(shell, root)
+    Backdrop(root)
+    Place(root, "GUI/Logo")
+end
+
 function Screens.Menu(shell, root)
     Backdrop(root)
     Place(root, "GUI/Logo")
