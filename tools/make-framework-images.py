@@ -31,7 +31,7 @@ def framed(width, height, fill, border, thickness=2):
 
 PICTURES = {
     # Sizes in texture pixels; scene units are twice as many.
-    "Dialogs/Looks/Panel.png": (320, 170, (40, 44, 52, 240), (200, 200, 210, 255)),
+    "Dialogs/Looks/Panel.png": (320, 170, (40, 44, 52, 255), (200, 200, 210, 255)),
     "Dialogs/Looks/ButtonDefault.png": (100, 32, (70, 90, 130, 255), (180, 190, 220, 255)),
     "Dialogs/Looks/ButtonHover.png": (100, 32, (90, 115, 165, 255), (230, 235, 255, 255)),
     "Dialogs/Looks/ButtonPressed.png": (100, 32, (50, 65, 95, 255), (230, 235, 255, 255)),

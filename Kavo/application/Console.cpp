@@ -96,9 +96,13 @@ Console::Console(GameBase& game, const boost::filesystem::path& userDataFolder)
     BuildCommandLine(bandHeight);
     BuildSuggestionList();
     history.Load();
+    // Script errors are shown here and still written to the log.
     ScriptManager::GetInstance()->SetErrorSink([this](const std::vector<std::string>& lines) {
         for (const std::string& line : lines)
+        {
+            GetLog()->WriteError(line);
             AddLine(Utf8ToWide(line));
+        }
     });
     SetVisible(false);
 }
@@ -172,6 +176,10 @@ void Console::BuildCommandLine(float bandHeight)
         const float width = GetSizeWithChildren(prompt).x;
         TransformOf(*prompt).SetPosition(Vector(-width - 3, 0));
         prompt->AttachTo(commandLine);
+        // The prompt stays inside the band.
+        Components::Transform* lineTransform = commandLine->GetTransform();
+        const Vector position = lineTransform->GetPosition();
+        lineTransform->SetPosition(Vector(std::max(position.x, width + 6), position.y));
     }
 }
 

@@ -140,6 +140,38 @@ TEST_F(ConsoleTest, LinesRunAsLuaWithResultsAndErrorsShown)
     EXPECT_EQ(before + 2, Output().size());
 }
 
+TEST_F(ConsoleTest, AnEnterThatClosesADialogDoesNotRepeatTheLastCommand)
+{
+    Toggle();
+    Enter(L"count = (count or 0) + 1");
+    Toggle();
+    RunLua("dialog = CreateInfoDialog('Done') dialog:AttachTo(GetGame():GetRootObject()) dialog = nil");
+    Key(KeyCode::Enter);
+    EXPECT_EQ(1, Eval<int>("count"));
+    Key(KeyCode::Enter);
+    EXPECT_EQ(2, Eval<int>("count"));
+    host.keys.insert(KeyCode::Shift);
+    Key(KeyCode::Enter);
+    EXPECT_EQ(2, Eval<int>("count"));
+}
+
+TEST_F(ConsoleTest, ControlWithLeftOrRightJumpsByWords)
+{
+    Toggle();
+    TypeText(L"GetGame():GetRootObject()");
+    const struct
+    {
+        KeyCode::Type key;
+        int cursor;
+    } steps[] = {{KeyCode::Left, 24}, {KeyCode::Left, 10}, {KeyCode::Left, 8},  {KeyCode::Left, 0},
+                 {KeyCode::Right, 8}, {KeyCode::Right, 10}, {KeyCode::Right, 24}};
+    for (const auto& step : steps)
+    {
+        WithKey(KeyCode::Control, step.key);
+        EXPECT_EQ(step.cursor, Cursor());
+    }
+}
+
 TEST_F(ConsoleTest, TheOutputShowsTheLastTenLinesAndKeepsAHundred)
 {
     Toggle();
@@ -271,6 +303,7 @@ TEST_F(ConsoleTest, ScriptErrorsGoToTheConsoleWhileItLives)
 {
     RunLua("error('first')");
     EXPECT_TRUE(OutputHas(L"first"));
+    EXPECT_TRUE(log.Contains("first"));
     const std::vector<std::wstring> lines = Output();
     game.Shutdown();
     EXPECT_EQ(nullptr, game.GetConsole());
