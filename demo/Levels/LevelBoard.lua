@@ -44,6 +44,7 @@ function LevelBoard.New(settings)
     level.pendingBonus = {}
     level.crackingStones = {}
     level.hudTexts = {}
+    level.soundsThisFrame = {}
     return level
 end
 
@@ -121,7 +122,7 @@ function LevelBoard:BuildHud(root)
         moves = Label("Levels/HUD/Label", 550, ""),
         left = Label("Levels/HUD/Label", 610, ""),
     }
-    self:ShowScore()
+    self:RefreshScore()
     self:ShowGoalProgress()
 end
 
@@ -134,7 +135,20 @@ function LevelBoard:SetHudText(key, text)
     self.hud[key]:SetText(text)
 end
 
+-- Score and moves change many times in a frame of a big cascade: the row and the texts follow
+-- once, on the next update.
 function LevelBoard:ShowScore()
+    if self.scorePending then
+        return
+    end
+    self.scorePending = true
+    self.o:AddAction(0, function()
+        self.scorePending = false
+        self:RefreshScore()
+    end)
+end
+
+function LevelBoard:RefreshScore()
     local row = "Level: score " .. self.score .. " moves " .. self.moves
     if row ~= self.lastScoreRow then
         self.lastScoreRow = row
@@ -158,9 +172,19 @@ function LevelBoard:ShowGoalProgress()
     self:SetHudText("left", table.concat(parts, "\n"))
 end
 
+-- One sound of a kind a frame, however many cells asked for it.
 function LevelBoard:PlaySound(name)
     local root = self.running and self.running.root
-    local sound = root and CreateObject("Levels/Sounds/" .. name)
+    if not root or self.soundsThisFrame[name] then
+        return
+    end
+    if next(self.soundsThisFrame) == nil then
+        self.o:AddAction(0, function()
+            self.soundsThisFrame = {}
+        end)
+    end
+    self.soundsThisFrame[name] = true
+    local sound = CreateObject("Levels/Sounds/" .. name)
     if sound then
         sound:AttachTo(root)
     end
@@ -471,6 +495,7 @@ function LevelBoard:OnSettled()
 end
 
 function LevelBoard:Finish(won)
+    self:RefreshScore()
     self.finished = true
     self.o:SetEnabled(false)
     self.won = won
