@@ -65,6 +65,10 @@ function LevelBoard:OnResize(rows, cols)
 end
 
 function LevelBoard:OnAddCell(cell, i, j)
+    -- A checker of two shades.
+    if (i + j) % 2 == 1 then
+        cell:GetBackground():GetTransform():SetAlpha(0.75)
+    end
     if cell:HasChain() then
         self.chains = self.chains + 1
         -- The chain is drawn over its chip: attach it again, after the chip.
@@ -530,7 +534,9 @@ function LevelBoard:OnSelectCell(c, mousePosition) end
 function LevelBoard:OnDeselectCell() end
 function LevelBoard:OnChipMoveFinish(c) end
 function LevelBoard:OnCellNewChip(c) end
-function LevelBoard:OnChipFallDown(c) end
+function LevelBoard:OnChipFallDown(c)
+    self:PlaySound("Land")
+end
 function LevelBoard:OnReshuffleFinish() end
 
 -- --- The dialog that closes a level: the result and its stars; a click or a key closes it ---
