@@ -44,6 +44,7 @@ function LevelBoard.New(settings)
     level.pendingBonus = {}
     level.crackingStones = {}
     level.hudTexts = {}
+    level.soundsThisFrame = {}
     return level
 end
 
@@ -64,6 +65,10 @@ function LevelBoard:OnResize(rows, cols)
 end
 
 function LevelBoard:OnAddCell(cell, i, j)
+    -- A checker of two shades.
+    if (i + j) % 2 == 1 then
+        cell:GetBackground():GetTransform():SetAlpha(0.75)
+    end
     if cell:HasChain() then
         self.chains = self.chains + 1
         -- The chain is drawn over its chip: attach it again, after the chip.
@@ -121,7 +126,7 @@ function LevelBoard:BuildHud(root)
         moves = Label("Levels/HUD/Label", 550, ""),
         left = Label("Levels/HUD/Label", 610, ""),
     }
-    self:ShowScore()
+    self:RefreshScore()
     self:ShowGoalProgress()
 end
 
@@ -134,7 +139,20 @@ function LevelBoard:SetHudText(key, text)
     self.hud[key]:SetText(text)
 end
 
+-- Score and moves change many times in a frame of a big cascade: the row and the texts follow
+-- once, on the next update.
 function LevelBoard:ShowScore()
+    if self.scorePending then
+        return
+    end
+    self.scorePending = true
+    self.o:AddAction(0, function()
+        self.scorePending = false
+        self:RefreshScore()
+    end)
+end
+
+function LevelBoard:RefreshScore()
     local row = "Level: score " .. self.score .. " moves " .. self.moves
     if row ~= self.lastScoreRow then
         self.lastScoreRow = row
@@ -158,9 +176,19 @@ function LevelBoard:ShowGoalProgress()
     self:SetHudText("left", table.concat(parts, "\n"))
 end
 
+-- One sound of a kind a frame, however many cells asked for it.
 function LevelBoard:PlaySound(name)
     local root = self.running and self.running.root
-    local sound = root and CreateObject("Levels/Sounds/" .. name)
+    if not root or self.soundsThisFrame[name] then
+        return
+    end
+    if next(self.soundsThisFrame) == nil then
+        self.o:AddAction(0, function()
+            self.soundsThisFrame = {}
+        end)
+    end
+    self.soundsThisFrame[name] = true
+    local sound = CreateObject("Levels/Sounds/" .. name)
     if sound then
         sound:AttachTo(root)
     end
@@ -471,6 +499,7 @@ function LevelBoard:OnSettled()
 end
 
 function LevelBoard:Finish(won)
+    self:RefreshScore()
     self.finished = true
     self.o:SetEnabled(false)
     self.won = won
@@ -505,7 +534,9 @@ function LevelBoard:OnSelectCell(c, mousePosition) end
 function LevelBoard:OnDeselectCell() end
 function LevelBoard:OnChipMoveFinish(c) end
 function LevelBoard:OnCellNewChip(c) end
-function LevelBoard:OnChipFallDown(c) end
+function LevelBoard:OnChipFallDown(c)
+    self:PlaySound("Land")
+end
 function LevelBoard:OnReshuffleFinish() end
 
 -- --- The dialog that closes a level: the result and its stars; a click or a key closes it ---
