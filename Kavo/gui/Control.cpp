@@ -91,7 +91,12 @@ bool Control::PullDataFrom(Model& model, bool withBases)
 {
     bool result = true;
     if (withBases)
+    {
         result = IControl::PullDataFrom(model, true);
+        // The reload dropped the components that the model does not name.
+        if (!GetTransform())
+            SetIgnoreOnPush(AddComponent<Components::Transform>("Transform"), true);
+    }
     const DataStorage* record = model.Has("States") ? &model.GetDataHolding("States").GetData("States") : nullptr;
     basicStates = CreateStates(record);
     basicStates->SetStateRequest(basicStates->default_);

@@ -25,8 +25,6 @@ void SetRowInput(TextBox& row, bool on)
 {
     if (Kavo::Components::Input* input = row.GetInput())
         input->enabled.Set(on);
-    // A hidden row is invisible, not gone: without this its look would still catch the pointer.
-    row.pipes.input.Set(on);
 }
 
 void TakeOutOfParent(const ObjectPtr& object)
@@ -76,6 +74,9 @@ bool ListBox::PullDataFrom(Model& model, bool withBases)
         SetIgnoreOnPush(rowModelInstance, true);
     }
     SetIgnoreOnPush(AddComponent<Components::ListBoxInput>("Input"), true);
+    // A reload keeps the rows: they move into the new grid's window.
+    if (!rows.empty())
+        PlaceRows();
     return result;
 }
 

@@ -74,7 +74,6 @@ protected:
             const TextBox& row = *rows[i];
             EXPECT_EQ(inWindow, row.IsVisible()) << row.GetText();
             EXPECT_EQ(inWindow, row.GetInput()->enabled.Get()) << row.GetText();
-            EXPECT_EQ(inWindow, row.pipes.input.Get()) << row.GetText();
             if (!inWindow)
                 EXPECT_EQ(&list, row.GetParentPointer()) << row.GetText();
             EXPECT_EQ(int(i) == list.GetSelectedRowIndex(), row.IsPressed()) << row.GetText();
@@ -100,6 +99,9 @@ TEST_F(ListBoxTest, RowsFillTheSlotsAndTheRestWaitHidden)
     EXPECT_EQ(0, list->GetSelectedRowIndex()) << "the first row added is selected";
     EXPECT_TRUE(list->GetRows()[0]->IsReadOnly());
     ExpectConsistent(*list);
+    MoveMouse(Vector(400, 400)); // where the hidden row stands, invisible
+    Click();
+    EXPECT_EQ(0, list->GetSelectedRowIndex()) << "a hidden row cannot be clicked";
     EXPECT_EQ(0u, log.ErrorCount());
 }
 
@@ -373,4 +375,24 @@ TEST_F(ListBoxTest, ScriptsFillAndDriveAList)
     EXPECT_EQ(ListBox::Keyboard, list->GetControlType());
     EXPECT_EQ(1u, log.ErrorCount()) << "the out-of-range Remove";
     RunLua("list = nil first = nil rows = nil collectgarbage()");
+}
+
+TEST_F(ListBoxTest, AReloadKeepsTheRowsInTheNewWindow)
+{
+    boost::shared_ptr<ListBox> list = MakeList(3, 2);
+    list->SelectRow(1);
+    const Kavo::ObjectGridPtr oldGrid = list->GetGrid();
+    list->PullData(true);
+    EXPECT_NE(oldGrid, list->GetGrid());
+    EXPECT_EQ((Strings{"Row 0"}), Window(*list)) << "a new grid has one slot";
+    EXPECT_EQ("Row 1", Selected(*list));
+    ExpectConsistent(*list);
+    list->SetNRows(3);
+    EXPECT_EQ((Strings{"Row 0", "Row 1", "Row 2"}), Window(*list));
+    ExpectConsistent(*list);
+    ASSERT_NE(nullptr, list->GetTransform()) << "a reload drops the control's unsaved Transform; it gets a new one";
+    list->GetTransform()->SetPosition(Vector(400, 400));
+    MoveMouse(SlotCentre(2));
+    Click();
+    EXPECT_EQ(2, list->GetSelectedRowIndex());
 }
