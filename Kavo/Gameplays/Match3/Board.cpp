@@ -387,10 +387,12 @@ void Board::EndShow()
 
 Components::Action* Board::AddDelayedCall(float delay, const Function& function, const std::string& name)
 {
-    int n = 0;
-    while (HasComponent(name + std::to_string(n)))
-        ++n;
-    const std::string actionName = name + std::to_string(n);
+    // Numbered on from the last call of that name: a cascade keeps many calls of one name pending,
+    // and searching from 0 each time would cost a look-up per pending call.
+    unsigned& next = DelayedCallNumbers[name];
+    std::string actionName = name + std::to_string(next++);
+    while (HasComponent(actionName))
+        actionName = name + std::to_string(next++);
     // Actions belong to the board: the function never outlives it.
     Components::Action* action = Components::AddAction(*this, actionName, actionName, function, delay);
     if (action)

@@ -207,6 +207,7 @@ private:
     std::list<CellCoordsPair> SettlingSwaps;
     BorderPieceSet Borders;
     std::map<std::pair<int, int>, std::vector<ObjectPtr>> BorderPieces;
+    std::map<std::string, unsigned> DelayedCallNumbers;
     float ShowTime = 0;
     float HideTime = 0;
     float CellSize = 0;

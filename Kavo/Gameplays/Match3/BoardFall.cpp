@@ -18,13 +18,8 @@ void Board::ScheduleFallTest(const CellCoord& c)
 
 void Board::OnCellFree(const CellCoord& c)
 {
-    auto selected = std::find(Selection.begin(), Selection.end(), c);
-    if (selected != Selection.end())
-    {
-        if (SelectedCellObject)
-            SelectedCellObject->pipes.render.Set(false);
-        Selection.erase(selected);
-    }
+    if (IsCellSelected(c))
+        DeselectCells();
     ScheduleFallTest(CellCoord(c.i - 1, c.j));
     ScheduleFallTest(CellCoord(c.i - 1, c.j - 1));
     ScheduleFallTest(CellCoord(c.i - 1, c.j + 1));

@@ -533,6 +533,20 @@ TEST_F(BoardTest, AcceptedSwapPlaysItsSoundAndAMissingSoundStopsNothing)
     EXPECT_TRUE(Heard("OnCellItemFallDown (2,0) 640 false"));
 }
 
+TEST_F(BoardTest, AFreedSelectedCellEndsTheSelection)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    Press(Kavo::Vector(200, 120)); // (1,2)
+    Release();
+    ASSERT_EQ(std::vector<CellCoord>{CellCoord(1, 2)}, board->GetSelectedCellsCoords());
+    RunObjectLua("hook_log = {}");
+    ASSERT_TRUE(board->ApplyMatch(1, 2));
+    Settle();
+    EXPECT_TRUE(board->GetSelectedCellsCoords().empty());
+    EXPECT_TRUE(Heard("OnDeselectCell"));
+}
+
 TEST_F(BoardTest, CentringAndScreenTestsUseSceneUnits)
 {
     ASSERT_TRUE(Load("Levels/DemoBoard"));
