@@ -18,8 +18,8 @@ done
 pkg-config --exists theoraenc ogg || { echo "make-demo-assets: libtheora-dev is missing (run tools/install-deps.sh)" >&2; exit 1; }
 
 echo "make-demo-assets: pictures"
-"$python" "$here/make-demo-images.py" "$demo/Scenes/Demo"
 "$python" "$here/make-demo-game-images.py" "$demo/Images"
+"$python" "$here/make-demo-level-models.py" "$demo"
 
 echo "make-demo-assets: fonts"
 "$python" "$here/make-font.py" --font "$dejavu/DejaVuSans-Bold.ttf" --size 40 --page 512x512 "$demo/Fonts/title"

@@ -1,7 +1,8 @@
-// The real game, end to end: the executable starts on the demo data on a private Xvfb server, a
-// player clicks a sprite and presses keys through xdotool, the scene's reactions are read back
-// from the game's log, and the window is closed as a player closes it. The game must leave with
-// exit code 0, no error rows in its log and its profile saved.
+// The real game, end to end: the executable starts on the demo data on a private Xvfb server and a
+// player drives it through xdotool: skips the intro, gives a name, changes options, plays level 1
+// by swapping chips found from the board's log rows, closes the window, starts again and finds
+// level 2 open and the options kept. What happened is read back from the game's log and from
+// screenshots; each run must end with exit code 0 and no error rows in its log.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -30,6 +34,8 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 const std::chrono::seconds Deadline(60);
+// The window shows the 1600x1200 design screen at half size.
+const double WindowScale = 0.5;
 const char* const WindowTitle = "Kavo demo";
 
 // Starts a program with the arguments; the child gets SIGTERM when this process dies. The extra
@@ -159,10 +165,11 @@ protected:
         display = ":" + number;
     }
 
-    void StartGame()
+    void StartGame(std::vector<std::string> options = {})
     {
+        options.insert(options.begin(), KAVO_GAME_EXECUTABLE);
         // The user folders of the run are its own; the shader cache stays the user's (warm).
-        game = Spawn({KAVO_GAME_EXECUTABLE}, {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+        game = Spawn(options, {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                               "XDG_DATA_HOME=" + (home / "data").string(),
                                               "XDG_STATE_HOME=" + (home / "state").string(),
                                               "XDG_CONFIG_HOME=" + (home / "config").string()});
@@ -223,34 +230,305 @@ protected:
     int status = 0;
 };
 
-TEST_F(GameEndToEndTest, APlayerClicksASpritePressesKeysAndClosesTheWindow)
+// The board as the level logs it: one letter per cell, chips by colour (lower case for a bonus
+// chip), "." for no chip, "#" a stone, "@" a chained chip.
+struct Board
 {
-    StartGame();
-    ASSERT_TRUE(WaitForLogRow("Demo: scene ready")) << Log();
-    const std::string window = FindWindow();
-    ASSERT_FALSE(window.empty());
+    std::vector<std::string> rows;
 
-    // The player sprite sits in the middle of the 800x600 window.
-    Xdotool("mousemove --window " + window + " 400 300");
-    Xdotool("click 1");
-    EXPECT_TRUE(WaitForLogRow("Demo: Player clicked")) << Log();
-    Xdotool("key --window " + window + " Right");
-    EXPECT_TRUE(WaitForLogRow("Demo: key Right, player at 840 600")) << Log();
-    Xdotool("key --window " + window + " space");
-    EXPECT_TRUE(WaitForLogRow("Demo: paused")) << Log();
+    char At(int column, int row) const { return rows[std::size_t(row)][std::size_t(column)]; }
+    int Columns() const { return rows.empty() ? 0 : int(rows[0].size()); }
+    int Rows() const { return int(rows.size()); }
+};
 
-    Xdotool("key --window " + window + " alt+F4");
-    ASSERT_TRUE(WaitForExit()) << "the game is still running after Alt+F4";
-    ASSERT_TRUE(WIFEXITED(status)) << "the game ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+struct Swap
+{
+    int column1, row1, column2, row2;
+};
 
-    const std::string log = Log();
-    EXPECT_NE(log.find("Application destroyed"), std::string::npos);
-    EXPECT_EQ(log.find(">Error:<"), std::string::npos) << log;
-    bool profileSaved = false;
-    for (const fs::directory_entry& entry : fs::directory_iterator(UserFolder() / "Profiles"))
-        profileSaved = profileSaved || ReadFile(entry.path()).find("ResourceFolderPath=\"demo\"") != std::string::npos;
-    EXPECT_TRUE(profileSaved) << "no saved profile under " << (UserFolder() / "Profiles").string();
+bool IsMovable(char cell)
+{
+    return std::isalpha(static_cast<unsigned char>(cell)) != 0;
+}
+
+char Colour(char cell)
+{
+    return char(std::toupper(static_cast<unsigned char>(cell)));
+}
+
+// Whether the chip at (column, row) stands in a line of three or more of its colour.
+bool InLine(const Board& board, int column, int row)
+{
+    const char colour = Colour(board.At(column, row));
+    const int steps[2][2] = {{1, 0}, {0, 1}};
+    for (const auto& step : steps)
+    {
+        int length = 1;
+        for (int direction : {-1, 1})
+        {
+            int c = column + direction * step[0], r = row + direction * step[1];
+            while (c >= 0 && r >= 0 && c < board.Columns() && r < board.Rows() && IsMovable(board.At(c, r))
+                   && Colour(board.At(c, r)) == colour)
+            {
+                ++length;
+                c += direction * step[0];
+                r += direction * step[1];
+            }
+        }
+        if (length >= 3)
+            return true;
+    }
+    return false;
+}
+
+// The first swap of two neighbouring chips, from the bottom row up, that makes a line.
+std::optional<Swap> FindSwap(const Board& board)
+{
+    for (int row = board.Rows() - 1; row >= 0; --row)
+        for (int column = 0; column < board.Columns(); ++column)
+            for (const Swap swap : {Swap{column, row, column + 1, row}, Swap{column, row, column, row - 1}})
+            {
+                if (swap.column2 >= board.Columns() || swap.row2 < 0)
+                    continue;
+                if (!IsMovable(board.At(swap.column1, swap.row1)) || !IsMovable(board.At(swap.column2, swap.row2)))
+                    continue;
+                Board swapped = board;
+                std::swap(swapped.rows[std::size_t(swap.row1)][std::size_t(swap.column1)],
+                          swapped.rows[std::size_t(swap.row2)][std::size_t(swap.column2)]);
+                if (InLine(swapped, swap.column1, swap.row1) || InLine(swapped, swap.column2, swap.row2))
+                    return swap;
+            }
+    return std::nullopt;
+}
+
+// Where the level says its cells are: the centre of cell (0, 0) and the step to the next one.
+struct CellPlaces
+{
+    double x0 = 0, y0 = 0, dx = 0, dy = 0;
+};
+
+class DemoGameEndToEndTest : public GameEndToEndTest
+{
+protected:
+    void StartRun(std::vector<std::string> options = {})
+    {
+        ++run;
+        StartGame(std::move(options));
+        ASSERT_TRUE(WaitForRunRow("Shell: ready")) << Log();
+        window = FindWindow();
+        ASSERT_FALSE(window.empty());
+    }
+
+    // The log rows of the current run: from its shell's first row on.
+    std::string RunLog() const
+    {
+        const std::string log = Log();
+        std::size_t at = 0;
+        for (int seen = 0; seen < run; ++seen)
+        {
+            at = log.find("Shell: ready", seen == 0 ? 0 : at + 1);
+            if (at == std::string::npos)
+                return {};
+        }
+        return log.substr(at);
+    }
+
+    bool WaitForRunRow(const std::string& row, int count = 1)
+    {
+        const Clock::time_point deadline = Clock::now() + Deadline;
+        while (Clock::now() < deadline)
+        {
+            if (Count(RunLog(), row) >= count)
+                return true;
+            if (game > 0 && waitpid(game, &status, WNOHANG) == game)
+                game = -1;
+            if (game < 0)
+                return Count(RunLog(), row) >= count;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    static int Count(const std::string& text, const std::string& row)
+    {
+        int count = 0;
+        for (std::size_t at = text.find(row); at != std::string::npos; at = text.find(row, at + 1))
+            ++count;
+        return count;
+    }
+
+    // The rest of the last row that starts with the prefix ("" when there is none).
+    std::string LastRow(const std::string& prefix) const
+    {
+        const std::string log = RunLog();
+        const std::size_t at = log.rfind(prefix);
+        if (at == std::string::npos)
+            return {};
+        const std::size_t end = log.find_first_of("<\n", at);
+        return log.substr(at + prefix.size(), end == std::string::npos ? std::string::npos : end - at - prefix.size());
+    }
+
+    // Design coordinates (the 1600x1200 screen) to the window's pixels.
+    void ClickAt(double x, double y)
+    {
+        Xdotool("mousemove --window " + window + " " + std::to_string(int(x * WindowScale)) + " "
+                + std::to_string(int(y * WindowScale)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Xdotool("click 1");
+    }
+
+    void Key(const std::string& key) { Xdotool("key --window " + window + " " + key); }
+
+    // The mean difference of the window's pixels from the picture saved under the name, in 0..255;
+    // the window is saved under the name afterwards. Negative when there was nothing to compare.
+    double ScreenChange(const std::string& name)
+    {
+        const fs::path picture = home / (name + ".png");
+        const std::string script =
+            "import sys, os\n"
+            "from PIL import ImageGrab, ImageChops, ImageStat\n"
+            "now = ImageGrab.grab(xdisplay=sys.argv[1]).crop((0, 0, 800, 600)).convert('RGB')\n"
+            "path = sys.argv[2]\n"
+            "change = -1.0\n"
+            "if os.path.exists(path):\n"
+            "    from PIL import Image\n"
+            "    change = sum(ImageStat.Stat(ImageChops.difference(now, Image.open(path).convert('RGB'))).mean) / 3\n"
+            "now.save(path)\n"
+            "print(change)\n";
+        const fs::path scriptFile = home / "grab.py";
+        fs::ofstream(scriptFile) << script;
+        const std::string output =
+            RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display + " " + picture.string());
+        return output.empty() ? -2.0 : std::stod(output);
+    }
+
+    void CloseWindowAndCheckTheRun()
+    {
+        Key("alt+F4");
+        ASSERT_TRUE(WaitForExit()) << "the game is still running after Alt+F4";
+        ASSERT_TRUE(WIFEXITED(status)) << "the game ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string log = Log();
+        EXPECT_EQ(Count(RunLog(), "Application destroyed"), 1);
+        EXPECT_EQ(log.find(">Error:<"), std::string::npos) << log;
+    }
+
+    Board ReadBoard() const
+    {
+        Board board;
+        std::istringstream rows(LastRow("Level: grid "));
+        for (std::string row; std::getline(rows, row, '/');)
+            board.rows.push_back(row);
+        return board;
+    }
+
+    CellPlaces ReadCellPlaces() const
+    {
+        CellPlaces places;
+        std::istringstream(LastRow("Level: cells ")) >> places.x0 >> places.y0 >> places.dx >> places.dy;
+        return places;
+    }
+
+    int Score() const
+    {
+        int score = 0;
+        std::istringstream(LastRow("Level: score ")) >> score;
+        return score;
+    }
+
+    // Plays swaps found on the logged board until the level is complete; false when no swap was
+    // left or the board stopped answering.
+    bool PlayUntilComplete(const CellPlaces& places)
+    {
+        for (int turn = 0; turn < 40 && Count(RunLog(), "Level: complete 1") == 0; ++turn)
+        {
+            const int grids = Count(RunLog(), "Level: grid ");
+            const std::optional<Swap> swap = FindSwap(ReadBoard());
+            if (!swap)
+                return false;
+            ClickAt(places.x0 + swap->column1 * places.dx, places.y0 + swap->row1 * places.dy);
+            ClickAt(places.x0 + swap->column2 * places.dx, places.y0 + swap->row2 * places.dy);
+            if (!WaitForRunRow("Level: grid ", grids + 1))
+                return false;
+        }
+        return Count(RunLog(), "Level: complete 1") > 0;
+    }
+
+    int run = 0;
+    std::string window;
+};
+
+// The menu's buttons and the map's first marker, in design units.
+const double MenuX = 800, PlayY = 560, OptionsY = 820, BackY = 1040;
+const double FirstMarkerX = 450, FirstMarkerY = 380;
+const double MusicDownX = 760, MusicY = 620;
+const double LayoutFillX = 1060, LayoutY = 500;
+
+TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevelTwoOpenOnTheNextStart)
+{
+    StartRun({"--seed", "1", "--frame-stats"});
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: dialog text: What is your name?")) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdotool("type --window " + window + " Ada");
+    Key("Return");
+    ASSERT_TRUE(WaitForRunRow("Shell: player Ada")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+
+    ClickAt(MenuX, OptionsY);
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Options")) << Log();
+    ClickAt(MusicDownX, MusicY);
+    EXPECT_TRUE(WaitForRunRow("Shell: volume Music 90")) << Log();
+    ClickAt(LayoutFillX, LayoutY);
+    EXPECT_TRUE(WaitForRunRow("Shell: layout 1")) << Log();
+    ClickAt(MenuX, BackY);
+    ASSERT_TRUE(WaitForRunRow("Shell: options saved")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
+
+    ClickAt(MenuX, PlayY);
+    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
+    ClickAt(FirstMarkerX, FirstMarkerY);
+    ASSERT_TRUE(WaitForRunRow("Level: start 1")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Level: cells ")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Level: grid ")) << Log();
+    const CellPlaces places = ReadCellPlaces();
+    ASSERT_NE(places.dx, 0.0) << LastRow("Level: cells ");
+
+    // The first swap by hand: chips match, the score rises, the board is drawn anew.
+    ScreenChange("before");
+    const Board before = ReadBoard();
+    const std::optional<Swap> first = FindSwap(before);
+    ASSERT_TRUE(first) << "no swap on the board " << LastRow("Level: grid ");
+    ClickAt(places.x0 + first->column1 * places.dx, places.y0 + first->row1 * places.dy);
+    ClickAt(places.x0 + first->column2 * places.dx, places.y0 + first->row2 * places.dy);
+    ASSERT_TRUE(WaitForRunRow("Level: match ")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Level: grid ", 2)) << Log();
+    EXPECT_GT(Score(), 0);
+    EXPECT_NE(ReadBoard().rows, before.rows) << "the chips neither fell nor came in";
+    EXPECT_GT(ScreenChange("before"), 1.0) << "the board looks the same after a match";
+
+    ASSERT_TRUE(PlayUntilComplete(places)) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Key("Return");
+    ASSERT_TRUE(WaitForRunRow("Shell: level 1 won")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Shell: progress unlocked 2")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
+    CloseWindowAndCheckTheRun();
+    std::cout << LastRow("Frame times: ") << std::endl;
+
+    StartRun();
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+    EXPECT_EQ(Count(RunLog(), "Shell: dialog text"), 0) << "the player was asked for a name again";
+    ClickAt(MenuX, OptionsY);
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Options")) << Log();
+    EXPECT_TRUE(WaitForRunRow("Shell: options layout 1 music 90 sound 100 mode swap")) << Log();
+    ClickAt(MenuX, BackY);
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
+    ClickAt(MenuX, PlayY);
+    EXPECT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
+    CloseWindowAndCheckTheRun();
 }
 
 } // namespace

@@ -1,1 +1,100 @@
--- Helper functions of the demo scripts: none yet.
+-- Helper functions of the demo scripts: placing GUI models, sounds, the player's saved data.
+
+-- One log row of the game shell; the end-to-end tests wait for these.
+function Say(text)
+    Log("Shell: " .. text)
+end
+
+-- Creates an object from a model, attaches it under the parent and moves it to (x, y).
+function Place(parent, modelPath, x, y)
+    local object = CreateObject(modelPath)
+    if not object then
+        return nil
+    end
+    object:AttachTo(parent)
+    if x and object:GetTransform() then
+        object:GetTransform():SetPosition(Vector(x, y))
+    end
+    return object
+end
+
+-- A model-less object with a Transform, to group what one screen shows.
+function NewGroup(parent, name)
+    local group = CreateObject()
+    group:SetName(name)
+    group:AddComponent("Kavo::Components::Transform")
+    group:AttachTo(parent)
+    return group
+end
+
+function PlaySound(modelPath)
+    local root = GetGame():GetUtilityObjectsRoot()
+    if root then
+        Place(root, modelPath)
+    end
+end
+
+function PlayClick()
+    PlaySound("Scenes/Shell/Click")
+end
+
+-- A text in one of the demo's fonts ("GUI/Label", "GUI/Title").
+function PlaceText(parent, modelPath, text, x, y)
+    local label = Place(parent, modelPath, x, y)
+    if label then
+        label:SetText(text)
+    end
+    return label
+end
+
+-- A button whose left-button release calls onClick (after the click sound).
+function PlaceButton(parent, modelPath, caption, x, y, onClick)
+    local button = Place(parent, modelPath, x, y)
+    if not button then
+        return nil
+    end
+    button:SetText(caption)
+    button.OnMouseUp:Set(function(mouseButton, position)
+        if mouseButton == MouseButton.Left then
+            PlayClick()
+            onClick()
+        end
+    end)
+    return button
+end
+
+-- The player's data: the current profile, its options and the keys the demo keeps in its model
+-- ("Mode", "Unlocked", "Stars<n>").
+function CurrentProfile()
+    return GetApplication():GetProfileManager():GetCurrentProfile()
+end
+
+function CurrentOptions()
+    return CurrentProfile():GetOptions()
+end
+
+function PlayerValue(key, default)
+    local model = CurrentProfile():GetModel()
+    if not model:Has(key) then
+        return default
+    end
+    if type(default) == "number" then
+        return model:GetInt(key, default)
+    end
+    return model:Get(key, default)
+end
+
+function SetPlayerValue(key, value)
+    CurrentProfile():GetModel():Set(key, value)
+end
+
+function RemovePlayerValue(key)
+    CurrentProfile():GetModel():Remove(key)
+end
+
+-- Writes the options into the profile's model and stores the model in the player's package.
+function SavePlayer()
+    local profile = CurrentProfile()
+    profile:PushData()
+    profile:Save()
+end

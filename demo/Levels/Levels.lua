@@ -1,0 +1,106 @@
+-- The demo game's levels as the rest of the game sees them:
+--   Levels.Count, Levels.Describe(n), Levels.Start(n, parent, onFinished), Levels.Abort().
+-- Each level is a board model (Levels/LevelN.xml) whose script (Levels/LevelN.lua) gives its goals
+-- to Levels.Define; the play itself is the shared board script in Levels/LevelBoard.lua.
+
+Levels = Levels or {}
+Levels.Count = 6
+Levels.Settings = Levels.Settings or {}
+
+-- The screen the levels are laid out for (scene units) and the column left of the board for the HUD.
+Levels.ScreenSize = { x = 1600, y = 1200 }
+Levels.BoardArea = { x = 480, width = 1080 }
+
+local function Include(path)
+    GetScriptManager():IncludeFile(path)
+end
+
+-- Records a level's settings and makes the class its board model names ("LevelN").
+function Levels.Define(number, settings)
+    settings.Number = number
+    setmetatable(settings, { __index = LevelBoard })
+    Levels.Settings[number] = settings
+    _G["Level" .. number] = function()
+        return LevelBoard.New(settings)
+    end
+    return settings
+end
+
+function Levels.Describe(number)
+    local settings = Levels.Settings[number]
+    if not settings then
+        return { Title = "", Goal = "" }
+    end
+    return { Title = settings.Title, Goal = settings.Goal }
+end
+
+-- "swap": pick a chip, then its neighbour; "drag": press on a chip and drag it onto a neighbour.
+-- Levels.Mode, when set, wins over the profile (tests and tools set it).
+function Levels.GetMode()
+    if Levels.Mode then
+        return Levels.Mode
+    end
+    local ok, mode = pcall(function()
+        return GetApplication():GetProfileManager():GetCurrentProfile():GetModel():Get("Mode", "swap")
+    end)
+    if ok and (mode == "swap" or mode == "drag") then
+        return mode
+    end
+    return "swap"
+end
+
+-- Builds level n under parent and starts it; onFinished(won, score, stars) runs once, after the
+-- player has closed the level's closing dialog and the level's objects are gone.
+function Levels.Start(number, parent, onFinished)
+    Levels.Abort()
+    local settings = Levels.Settings[number]
+    if not settings then
+        Log("Level: there is no level " .. tostring(number))
+        return false
+    end
+    Log("Level: start " .. number)
+    local root = CreateObject("Levels/Level")
+    if not root then
+        return false
+    end
+    root:AttachTo(parent)
+    Levels.Running = { number = number, root = root, onFinished = onFinished }
+    local board = CreateObject("Levels/Level" .. number)
+    local level = Levels.Running.level
+    if not board or not level then
+        Levels.Abort()
+        return false
+    end
+    board:AttachTo(root)
+    level:Place(root)
+    return true
+end
+
+-- Removes the running level without telling its caller (quit to the menu).
+function Levels.Abort()
+    local running = Levels.Running
+    Levels.Running = nil
+    if running then
+        if running.level then
+            running.level:Stop()
+        end
+        running.root:Detach()
+    end
+end
+
+-- The level has been played out and its dialog closed.
+function Levels.Finish(won, score, stars)
+    local running = Levels.Running
+    if not running then
+        return
+    end
+    Levels.Abort()
+    if running.onFinished then
+        running.onFinished(won, score, stars)
+    end
+end
+
+Include("Levels/LevelBoard.lua")
+for number = 1, Levels.Count do
+    Include("Levels/Level" .. number .. ".lua")
+end

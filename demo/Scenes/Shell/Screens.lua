@@ -1,0 +1,229 @@
+-- The shell's screens. Each builds its objects under the group it is given; leaving a screen
+-- detaches the group.
+
+Screens = {}
+
+local ScreenWidth = 1600
+local Centre = ScreenWidth / 2
+-- The options screen's columns: captions, then the controls.
+local CaptionX = 320
+local ControlX = 760
+local ChoiceStep = 300
+
+-- The intro clip; a clip that cannot play ends the intro after a moment.
+function Screens.Intro(shell, root)
+    Place(root, "Scenes/Shell/Black")
+    local intro = Place(root, "Scenes/Shell/Intro")
+    local video = intro and intro:GetComponent("Video")
+    if video then
+        video.OnFinish:Set(function() shell:EndIntro() end)
+    end
+    root:AddAction(video and 6 or 0.5, function() shell:EndIntro() end)
+end
+
+local function Backdrop(root)
+    Place(root, "GUI/Background")
+end
+
+-- Behind the first-start question.
+function Screens.Welcome(shell, root)
+    Backdrop(root)
+    Place(root, "GUI/Logo")
+end
+
+function Screens.Menu(shell, root)
+    Backdrop(root)
+    Place(root, "GUI/Logo")
+    PlaceText(root, "GUI/Label", "Player: " .. CurrentProfile():GetName(), Centre, 470)
+    local entries = {
+        { "Play", function() shell:GoTo("Map") end },
+        { "Players", function() shell:GoTo("Players") end },
+        { "Options", function() shell:GoTo("Options") end },
+        { "Quit", Quit },
+    }
+    for index, entry in ipairs(entries) do
+        PlaceButton(root, "GUI/Button", entry[1], Centre, 560 + 130 * (index - 1), entry[2])
+    end
+end
+
+-- A check box bound to a flag: get() reads it, set(value) changes it.
+local function PlaceCheck(root, caption, y, get, set)
+    PlaceText(root, "GUI/Label", caption, CaptionX, y)
+    local check = Place(root, "GUI/Check", ControlX, y)
+    check:SetPressed(get())
+    check.OnPressedStateChange:Set(function()
+        PlayClick()
+        set(check:IsPressed())
+    end)
+    return check
+end
+
+-- One row of choices, the current one shown as pressed.
+local function PlaceChoice(root, caption, y, choices, get, set)
+    PlaceText(root, "GUI/Label", caption, CaptionX, y)
+    local buttons = {}
+    local function Refresh()
+        for index, button in ipairs(buttons) do
+            button:SetText((choices[index][2] == get() and "> " or "") .. choices[index][1])
+        end
+    end
+    for index, choice in ipairs(choices) do
+        buttons[index] = PlaceButton(root, "GUI/Button", choice[1], ControlX + ChoiceStep * (index - 1), y, function()
+            set(choice[2])
+            Refresh()
+        end)
+        buttons[index]:GetTransform():SetScale(0.75)
+    end
+    Refresh()
+end
+
+local function Percent(factorName)
+    return math.floor(CurrentOptions():GetAudioVolume(factorName) * 100 + 0.5)
+end
+
+-- A volume factor in steps of a tenth, with - and + buttons.
+local function PlaceVolume(root, caption, y, factorName)
+    PlaceText(root, "GUI/Label", caption, CaptionX, y)
+    local options = CurrentOptions()
+    local value = PlaceText(root, "GUI/Label", "", ControlX + ChoiceStep * 0.75, y)
+    local function Refresh()
+        value:SetText(Percent(factorName) .. " %")
+    end
+    local function Change(step)
+        local volume = math.floor(options:GetAudioVolume(factorName) * 10 + 0.5) + step
+        volume = math.max(0, math.min(10, volume))
+        options:SetAudioVolume(factorName, volume / 10)
+        Say("volume " .. factorName .. " " .. volume * 10)
+        Refresh()
+    end
+    PlaceButton(root, "GUI/ButtonSmall", "-", ControlX, y, function() Change(-1) end)
+    PlaceButton(root, "GUI/ButtonSmall", "+", ControlX + ChoiceStep * 1.5, y, function() Change(1) end)
+    Refresh()
+end
+
+local function ApplyLayout(layout)
+    local options = CurrentOptions()
+    options:SetViewportLayout(layout)
+    local renderSystem = GetApplication():GetRenderSystem()
+    renderSystem:SetVideoMode(renderSystem:GetDesiredVideoMode(), renderSystem:IsFullscreen(), layout,
+        renderSystem:IsVSync())
+end
+
+function Screens.Options(shell, root)
+    Say(string.format("options layout %d music %d sound %d mode %s", CurrentOptions():GetViewportLayout(),
+        Percent("Music"), Percent("Sound"), PlayerValue("Mode", "swap")))
+    Backdrop(root)
+    Place(root, "GUI/Panel")
+    PlaceText(root, "GUI/Title", "Options", Centre, 260)
+    local application = GetApplication()
+    PlaceCheck(root, "Full screen", 380, function() return application:IsFullScreen() end, function(on)
+        application:SetFullScreen(on)
+        Say("full screen " .. tostring(on))
+    end)
+    PlaceChoice(root, "Screen", 500,
+        { { "Fit", Kavo.ViewportLayout.Fit }, { "Fill", Kavo.ViewportLayout.Fill },
+            { "Stretch", Kavo.ViewportLayout.Stretch } },
+        function() return CurrentOptions():GetViewportLayout() end,
+        function(layout)
+            ApplyLayout(layout)
+            Say("layout " .. layout)
+        end)
+    PlaceVolume(root, "Music", 620, "Music")
+    PlaceVolume(root, "Sounds", 740, "Sound")
+    PlaceChoice(root, "Chips", 860, { { "Swap", "swap" }, { "Drag", "drag" } },
+        function() return PlayerValue("Mode", "swap") end,
+        function(mode)
+            SetPlayerValue("Mode", mode)
+            Say("mode " .. mode)
+        end)
+    PlaceButton(root, "GUI/Button", "Back", Centre, 1040, function()
+        SavePlayer()
+        Say("options saved")
+        shell:GoTo("Menu")
+    end)
+end
+
+-- The level map: a marker per level along a winding path, three to a row, locked ones with a
+-- padlock.
+local MarkersPerRow = 3
+
+local function MarkerPosition(number)
+    local column = (number - 1) % MarkersPerRow
+    local row = math.floor((number - 1) / MarkersPerRow)
+    if row % 2 == 1 then
+        column = MarkersPerRow - 1 - column
+    end
+    return 450 + column * 350, 380 + row * 340
+end
+
+-- The best result of a finished level: three stars, the ones earned filled.
+local function PlaceStars(root, stars, x, y)
+    for star = 1, 3 do
+        Place(root, star <= stars and "GUI/Star" or "GUI/StarEmpty", x + 70 * (star - 2), y)
+    end
+end
+
+function Screens.Map(shell, root)
+    Backdrop(root)
+    PlaceText(root, "GUI/Title", "Choose a level", Centre, 140)
+    local info = PlaceText(root, "GUI/Label", "", Centre, 1000)
+    local unlocked = Progress.Unlocked()
+    for number = 1, Levels.Count do
+        local x, y = MarkerPosition(number)
+        local description = Levels.Describe(number) or {}
+        local model = "GUI/MarkerLocked"
+        if number < unlocked or Progress.Stars(number) > 0 then
+            model = "GUI/MarkerDone"
+        elseif number == unlocked then
+            model = "GUI/MarkerOpen"
+        end
+        local marker = Place(root, model, x, y)
+        marker:SetText(tostring(number))
+        if model == "GUI/MarkerDone" then
+            PlaceStars(root, Progress.Stars(number), x, y + 170)
+        end
+        marker.OnMouseEnter:Set(function()
+            info:SetText((description.Title or ("Level " .. number)) .. ": " .. (description.Goal or ""))
+        end)
+        if number <= unlocked then
+            marker.OnMouseUp:Set(function(mouseButton)
+                if mouseButton == MouseButton.Left then
+                    PlayClick()
+                    shell:Later(function() shell:StartLevel(number) end)
+                end
+            end)
+        end
+    end
+    Say("map unlocked " .. unlocked)
+    PlaceButton(root, "GUI/Button", "Menu", Centre, 1110, function() shell:GoTo("Menu") end)
+end
+
+-- Progress: the highest playable level and the best stars per level, in the player's profile.
+Progress = {}
+
+function Progress.Unlocked()
+    return math.max(1, math.min(PlayerValue("Unlocked", 1), Levels.Count))
+end
+
+function Progress.Stars(number)
+    return PlayerValue("Stars" .. number, 0)
+end
+
+function Progress.RecordWin(number, stars)
+    if number + 1 > PlayerValue("Unlocked", 1) then
+        SetPlayerValue("Unlocked", number + 1)
+    end
+    if stars > Progress.Stars(number) then
+        SetPlayerValue("Stars" .. number, stars)
+    end
+    SavePlayer()
+    Say("progress unlocked " .. Progress.Unlocked())
+end
+
+-- A new player starts without the progress of the player it was copied from.
+function Progress.Clear()
+    RemovePlayerValue("Unlocked")
+    for number = 1, Levels.Count do
+        RemovePlayerValue("Stars" .. number)
+    end
+end

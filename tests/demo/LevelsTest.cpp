@@ -1,0 +1,419 @@
+#include "Kavo/Gameplays/Match3/Board.h"
+#include "Kavo/application/InputEvent.h"
+#include "Kavo/application/MathHelpers.h"
+#include "Kavo/application/ScriptManager.h"
+#include "Kavo/object/Components/Input.h"
+#include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/RegisterObjectTypes.h"
+#include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/ModelManager.h"
+#include "Kavo/resources/Storage.h"
+#include "tests/object/ObjectTestSupport.h"
+#include "tests/render/TextureTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestGame.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace KavoTest
+{
+namespace
+{
+
+const float Step = 0.0625f;
+
+bool IsChip(char c)
+{
+    return std::string("RGBYPOrgbypo").find(c) != std::string::npos;
+}
+
+// The longest line of one colour through (i, j): along its row or its column.
+int RunAt(const std::vector<std::string>& g, int i, int j)
+{
+    const auto same = [&](int a, int b) {
+        return a >= 0 && b >= 0 && a < int(g.size()) && b < int(g[a].size()) && IsChip(g[a][b]) &&
+               std::toupper(g[a][b]) == std::toupper(g[i][j]);
+    };
+    int longest = 0;
+    for (const auto& d : {std::make_pair(0, 1), std::make_pair(1, 0)})
+    {
+        int length = 1;
+        for (int k = 1; same(i + k * d.first, j + k * d.second); ++k)
+            ++length;
+        for (int k = 1; same(i - k * d.first, j - k * d.second); ++k)
+            ++length;
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
+// The swap of two neighbouring chips that makes the longest line (the lowest on the board of the
+// longest, where the goals lie); false when no swap makes a line of three.
+bool FindSwap(std::vector<std::string> g, int& i1, int& j1, int& i2, int& j2)
+{
+    int best = 2;
+    for (int i = 0; i < int(g.size()); ++i)
+        for (int j = 0; j < int(g[i].size()); ++j)
+            for (const auto& d : {std::make_pair(0, 1), std::make_pair(1, 0)})
+            {
+                const int i2c = i + d.first;
+                const int j2c = j + d.second;
+                if (i2c >= int(g.size()) || j2c >= int(g[i2c].size()) || !IsChip(g[i][j]) || !IsChip(g[i2c][j2c]))
+                    continue;
+                std::swap(g[i][j], g[i2c][j2c]);
+                const int run = std::max(RunAt(g, i, j), RunAt(g, i2c, j2c));
+                std::swap(g[i][j], g[i2c][j2c]);
+                if (run >= std::max(best, 3))
+                {
+                    best = run;
+                    i1 = i, j1 = j, i2 = i2c, j2 = j2c;
+                }
+            }
+    return best >= 3;
+}
+
+// The demo's own data, scripts and textures, a test game whose scene root delivers input down the
+// tree, the mouse the board reads, and the rows the levels write.
+class LevelsTest : public TextureServicesFixture
+{
+protected:
+    LevelsTest()
+    {
+        Kavo::DataServices& services = Kavo::GetDataServices();
+        services.modelManager = &models;
+        storage.Mount(boost::filesystem::path(KAVO_TEST_DATA) / ".." / ".." / "demo", true);
+        Kavo::SetObjectFactory(&factory);
+        Kavo::RegisterObjectTypes(factory);
+        Kavo::ScriptManager::GetInstance()->SetStorage(&storage);
+        Kavo::Match3::Board::SetMousePositionSource([this] { return mouse; });
+        Kavo::SetRandomState(2024);
+        game.GetRootObject()->AddComponent<Kavo::Components::Input>();
+        Kavo::ScriptManager::GetInstance()->RunFile("Levels/Levels.lua");
+        luabind::globals(ObjectLua())["test_root"] = game.GetRootObject();
+        RunObjectLua("Levels.Mode = 'swap' finished_calls = {}\n"
+                     "function test_finished(won, score, stars)\n"
+                     "  finished_calls[#finished_calls + 1] = { won = won, score = score, stars = stars }\n"
+                     "end");
+    }
+
+    ~LevelsTest() override
+    {
+        RunObjectLua("Levels.Abort() Levels.Mode = nil test_root = nil finished_calls = nil collectgarbage()");
+        Kavo::Match3::Board::SetMousePositionSource(Kavo::Match3::Board::MousePositionSource());
+        Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
+        Kavo::SetObjectFactory(nullptr);
+        Kavo::GetDataServices().modelManager = nullptr;
+    }
+
+    void Start(int level) { RunObjectLua("Levels.Start(" + std::to_string(level) + ", test_root, test_finished)"); }
+
+    // The text after the prefix of the last row that starts with it.
+    std::string LastRow(const std::string& prefix) const
+    {
+        std::string found;
+        for (const LogCapture::Row& row : log.Rows())
+            if (row.message.compare(0, prefix.size(), prefix) == 0)
+                found = row.message.substr(prefix.size());
+        return found;
+    }
+    int CountRows(const std::string& prefix) const
+    {
+        int count = 0;
+        for (const LogCapture::Row& row : log.Rows())
+            count += row.message.compare(0, prefix.size(), prefix) == 0;
+        return count;
+    }
+    std::vector<std::string> ErrorRows() const
+    {
+        std::vector<std::string> errors;
+        for (const LogCapture::Row& row : log.Rows())
+            if (row.label == Kavo::Log::ErrorLabel)
+                errors.push_back(row.message);
+        return errors;
+    }
+
+    // Steps until a new "grid" row shows the board at rest.
+    std::vector<std::string> WaitForGrid(int maxSteps = 400)
+    {
+        const int before = CountRows("Level: grid ");
+        for (int n = 0; n < maxSteps && CountRows("Level: grid ") == before; ++n)
+            game.Update(Step);
+        std::vector<std::string> rows;
+        std::stringstream text(LastRow("Level: grid "));
+        for (std::string row; std::getline(text, row, '/');)
+            rows.push_back(row);
+        return rows;
+    }
+
+    void Deliver(Kavo::InputEventType::Type type, Kavo::MouseButton::Type button)
+    {
+        game.DeliverInputEvent(Kavo::InputEvent(type, 0, button, mouse, 0));
+    }
+    void ClickAt(const Kavo::Vector& at)
+    {
+        mouse = at;
+        Deliver(Kavo::InputEventType::MouseMove, Kavo::MouseButton::None);
+        Deliver(Kavo::InputEventType::MouseDown, Kavo::MouseButton::Left);
+        Deliver(Kavo::InputEventType::MouseUp, Kavo::MouseButton::Left);
+    }
+
+    void Swap(int i1, int j1, int i2, int j2)
+    {
+        ClickAt(CellCentre(i1, j1));
+        ClickAt(CellCentre(i2, j2));
+    }
+
+    bool Finished(int level) const
+    {
+        const std::string n = std::to_string(level) + " ";
+        return CountRows("Level: complete " + n) + CountRows("Level: failed " + n) > 0;
+    }
+
+    // Plays the best swap the grid rows show until the level ends; the grids seen, in order.
+    std::vector<std::vector<std::string>> AutoPlay(int level, int maxSwaps)
+    {
+        std::vector<std::vector<std::string>> grids{WaitForGrid()};
+        for (int n = 0; n < maxSwaps && !Finished(level); ++n)
+        {
+            int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+            if (!FindSwap(grids.back(), i1, j1, i2, j2))
+                break;
+            Swap(i1, j1, i2, j2);
+            grids.push_back(WaitForGrid());
+        }
+        return grids;
+    }
+
+    // Where the "cells" row says cell (i, j) is.
+    Kavo::Vector CellCentre(int i, int j) const
+    {
+        std::stringstream cells(LastRow("Level: cells "));
+        float x0 = 0, y0 = 0, dx = 0, dy = 0;
+        cells >> x0 >> y0 >> dx >> dy;
+        return Kavo::Vector(x0 + j * dx, y0 + i * dy);
+    }
+
+    Kavo::ModelManager models;
+    Kavo::ObjectFactory factory;
+    TestGame game;
+    LogCapture log;
+    Kavo::Vector mouse;
+};
+
+TEST_F(LevelsTest, EveryLevelBuildsAndSettlesWithoutErrors)
+{
+    // Seeds under which the load used to leave runs beside the spawners.
+    Kavo::SetRandomState(7);
+    EXPECT_EQ(6, Eval<int>("Levels.Count"));
+    for (int level = 1; level <= 6; ++level)
+    {
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_FALSE(Eval<std::string>("Levels.Describe(" + std::to_string(level) + ").Title").empty());
+        const int matches = CountRows("Level: match ");
+        Start(level);
+        EXPECT_EQ(1, CountRows("Level: start " + std::to_string(level)));
+        const std::vector<std::string> grid = WaitForGrid();
+        EXPECT_EQ(matches, CountRows("Level: match ")) << "a run was ready when the board showed";
+        ASSERT_FALSE(grid.empty());
+        for (const std::string& row : grid)
+        {
+            EXPECT_EQ(grid[0].size(), row.size());
+            EXPECT_EQ(std::string::npos, row.find_first_not_of("RGBYPOrgbypo.#@")) << row;
+        }
+        RunObjectLua("Levels.Abort()");
+        EXPECT_FALSE(game.GetRootObject()->GetChildren() && !game.GetRootObject()->GetChildren()->empty());
+    }
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+TEST_F(LevelsTest, GridRowsShowStonesChainsAndHoles)
+{
+    Start(4);
+    std::vector<std::string> grid = WaitForGrid();
+    ASSERT_EQ(8u, grid.size());
+    EXPECT_EQ("########", grid[7]);
+    RunObjectLua("Levels.Abort()");
+    Start(5);
+    grid = WaitForGrid();
+    ASSERT_EQ(8u, grid.size());
+    for (int j : {0, 2, 3, 4, 6})
+        EXPECT_EQ('@', grid[7][j]) << grid[7];
+    RunObjectLua("Levels.Abort()");
+    Start(2);
+    grid = WaitForGrid();
+    ASSERT_EQ(8u, grid.size());
+    EXPECT_EQ("..", grid[0].substr(0, 2));
+    EXPECT_EQ('.', grid[7][7]);
+    EXPECT_TRUE(IsChip(grid[0][2]));
+}
+
+TEST_F(LevelsTest, LevelOneIsWonBySwapsOfTheMouse)
+{
+    Start(1);
+    EXPECT_EQ("700 280 128 128 6 6", LastRow("Level: cells "));
+    std::vector<std::string> grid = WaitForGrid();
+    int swaps = 0;
+    while (CountRows("Level: complete ") == 0 && swaps < 12)
+    {
+        int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+        ASSERT_TRUE(FindSwap(grid, i1, j1, i2, j2)) << LastRow("Level: grid ");
+        Swap(i1, j1, i2, j2);
+        ++swaps;
+        grid = WaitForGrid();
+        ASSERT_FALSE(grid.empty());
+    }
+    EXPECT_LE(swaps, 6);
+    ASSERT_EQ(1, CountRows("Level: complete 1 "));
+    EXPECT_EQ("moves " + std::to_string(12 - swaps), LastRow("Level: score ").substr(LastRow("Level: score ").find("moves")));
+    EXPECT_GE(CountRows("Level: match "), swaps);
+    // The dialog waits a moment, then a click closes it and the level is gone.
+    for (int n = 0; n < 8; ++n)
+        game.Update(Step);
+    ClickAt(Kavo::Vector(800, 600));
+    ClickAt(Kavo::Vector(800, 600));
+    game.Update(Step);
+    ASSERT_EQ(1, Eval<int>("#finished_calls"));
+    EXPECT_TRUE(Eval<bool>("finished_calls[1].won"));
+    EXPECT_GE(Eval<int>("finished_calls[1].score"), 240);
+    EXPECT_GE(Eval<int>("finished_calls[1].stars"), 1);
+    EXPECT_FALSE(game.GetRootObject()->GetChildren() && !game.GetRootObject()->GetChildren()->empty());
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+TEST_F(LevelsTest, ALevelFailsWhenTheMovesRunOut)
+{
+    RunObjectLua("saved_moves = Levels.Settings[2].Moves Levels.Settings[2].Moves = 1");
+    Start(2);
+    RunObjectLua("Levels.Settings[2].Moves = saved_moves");
+    std::vector<std::string> grid = WaitForGrid();
+    int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+    ASSERT_TRUE(FindSwap(grid, i1, j1, i2, j2));
+    Swap(i1, j1, i2, j2);
+    WaitForGrid();
+    EXPECT_EQ("0", LastRow("Level: score ").substr(LastRow("Level: score ").rfind(' ') + 1));
+    ASSERT_EQ(1, CountRows("Level: failed 2 "));
+    for (int n = 0; n < 8; ++n)
+        game.Update(Step);
+    game.DeliverInputEvent(Kavo::InputEvent(Kavo::InputEventType::KeyDown, 0, Kavo::MouseButton::None, mouse, 0));
+    ClickAt(Kavo::Vector(800, 600));
+    ASSERT_EQ(1, Eval<int>("#finished_calls"));
+    EXPECT_FALSE(Eval<bool>("finished_calls[1].won"));
+    EXPECT_EQ(0, Eval<int>("finished_calls[1].stars"));
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// Bonus chips, stones, gold tiles and chains over whole levels played by the best swaps.
+TEST_F(LevelsTest, GoalsAndBonusChipsPlayOut)
+{
+    const auto count = [](const std::vector<std::string>& grid, const std::string& letters) {
+        int n = 0;
+        for (const std::string& row : grid)
+            for (char c : row)
+                n += letters.find(c) != std::string::npos;
+        return n;
+    };
+    struct Case
+    {
+        int level;
+        const char* remaining; // a Lua expression over the running level
+    };
+    bool sawBonus = false;
+    for (const Case& c : {Case{3, "level.o:GetNBacks()"}, Case{4, "level.o:GetNStones()"}, Case{5, "level.chains"}})
+    {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        Start(c.level);
+        const std::string remaining = std::string("(function() local level = Levels.Running.level return ") +
+                                      c.remaining + " end)()";
+        const int before = Eval<int>(remaining);
+        const auto grids = AutoPlay(c.level, 40);
+        EXPECT_LT(Eval<int>(remaining), before);
+        for (const auto& grid : grids)
+            sawBonus = sawBonus || count(grid, "rgbypo") > 0;
+        if (c.level == 4)
+            EXPECT_LE(count(grids.back(), "#"), count(grids.front(), "#"));
+        EXPECT_TRUE(Finished(c.level));
+        RunObjectLua("Levels.Abort()");
+    }
+    EXPECT_TRUE(sawBonus);
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// A settled board without a possible swap gets new chips: a swap exists and no run is ready.
+TEST_F(LevelsTest, ABoardWithoutSwapsIsReshuffled)
+{
+    Start(1);
+    WaitForGrid();
+    RunObjectLua("local level = Levels.Running.level\n"
+                 "local colours = { 'Red', 'Green', 'Blue' }\n"
+                 "for i = 0, 5 do for j = 0, 5 do\n"
+                 "  level.o:GetCell(i, j):SetChip('Levels/Chips/' .. colours[(i + j) % 3 + 1])\n"
+                 "end end");
+    ASSERT_FALSE(Eval<bool>("Levels.Running.level:HasPossibleSwap()"));
+    RunObjectLua("Levels.Running.level:OnSettled()");
+    std::stringstream text(LastRow("Level: grid "));
+    std::vector<std::string> grid;
+    for (std::string row; std::getline(text, row, '/');)
+        grid.push_back(row);
+    ASSERT_EQ(6u, grid.size());
+    EXPECT_NE("RGBRGB", grid[0]);
+    int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+    EXPECT_TRUE(FindSwap(grid, i1, j1, i2, j2));
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            EXPECT_LT(RunAt(grid, i, j), 3) << i << " " << j;
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// "swap" takes a pick and a press on the neighbour, "drag" a press dragged onto the neighbour;
+// each mode refuses the other's gesture.
+TEST_F(LevelsTest, SwapAndDragModesTakeTheirOwnGesture)
+{
+    struct Case
+    {
+        const char* mode;
+        bool drag;
+        bool swaps;
+    };
+    for (const Case& c : {Case{"swap", false, true}, Case{"swap", true, false}, Case{"drag", true, true},
+                          Case{"drag", false, false}})
+    {
+        SCOPED_TRACE(std::string(c.mode) + (c.drag ? " by a drag" : " by two clicks"));
+        RunObjectLua(std::string("Levels.Mode = '") + c.mode + "'");
+        Start(1);
+        const std::vector<std::string> grid = WaitForGrid();
+        int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+        ASSERT_TRUE(FindSwap(grid, i1, j1, i2, j2));
+        if (c.drag)
+        {
+            const Kavo::Vector from = CellCentre(i1, j1);
+            const Kavo::Vector towards = CellCentre(i2, j2) - from;
+            mouse = from;
+            Deliver(Kavo::InputEventType::MouseMove, Kavo::MouseButton::None);
+            Deliver(Kavo::InputEventType::MouseDown, Kavo::MouseButton::Left);
+            for (float part : {0.05f, 0.3f})
+            {
+                mouse = from + towards * part;
+                Deliver(Kavo::InputEventType::MouseMove, Kavo::MouseButton::None);
+            }
+            Deliver(Kavo::InputEventType::MouseUp, Kavo::MouseButton::Left);
+        }
+        else
+            Swap(i1, j1, i2, j2);
+        for (int n = 0; n < 4; ++n)
+            game.Update(Step);
+        EXPECT_EQ(c.swaps ? "moves 11" : "moves 12", LastRow("Level: score ").substr(LastRow("Level: score ").find("moves")));
+        RunObjectLua("Levels.Abort()");
+    }
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+} // namespace
+} // namespace KavoTest
