@@ -90,7 +90,7 @@ end
 function Screens.Players(shell, root)
     Place(root, "GUI/Background")
     Place(root, "GUI/Panel")
-    PlaceText(root, "GUI/Title", "Players", 800, 260)
+    PlaceText(root, "GUI/Title", "Profiles", 800, 260)
     local function Refresh()
         shell:GoTo("Players")
     end

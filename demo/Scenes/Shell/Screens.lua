@@ -37,7 +37,7 @@ function Screens.Menu(shell, root)
     PlaceText(root, "GUI/Label", "Player: " .. CurrentProfile():GetName(), Centre, 470)
     local entries = {
         { "Play", function() shell:GoTo("Map") end },
-        { "Players", function() shell:GoTo("Players") end },
+        { "Profiles", function() shell:GoTo("Players") end },
         { "Options", function() shell:GoTo("Options") end },
         { "Quit", Quit },
     }
