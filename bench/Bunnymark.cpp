@@ -11,6 +11,7 @@
 // Timing: a timestamp at the start of every loop iteration (after the message pump); frame k is the interval
 // between iterations k and k+1 (step, draw, present, finish). Page faults and draw calls are counted over the
 // measured frames.
+// The scene build (the drawer's construction) and its teardown are timed on stderr, outside the JSON line.
 
 #include "bench/BunnyDrawers.h"
 #include "bench/BunnyWorld.h"
@@ -262,10 +263,13 @@ int main(int argc, char** argv)
     }
     Bunnymark::BunnyWorld world(count, Width, Height, BunnyWidth, BunnyHeight);
     std::unique_ptr<Bunnymark::BunnyDrawer> drawer;
+    const double buildStart = Seconds(CLOCK_MONOTONIC), buildCpuStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
     {
         const Kavo::TextureHandle bunny(bunnyTexture);
         drawer = Bunnymark::MakeDrawer(options.at("mode"), bunny, world);
     }
+    std::fprintf(stderr, "scene build: %.3f s wall, %.3f s main-thread CPU\n", Seconds(CLOCK_MONOTONIC) - buildStart,
+                 Seconds(CLOCK_THREAD_CPUTIME_ID) - buildCpuStart);
     if (!drawer)
     {
         std::fprintf(stderr, "unknown mode %s\n", options.at("mode").c_str());
@@ -318,6 +322,9 @@ int main(int argc, char** argv)
         DrawFrame(renderSystem, *drawer, world);
         result = WriteShot(device, options.at("shot")) ? 0 : 1;
     }
+    const double teardownStart = Seconds(CLOCK_MONOTONIC), teardownCpuStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
     drawer.reset(); // its handles were the last of the bunny texture: the registry deletes it
+    std::fprintf(stderr, "scene teardown: %.3f s wall, %.3f s main-thread CPU\n",
+                 Seconds(CLOCK_MONOTONIC) - teardownStart, Seconds(CLOCK_THREAD_CPUTIME_ID) - teardownCpuStart);
     return result;
 }

@@ -1,7 +1,10 @@
 // Lays out and builds a paragraph of 2,000 characters (words of 2 to 9 letters, a box 600 wide) in
 // the framework's system font, and prints the time of a first layout (a new text), of a layout again
 // (the old characters go, new ones come), the objects, components and heap bytes a layout makes.
-// Font pages are memory textures, so no device is needed. Usage: bench_text_layout [runs]
+// Font pages are memory textures, so no device is needed. Usage: bench_text_layout [runs] [cold]
+// The heap is kept warm as in a running game (freed memory is not given back to the system between
+// runs); with "cold", glibc's defaults give it back, and each layout also pays the page faults of
+// growing the heap again. The page faults per layout are printed either way.
 
 #include "Kavo/application/IGame.h"
 #include "Kavo/object/ObjectCreation.h"
@@ -17,6 +20,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/filesystem/fstream.hpp>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -95,11 +99,21 @@ std::size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const bool coldHeap = argc > 2 && std::string(argv[2]) == "cold";
+    if (!coldHeap)
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const boost::filesystem::path folder =
         boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("kavo-bench-%%%%-%%%%");
     boost::filesystem::create_directories(folder / "Texts");
@@ -124,25 +138,32 @@ int main(int argc, char** argv)
     const std::wstring paragraph = MakeParagraph();
     std::vector<double> first, again;
     std::size_t characters = 0, rows = 0, heapPerLayout = 0;
+    long firstFaults = 0, againFaults = 0;
     for (int run = 0; run < runs; ++run)
     {
         boost::shared_ptr<Kavo::Text> text = Kavo::CreateObject<Kavo::Text>("Texts/Paragraph");
         const std::size_t heapBefore = HeapInUse();
+        long faults = MinorFaults();
         Clock::time_point start = Clock::now();
         text->SetWideText(paragraph);
         first.push_back(MillisecondsSince(start));
+        firstFaults += MinorFaults() - faults;
         heapPerLayout = HeapInUse() - heapBefore;
+        faults = MinorFaults();
         start = Clock::now();
         text->SetWideText(paragraph);
         again.push_back(MillisecondsSince(start));
+        againFaults += MinorFaults() - faults;
         characters = text->GetCharacterCount();
         rows = text->GetRowsCount();
     }
 
-    std::printf("paragraph: %zu characters in a box 600 wide, %zu rows, %d runs (median, best)\n",
-                paragraph.size(), rows, runs);
-    std::printf("first layout:  %6.3f ms, %6.3f ms\n", Median(first), *std::min_element(first.begin(), first.end()));
-    std::printf("layout again:  %6.3f ms, %6.3f ms\n", Median(again), *std::min_element(again.begin(), again.end()));
+    std::printf("paragraph: %zu characters in a box 600 wide, %zu rows, %d runs (median, best), %s heap\n",
+                paragraph.size(), rows, runs, coldHeap ? "cold" : "warm");
+    std::printf("first layout:  %6.3f ms, %6.3f ms, %ld page faults a layout\n", Median(first),
+                *std::min_element(first.begin(), first.end()), firstFaults / runs);
+    std::printf("layout again:  %6.3f ms, %6.3f ms, %ld page faults a layout\n", Median(again),
+                *std::min_element(again.begin(), again.end()), againFaults / runs);
     std::printf("a layout makes %zu character objects with 2 components each (%zu components), %zu glyph sprites, "
                 "%zu heap bytes held (%.0f per character)\n",
                 characters, 2 * characters, characters, heapPerLayout, double(heapPerLayout) / double(characters));

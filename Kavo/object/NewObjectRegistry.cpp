@@ -30,33 +30,45 @@ NewObjectRegistry& NewObjectRegistry::GetInstance()
 
 NewObjectRegistry::~NewObjectRegistry()
 {
-    // Objects never claimed go with the process; their destructors must not find the map half gone.
-    std::map<Object*, boost::shared_ptr<Object>> unclaimed;
+    // Objects never claimed go with the process; their destructors must not find the list half gone.
+    std::vector<Entry> unclaimed;
     unclaimed.swap(parked);
 }
 
 void NewObjectRegistry::Park(Object* object)
 {
-    parked[object] = boost::shared_ptr<Object>(object, ParkedObjectDeleter());
+    parked.emplace_back(object, boost::shared_ptr<Object>(object, ParkedObjectDeleter()));
+}
+
+std::size_t NewObjectRegistry::Find(const Object* object) const
+{
+    for (std::size_t index = parked.size(); index-- > 0;)
+        if (parked[index].first == object)
+            return index;
+    return parked.size();
+}
+
+boost::shared_ptr<Object> NewObjectRegistry::Take(std::size_t index)
+{
+    boost::shared_ptr<Object> owner = std::move(parked[index].second);
+    parked.erase(parked.begin() + std::ptrdiff_t(index));
+    return owner;
 }
 
 boost::shared_ptr<Object> NewObjectRegistry::Claim(Object* object)
 {
-    auto found = parked.find(object);
-    if (found == parked.end())
+    const std::size_t index = Find(object);
+    if (index == parked.size())
         return boost::shared_ptr<Object>();
-    boost::shared_ptr<Object> owner = std::move(found->second);
-    parked.erase(found);
-    return owner;
+    return Take(index);
 }
 
 void NewObjectRegistry::Abandon(Object* object)
 {
-    auto found = parked.find(object);
-    if (found == parked.end())
+    const std::size_t index = Find(object);
+    if (index == parked.size())
         return;
-    boost::shared_ptr<Object> owner = std::move(found->second);
-    parked.erase(found);
+    boost::shared_ptr<Object> owner = Take(index);
     if (auto* deleter = boost::get_deleter<ParkedObjectDeleter>(owner))
         deleter->armed = false;
 }

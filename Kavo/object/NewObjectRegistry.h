@@ -3,7 +3,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace Kavo
 {
@@ -30,13 +31,19 @@ public:
     // construction frees it).
     void Abandon(Object* object);
 
-    bool IsParked(const Object* object) const { return parked.count(const_cast<Object*>(object)) != 0; }
+    bool IsParked(const Object* object) const { return Find(object) != parked.size(); }
     std::size_t GetSize() const { return parked.size(); }
 
 private:
-    NewObjectRegistry() = default;
+    using Entry = std::pair<Object*, boost::shared_ptr<Object>>;
 
-    std::map<Object*, boost::shared_ptr<Object>> parked;
+    NewObjectRegistry() = default;
+    // The index of the object's entry, else the size; the last parked is looked at first.
+    std::size_t Find(const Object* object) const;
+    boost::shared_ptr<Object> Take(std::size_t index);
+
+    // Only the objects under construction: a short list, mostly claimed in reverse parking order.
+    std::vector<Entry> parked;
 };
 
 } // namespace Kavo

@@ -195,7 +195,10 @@ void Object::AddChild(const ObjectPtr& child)
 {
     if (!children)
         children.reset(new ChildrenRecord);
+    child->placeInParent = children->list.GetNextPlace();
     children->list.Add(child);
+    if (child->animation)
+        ++children->withAnimation;
     OnChildAttached(child);
 }
 
@@ -211,8 +214,11 @@ void Object::RemoveChild(const ObjectPtr& child)
     }
     if (animation)
         animation->ForgetLayersOf(*child);
-    if (children->list.Remove(child))
-        OnChildDetached(child);
+    if (!children->list.RemoveAddedAt(child, child->placeInParent))
+        return;
+    if (child->animation && children->withAnimation > 0)
+        --children->withAnimation;
+    OnChildDetached(child);
 }
 
 void Object::ClearFinishCallbacks(Object& object)
@@ -463,6 +469,14 @@ void Object::SetAnimation(std::unique_ptr<AfterEffectsCompositionUglyStructureWo
 {
     std::unique_ptr<AfterEffectsCompositionUglyStructureWorkaround> previous = std::move(animation);
     animation = std::move(record);
+    if (parentPointer && parentPointer->children && bool(previous) != bool(animation))
+    {
+        std::size_t& counted = parentPointer->children->withAnimation;
+        if (animation)
+            ++counted;
+        else if (counted > 0)
+            --counted;
+    }
     TransformCaches::OnLayerParentChanged(*this);
 }
 

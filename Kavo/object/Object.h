@@ -243,6 +243,9 @@ public:
     void SetAnimation(std::unique_ptr<AfterEffectsCompositionUglyStructureWorkaround> record);
     // The record's parent layer name, "" without a record.
     const std::string& GetLayerParentName() const;
+    // False when no child has an After Effects record, so that none names a sibling as its layer
+    // parent and the tree can skip looking over the children for one.
+    bool HasChildWithAnimation() const { return children && children->withAnimation != 0; }
 
     Pipes pipes;
 
@@ -262,6 +265,8 @@ private:
     {
         ChildList list;
         std::unique_ptr<std::set<const Object*>> ignoredChildren;
+        // The listed children that have an After Effects record.
+        std::size_t withAnimation = 0;
     };
 
     bool HasOwnModel() const;
@@ -295,6 +300,8 @@ private:
     std::unique_ptr<std::set<const Components::IComponent*>> ignoredComponents;
     ObjectWeakPtr parent;
     Object* parentPointer = nullptr;
+    // The index the parent's child list gave this object when it was appended (RemoveAddedAt).
+    std::size_t placeInParent = 0;
     std::unique_ptr<Callback> onAttach;
     std::unique_ptr<Callback> onDetach;
     std::unique_ptr<Callback> onDetachInternal;

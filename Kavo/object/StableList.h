@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -44,7 +45,31 @@ public:
         BeforeChange();
         found = std::find(items.begin(), items.end(), item);
         items.erase(found);
-        ForgetInWalkedBuffers(item);
+        ForgetInWalkedBuffers(item, NoPlace);
+        return true;
+    }
+
+    // The index that the next Add gives its entry.
+    std::size_t GetNextPlace() const { return items.size(); }
+
+    // Removes the item from a list that holds it at most once, given the index it was added at
+    // (GetNextPlace before its Add). Entries only ever move towards the front, so the item lies at
+    // or below that index, in the live list and in the buffers of walks; looking from both ends of
+    // that range finds it at once when lists empty from the front or from the back.
+    bool RemoveAddedAt(const T& item, std::size_t addedAt)
+    {
+        std::size_t at = Find(items, item, addedAt);
+        if (at == NoPlace)
+        {
+            // Not where the place says: the place is wrong, so look everywhere.
+            addedAt = NoPlace;
+            at = Find(items, item, NoPlace);
+        }
+        if (at == NoPlace)
+            return false;
+        BeforeChange();
+        items.erase(items.begin() + std::ptrdiff_t(at));
+        ForgetInWalkedBuffers(item, addedAt);
         return true;
     }
 
@@ -137,17 +162,53 @@ private:
         ++generation;
     }
 
-    void ForgetInWalkedBuffers(const T& item)
+    static constexpr std::size_t NoPlace = std::size_t(-1);
+
+    // The index of the item at or below `highest` (NoPlace: anywhere), looking from both ends of the
+    // range; NoPlace when it is not there.
+    static std::size_t Find(const Items& list, const T& item, std::size_t highest)
+    {
+        if (list.empty())
+            return NoPlace;
+        std::size_t low = 0;
+        std::size_t high = std::min(highest, list.size() - 1);
+        while (low <= high)
+        {
+            if (list[high] == item)
+                return high;
+            if (list[low] == item)
+                return low;
+            ++low;
+            if (high-- == 0)
+                break;
+        }
+        return NoPlace;
+    }
+
+    // Without a known place every buffer is searched, and every copy of the item goes.
+    void ForgetInWalkedBuffers(const T& item, std::size_t addedAt)
     {
         if (!retired)
             return;
         for (Items& buffer : retired->buffers)
+        {
+            if (addedAt != NoPlace)
+            {
+                const std::size_t at = Find(buffer, item, addedAt);
+                if (at != NoPlace)
+                    Forget(buffer[at]);
+                continue;
+            }
             for (T& entry : buffer)
                 if (entry == item)
-                {
-                    retired->removed.push_back(std::move(entry));
-                    entry = T();
-                }
+                    Forget(entry);
+        }
+    }
+
+    void Forget(T& entry)
+    {
+        retired->removed.push_back(std::move(entry));
+        entry = T();
     }
 
     void EndWalk(std::uint32_t walkGeneration)

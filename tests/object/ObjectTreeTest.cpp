@@ -112,6 +112,46 @@ TEST_F(ObjectTreeTest, AttachMovesAndDetachRemoveWithTheirCallbacksInOrder)
     EXPECT_TRUE(second->GetChildren()->empty());
 }
 
+std::string ChildNames(const Object& parent)
+{
+    std::string names;
+    if (const Object::Children* children = parent.GetChildren())
+        for (const ObjectPtr& child : *children)
+            names += child->GetName() + " ";
+    return names;
+}
+
+// Children move to the front of the list as earlier ones go; each is still found where it is.
+TEST_F(ObjectTreeTest, ChildrenDetachedAtTheFrontBackAndMiddleDuringAWalkLeaveTheOthersInOrder)
+{
+    ObjectPtr top = MakeObject("Top", Root());
+    std::vector<ObjectPtr> made;
+    for (int i = 0; i < 8; ++i)
+        made.push_back(MakeObject(std::to_string(i), top));
+    std::string walked;
+    for (const ObjectPtr& child : top->WalkChildren())
+    {
+        walked += child->GetName() + " ";
+        if (child == made[1])
+        {
+            made[0]->Detach();
+            made[7]->Detach();
+            made[4]->Detach();
+            made[2]->AttachTo(top->GetParent());
+            made[0]->AttachTo(top);
+        }
+    }
+    EXPECT_EQ("0 1 3 5 6 ", walked);
+    EXPECT_EQ("1 3 5 6 0 ", ChildNames(*top));
+    made[0]->Detach();
+    made[1]->Detach();
+    made[6]->Detach();
+    EXPECT_EQ("3 5 ", ChildNames(*top));
+    made[2]->AttachTo(top);
+    made[5]->Detach();
+    EXPECT_EQ("3 2 ", ChildNames(*top));
+}
+
 TEST_F(ObjectTreeTest, RefusedAttachesLeaveTheTreeAsItWas)
 {
     LogCapture log;

@@ -462,6 +462,58 @@ TEST_F(TransformTest, LayerParentNamesThatLeadBackToTheLayerAreRefusedWithAnErro
     }
 }
 
+// The children keep a count of those with a record, so that moves need not look over every
+// sibling; the layers must follow through every way a record or a layer comes and goes.
+TEST_F(TransformTest, LayersAmongManySiblingsFollowTheirLeaderAsRecordsAndLayersComeAndGo)
+{
+    parent->SetAnimation(std::make_unique<Kavo::Object::AfterEffectsCompositionUglyStructureWorkaround>(*parent));
+    Place(parent, At({100, 0}));
+    for (int i = 0; i < 20; ++i)
+        MakeObject("Filler" + std::to_string(i), parent);
+    ObjectPtr leader = MakeObject("Leader", parent);
+    Transform* leaderTransform = Place(leader, At({1000, 0}));
+    for (int i = 20; i < 40; ++i)
+        MakeObject("Filler" + std::to_string(i), parent);
+    ObjectPtr layer = MakeObject("Layer", parent);
+    ObjectPtr other = MakeObject("Other", parent);
+    Transform* transform = Place(layer, At({1, 0}));
+    Transform* otherTransform = Place(other, At({2, 0}));
+    NameLayerParent(layer, "Leader");
+    NameLayerParent(other, "Leader");
+    auto expectX = [&](float x, Transform* which, const char* what)
+    { ExpectVector({x, 0}, which->GetGlobalPosition(), 0, what); };
+
+    expectX(1101, transform, "records given while attached");
+    leaderTransform->SetPosition({2000, 0});
+    expectX(2101, transform, "the leader moved");
+
+    other->Detach();
+    leaderTransform->SetPosition({3000, 0});
+    expectX(3101, transform, "the leader moved after another layer left");
+
+    layer->SetAnimation(nullptr);
+    expectX(101, transform, "the record taken away");
+    NameLayerParent(layer, "Leader");
+    expectX(3101, transform, "a new record");
+
+    layer->Detach();
+    layer->AttachTo(parent);
+    expectX(3101, transform, "attached again with its record");
+    leaderTransform->SetPosition({4000, 0});
+    expectX(4101, transform, "the leader moved after the layer came back");
+
+    leader->Detach();
+    expectX(101, transform, "the leader detached");
+    leader->AttachTo(parent);
+    expectX(4101, transform, "the leader attached again");
+
+    other->AttachTo(parent);
+    expectX(4102, otherTransform, "the other layer attached again");
+    layer->Detach();
+    leaderTransform->SetPosition({5000, 0});
+    expectX(5102, otherTransform, "the other layer, back after the first left");
+}
+
 // --- Caching ---
 
 TEST_F(TransformTest, AChangeRecomputesOnlyTheSubtreeBelowIt)

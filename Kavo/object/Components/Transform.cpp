@@ -83,8 +83,10 @@ void DropFollowers(Object& object, std::uint8_t which, bool anyLayers, std::vect
 {
     DropDescendants(object, which);
     Object* parent = object.GetParentPointer();
-    // Layers belong to a composition: the object or its parent has a record.
-    if (!parent || !parent->GetChildren() || (!anyLayers && !object.GetAnimation() && !parent->GetAnimation()))
+    // Layers belong to a composition: a sibling with a record names the object, and without
+    // anyLayers the object or its parent has one.
+    if (!parent || !parent->HasChildWithAnimation() ||
+        (!anyLayers && !object.GetAnimation() && !parent->GetAnimation()))
         return;
     path.push_back(&object);
     for (const ObjectPtr& sibling : *parent->GetChildren())
@@ -106,7 +108,8 @@ void DropFollowers(Object& object, std::uint8_t which, bool anyLayers)
 
 void DropLayersNaming(Object* parent, Object& object)
 {
-    if (!parent || !parent->GetChildren())
+    // Only a child with a record can name a sibling.
+    if (!parent || !parent->HasChildWithAnimation())
         return;
     for (const ObjectPtr& sibling : *parent->GetChildren())
         if (NamesAsLayerParent(*sibling, object))
