@@ -28,6 +28,8 @@ echo "make-demo-assets: fonts"
 
 echo "make-demo-assets: sounds"
 "$python" "$here/make-demo-sounds.py" "$demo/Sounds"
+# The board plays its swap sound from a fixed path.
+mkdir -p "$demo/Match3" && cp "$demo/Sounds/Swap.ogg" "$demo/Match3/ChipSwap.ogg"
 
 echo "make-demo-assets: intro video"
 work="$(mktemp -d)"

@@ -228,7 +228,7 @@ function LevelBoard:InterchangeCellsRequest(target, selected)
     end
     self.moves = self.moves - 1
     self.lastSwap = { target, selected }
-    self:PlaySound("Swap")
+    -- The board itself plays "Match3/ChipSwap.ogg" for the swap.
     self:ShowScore()
     if self.moves == 0 then
         self.o:SetEnabled(false)

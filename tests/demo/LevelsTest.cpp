@@ -300,10 +300,14 @@ TEST_F(LevelsTest, ALevelFailsWhenTheMovesRunOut)
     WaitForGrid();
     EXPECT_EQ("0", LastRow("Level: score ").substr(LastRow("Level: score ").rfind(' ') + 1));
     ASSERT_EQ(1, CountRows("Level: failed 2 "));
+    // Enter closes the dialog too, once it has waited its moment.
+    const Kavo::InputEvent enter(Kavo::InputEventType::KeyDown, Kavo::KeyCode::Enter, L'\0');
+    game.DeliverInputEvent(enter);
+    EXPECT_EQ(0, Eval<int>("#finished_calls"));
     for (int n = 0; n < 8; ++n)
         game.Update(Step);
-    game.DeliverInputEvent(Kavo::InputEvent(Kavo::InputEventType::KeyDown, 0, Kavo::MouseButton::None, mouse, 0));
-    ClickAt(Kavo::Vector(800, 600));
+    game.DeliverInputEvent(enter);
+    game.DeliverInputEvent(enter);
     ASSERT_EQ(1, Eval<int>("#finished_calls"));
     EXPECT_FALSE(Eval<bool>("finished_calls[1].won"));
     EXPECT_EQ(0, Eval<int>("finished_calls[1].stars"));
