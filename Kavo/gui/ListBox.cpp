@@ -313,6 +313,21 @@ void ListBox::PlaceRows()
         else
             HideRow(rows[index]);
     }
+    FitSlotHeights();
+}
+
+// A grid cell only grows with what it is given; a slot's height follows the row it shows now, so
+// an emptied slot is 0 high again and the grid (and a look stretched to it) shrinks with the list.
+void ListBox::FitSlotHeights()
+{
+    for (unsigned slot = 0; slot < GetNRows(); ++slot)
+    {
+        const ObjectGridCellPtr cell = grid->GetOrCreateCell(0, slot);
+        const Vector size = cell->GetSize();
+        const float height = cell->GetContentSize().y;
+        if (size.y != height)
+            cell->SetSize(Vector(size.x, height), true);
+    }
 }
 
 void ListBox::ShowInSlot(const TextBoxPtr& row, unsigned slot)

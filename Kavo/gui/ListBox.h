@@ -76,6 +76,7 @@ private:
     void TakeFocus();
     // Puts every row where the window says: in its slot and shown, or under the list and hidden.
     void PlaceRows();
+    void FitSlotHeights();
     void ShowInSlot(const TextBoxPtr& row, unsigned slot);
     void HideRow(const TextBoxPtr& row);
     void ResizeBackToListSize();

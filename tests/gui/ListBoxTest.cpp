@@ -289,16 +289,31 @@ TEST_F(ListBoxTest, TheLookStretchesToTheGridAndAZeroSizedLookIsLeftAlone)
                               "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\"/></Data></Model>");
     WriteModel("List", "<Model TYPE=\"Kavo::GUI::ListBox\" TextBox=\"Row\">"
                        "<Data NAME=\"States\" Default=\"Looks/ListBack\" Hover=\"Looks/Empty\"/></Model>");
-    boost::shared_ptr<ListBox> list = MakeList(0, 3);
-    list->SetAutoResizeBackToListSize();
-    list->AppendRow(L"a");
-    list->AppendRow(L"b");
-    const Vector grid = list->GetGrid()->GetSize();
-    EXPECT_EQ(Vector(100, 100), grid) << "two rows; the empty third slot has no height";
-    EXPECT_EQ(grid, Kavo::GetGlobalSize(list->GetBasicStates()->default_));
-    const Kavo::Scale scale = list->GetBasicStates()->hover->GetTransform()->GetScale();
-    EXPECT_EQ(1.0f, scale.x);
-    EXPECT_EQ(1.0f, scale.y);
+    for (const bool beforeRows : {true, false})
+    {
+        SCOPED_TRACE(beforeRows ? "asked before the rows were added" : "asked after the rows were added");
+        boost::shared_ptr<ListBox> list = MakeList(0, 3);
+        if (beforeRows)
+            list->SetAutoResizeBackToListSize();
+        list->AppendRow(L"a");
+        list->AppendRow(L"b");
+        if (!beforeRows)
+            list->SetAutoResizeBackToListSize();
+        const auto look = [&] { return Kavo::GetGlobalSize(list->GetBasicStates()->default_); };
+        EXPECT_EQ(Vector(100, 100), list->GetGrid()->GetSize()) << "two rows; the empty third slot has no height";
+        EXPECT_EQ(Vector(100, 100), look());
+        const Kavo::Scale scale = list->GetBasicStates()->hover->GetTransform()->GetScale();
+        EXPECT_EQ(1.0f, scale.x);
+        EXPECT_EQ(1.0f, scale.y);
+
+        list->AppendRow(L"c");
+        EXPECT_EQ(Vector(100, 150), look()) << "a row added later";
+        list->Remove(0);
+        list->Remove(0);
+        EXPECT_EQ(Vector(100, 50), list->GetGrid()->GetSize()) << "emptied slots are 0 high again";
+        EXPECT_EQ(Vector(100, 50), look()) << "the look shrinks with the list";
+        list->Detach();
+    }
 }
 
 TEST_F(ListBoxTest, TheGridPlaceIsSavedAndTheRowsAreNot)
@@ -395,4 +410,52 @@ TEST_F(ListBoxTest, AReloadKeepsTheRowsInTheNewWindow)
     MoveMouse(SlotCentre(2));
     Click();
     EXPECT_EQ(2, list->GetSelectedRowIndex());
+}
+
+// The list takes over its rows' presses, not their releases: a row's own OnMouseUp hears a click on
+// the row, set from C++ or from a script, whether or not a frame passes between press and release.
+// A press on the list's look beside a row still selects that row, but the release is the list's.
+TEST_F(ListBoxTest, ARowHearsTheReleaseOfAClickOnItAndTheListTheOneOnItsLook)
+{
+    boost::shared_ptr<ListBox> list = MakeList(2, 3);
+    std::vector<std::string> heard;
+    list->OnMouseUp = [&](Kavo::MouseButton::Type, Vector) { heard.push_back("list"); };
+    for (const auto& row : list->GetRows())
+    {
+        const std::string text = row->GetText();
+        row->OnMouseUp = [&heard, text](Kavo::MouseButton::Type, Vector) { heard.push_back(text); };
+    }
+    LuaErrors errors;
+    luabind::globals(Lua())["list"] = list;
+    RunLua("row = list:Append('Scripted')\n"
+           "row.OnMouseUp:Set(function(button, position) scriptedUps = (scriptedUps or 0) + 1 end)\n");
+    ASSERT_EQ(0u, errors.Count()) << errors.Line();
+
+    const struct
+    {
+        Vector at;
+        bool frameBetween;
+        std::string heard;
+        int selected;
+    } clicks[] = {
+        {SlotCentre(1), false, "Row 1", 1},
+        {SlotCentre(1), true, "Row 1", 1}, // the selected row
+        {SlotCentre(0), true, "Row 0", 0},
+        {SlotCentre(2), true, "", 2},      // the scripted row
+        {Vector(500, 275), true, "list", 0}, // the list's look, right of the row in slot 0
+    };
+    for (const auto& click : clicks)
+    {
+        heard.clear();
+        MoveMouse(click.at);
+        Press();
+        if (click.frameBetween)
+            game.Update(0.125f);
+        Release();
+        EXPECT_EQ(click.heard.empty() ? Strings{} : Strings{click.heard}, heard) << click.at.x << ", " << click.at.y;
+        EXPECT_EQ(click.selected, list->GetSelectedRowIndex()) << click.at.x << ", " << click.at.y;
+    }
+    EXPECT_EQ(1, Eval<int>("scriptedUps"));
+    ExpectConsistent(*list);
+    RunLua("list = nil row = nil collectgarbage()");
 }
