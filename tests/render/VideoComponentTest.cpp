@@ -51,7 +51,7 @@ public:
     int read(void* output, int byteCount) override
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (armed)
+        if (armed && std::this_thread::get_id() != owner)
         {
             ++stalled;
             changed.notify_all();
@@ -67,10 +67,13 @@ public:
     unsigned long size() override { return bytes.size(); }
     unsigned long tell() override { return position; }
 
+    // From now on reads on the decoding threads wait until Release; the arming thread still reads
+    // (opening the clip). Armed before the clip opens, so no worker can decode it unseen.
     void Arm()
     {
         std::lock_guard<std::mutex> lock(mutex);
         armed = true;
+        owner = std::this_thread::get_id();
     }
     void Release()
     {
@@ -90,6 +93,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     bool armed = false;
+    std::thread::id owner;
     int stalled = 0;
 };
 
@@ -349,12 +353,17 @@ TEST_F(VideoComponentTest, ASeekWhoseFrameDoesNotComeInTimeIsReportedAfterTheTim
     });
     std::vector<StallingSource*> sources;
     std::vector<TheoraVideoClip*> busy;
+    // However the test ends, the stalled workers are let go (else the fixture's teardown waits forever).
+    std::shared_ptr<void> releaseAll(nullptr, [&](void*) {
+        for (StallingSource* source : sources)
+            source->Release();
+    });
     for (int i = 0; i < manager->getNumWorkerThreads(); ++i)
     {
         sources.push_back(new StallingSource(bytes));
+        sources.back()->Arm();
         busy.push_back(manager->createVideoClip(sources.back(), TH_BGRX, 40, false));
         ASSERT_TRUE(busy.back());
-        sources.back()->Arm();
     }
     for (StallingSource* source : sources)
         ASSERT_TRUE(source->WaitUntilStalled());
@@ -374,6 +383,7 @@ TEST_F(VideoComponentTest, ASeekWhoseFrameDoesNotComeInTimeIsReportedAfterTheTim
         sources[i]->Release();
         manager->destroyVideoClip(busy[i]);
     }
+    sources.clear(); // the manager deleted them with their clips
     manager->setFrameWaitTimeout(1.0f);
     EXPECT_TRUE(video->ForcedSeek(0.25f));
     EXPECT_TRUE(RgbNear(Shown(), Packed(KavoTest::FrameColour(2)), 10));
