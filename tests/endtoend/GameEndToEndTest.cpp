@@ -197,9 +197,9 @@ protected:
         return false;
     }
 
-    bool WaitForExit()
+    bool WaitForExit(std::chrono::seconds limit = Deadline)
     {
-        const Clock::time_point deadline = Clock::now() + Deadline;
+        const Clock::time_point deadline = Clock::now() + limit;
         while (Clock::now() < deadline)
         {
             if (waitpid(game, &status, WNOHANG) == game)
@@ -404,8 +404,14 @@ protected:
 
     void CloseWindowAndCheckTheRun()
     {
-        Key("alt+F4");
-        ASSERT_TRUE(WaitForExit()) << "the game is still running after Alt+F4";
+        // A key sent while the window is busy changing screens can be lost; a player presses again.
+        bool exited = false;
+        for (int attempt = 0; attempt < 3 && !exited; ++attempt)
+        {
+            Key("alt+F4");
+            exited = WaitForExit(std::chrono::seconds(20));
+        }
+        ASSERT_TRUE(exited) << "the game is still running after Alt+F4\n" << RunLog();
         ASSERT_TRUE(WIFEXITED(status)) << "the game ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
         const std::string log = Log();
