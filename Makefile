@@ -1,4 +1,5 @@
-# make test: install what is missing, build the test build (sanitizers on) and run every test.
+# make test: install what is missing, build the test build (sanitizers on) and run every test
+#   (CTEST_ARGS="-R Name" runs some; BUILD_JOBS=N limits the build's jobs).
 # make run: build the game (release) in build-run/ and start it on the demo data.
 # make fuzz: build the libFuzzer targets (not part of CI).
 
@@ -33,7 +34,7 @@ build: deps
 	cmake --build $(BUILD_DIR) $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 300
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 300 $(CTEST_ARGS)
 
 run: deps
 	cmake -S . -B $(RUN_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DKAVO_GNU_LD_CHECK=OFF
