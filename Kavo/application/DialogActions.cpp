@@ -27,25 +27,25 @@ bool IsInside(const Object& object, const Object& root)
     return false;
 }
 
-void RunClose(IGame* game, const boost::weak_ptr<Object>& dialog, const Action& callback, const OutcomePtr& outcome)
+// The action's callback is the outcome's entry at that index.
+void RunClose(IGame* game, const boost::weak_ptr<Object>& dialog, std::size_t callbackIndex,
+              const OutcomePtr& outcome)
 {
     if (outcome->delivered)
         return;
-    outcome->delivered = true;
+    const Action call = outcome->callbacks[callbackIndex];
+    outcome->Deliver();
     if (const ObjectPtr open = dialog.lock())
         Close(*game, *open);
-    if (!callback.empty())
-    {
-        const Action call = callback;
+    if (!call.empty())
         call();
-    }
 }
 
 struct TextEntry
 {
     IGame* game;
     boost::weak_ptr<Object> dialog;
-    TextAction callback;
+    std::size_t callbackIndex;
     bool allowEmpty;
     Scale textBoxScale;
     OutcomePtr outcome;
@@ -69,9 +69,10 @@ void RunTextEntry(const TextEntry& entry)
     const std::wstring text = box->GetWideText();
     if (text.empty() && !entry.allowEmpty)
         return;
-    entry.outcome->delivered = true;
     // Closing may free the dialog and with it the holder of this action: keep what is still used.
-    const TextAction callback = entry.callback;
+    const TextAction callback = entry.outcome->textCallbacks[entry.callbackIndex];
+    const OutcomePtr outcome = entry.outcome;
+    outcome->Deliver();
     Close(*entry.game, *open);
     if (!callback.empty())
         callback(WideToUtf8(text));
@@ -90,17 +91,27 @@ void Close(IGame& game, Object& dialog)
     dialog.Detach();
 }
 
+void Outcome::Deliver()
+{
+    delivered = true;
+    callbacks.clear();
+    textCallbacks.clear();
+}
+
 Action MakeCloseAction(IGame& game, const ObjectPtr& dialog, const Action& callback, const OutcomePtr& outcome)
 {
     IGame* owner = &game;
     const boost::weak_ptr<Object> weakDialog = dialog;
-    return [owner, weakDialog, callback, outcome]() { RunClose(owner, weakDialog, callback, outcome); };
+    const std::size_t index = outcome->callbacks.size();
+    outcome->callbacks.push_back(callback);
+    return [owner, weakDialog, index, outcome]() { RunClose(owner, weakDialog, index, outcome); };
 }
 
 Action MakeTextEntryAction(IGame& game, const ObjectPtr& dialog, const TextAction& callback, bool allowEmpty,
                            const Scale& textBoxScale, const OutcomePtr& outcome)
 {
-    const TextEntry entry{&game, dialog, callback, allowEmpty, textBoxScale, outcome};
+    const TextEntry entry{&game, dialog, outcome->textCallbacks.size(), allowEmpty, textBoxScale, outcome};
+    outcome->textCallbacks.push_back(callback);
     return [entry]() { RunTextEntry(entry); };
 }
 

@@ -6,6 +6,8 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <vector>
+
 namespace Kavo
 {
 
@@ -22,10 +24,17 @@ using TextAction = boost::function<void(const std::string&)>;
 // detaches the dialog.
 void Close(IGame& game, Object& dialog);
 
-// The outcome of one dialog: shared by all its actions, so that only the first one to run acts.
+// The outcome of one dialog: shared by all its actions, so that only the first one to run acts. It
+// holds the actions' callbacks and drops them all when one runs: a closed dialog keeps nothing of
+// its callbacks (a script's closure that names the dialog no longer holds it).
 struct Outcome
 {
     bool delivered = false;
+    std::vector<Action> callbacks;
+    std::vector<TextAction> textCallbacks;
+
+    // Marks the outcome delivered and drops every callback.
+    void Deliver();
 };
 using OutcomePtr = boost::shared_ptr<Outcome>;
 

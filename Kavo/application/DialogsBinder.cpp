@@ -5,8 +5,10 @@
 #include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/LuaCallback.h"
 #include "Kavo/object/LuaHandle.h"
+#include "Kavo/object/ObjectLuaKeeper.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace Kavo
 {
@@ -22,20 +24,36 @@ GameBase& RunningGame()
     return *game;
 }
 
-// nil (or nothing) gives no callback.
-Dialogs::Action ToAction(const luabind::object& function)
+// The script's callbacks of one dialog. They are made before the dialog exists; once it does, their
+// functions are kept with it (ObjectLuaKeeper.h), so that a closure naming the dialog does not keep
+// a dialog that is gone from the tree and from every script variable.
+class DialogCallbacks
 {
-    if (IsLuaAbsent(function))
-        return Dialogs::Action();
-    return LuaCallback<void()>(function);
-}
+public:
+    // nil (or nothing) gives no callback.
+    Dialogs::Action Action(const luabind::object& function) { return Make<void()>(function); }
+    Dialogs::TextAction TextAction(const luabind::object& function) { return Make<void(const std::string&)>(function); }
 
-Dialogs::TextAction ToTextAction(const luabind::object& function)
-{
-    if (IsLuaAbsent(function))
-        return Dialogs::TextAction();
-    return LuaCallback<void(const std::string&)>(function);
-}
+    ObjectPtr KeepWith(ObjectPtr dialog) const
+    {
+        if (dialog)
+            for (const KeptLuaValuePtr& function : functions)
+                function->MoveTo(&dialog->GetLuaKeeper());
+        return dialog;
+    }
+
+private:
+    template <typename Signature> boost::function<Signature> Make(const luabind::object& function)
+    {
+        if (IsLuaAbsent(function))
+            return boost::function<Signature>();
+        LuaCallback<Signature> callback(function);
+        functions.push_back(callback.GetKept());
+        return callback;
+    }
+
+    std::vector<KeptLuaValuePtr> functions;
+};
 
 ObjectPtr Info1(const std::string& text)
 {
@@ -44,34 +62,43 @@ ObjectPtr Info1(const std::string& text)
 
 ObjectPtr Info2(const std::string& text, const luabind::object& onClose)
 {
-    return Dialogs::CreateInfoDialog(RunningGame(), Utf8ToWide(text), ToAction(onClose));
+    DialogCallbacks callbacks;
+    return callbacks.KeepWith(Dialogs::CreateInfoDialog(RunningGame(), Utf8ToWide(text), callbacks.Action(onClose)));
 }
 
 ObjectPtr YesNo2(const std::string& text, const luabind::object& onYes)
 {
-    return Dialogs::CreateYesNoDialog(RunningGame(), Utf8ToWide(text), ToAction(onYes));
+    DialogCallbacks callbacks;
+    return callbacks.KeepWith(Dialogs::CreateYesNoDialog(RunningGame(), Utf8ToWide(text), callbacks.Action(onYes)));
 }
 
 ObjectPtr YesNo3(const std::string& text, const luabind::object& onYes, const luabind::object& onNo)
 {
-    return Dialogs::CreateYesNoDialog(RunningGame(), Utf8ToWide(text), ToAction(onYes), ToAction(onNo));
+    DialogCallbacks callbacks;
+    return callbacks.KeepWith(Dialogs::CreateYesNoDialog(RunningGame(), Utf8ToWide(text), callbacks.Action(onYes),
+                                                         callbacks.Action(onNo)));
 }
 
 ObjectPtr EnterText2(const std::string& text, const luabind::object& onOk)
 {
-    return Dialogs::CreateEnterTextDialog(RunningGame(), Utf8ToWide(text), ToTextAction(onOk));
+    DialogCallbacks callbacks;
+    return callbacks.KeepWith(
+        Dialogs::CreateEnterTextDialog(RunningGame(), Utf8ToWide(text), callbacks.TextAction(onOk)));
 }
 
 ObjectPtr EnterText3(const std::string& text, const luabind::object& onOk, const luabind::object& onCancel)
 {
-    return Dialogs::CreateEnterTextDialog(RunningGame(), Utf8ToWide(text), ToTextAction(onOk), ToAction(onCancel));
+    DialogCallbacks callbacks;
+    return callbacks.KeepWith(Dialogs::CreateEnterTextDialog(RunningGame(), Utf8ToWide(text),
+                                                             callbacks.TextAction(onOk), callbacks.Action(onCancel)));
 }
 
 ObjectPtr EnterText4(const std::string& text, const luabind::object& onOk, const luabind::object& onCancel,
                      bool allowEmpty)
 {
-    return Dialogs::CreateEnterTextDialog(RunningGame(), Utf8ToWide(text), ToTextAction(onOk), ToAction(onCancel),
-                                          allowEmpty);
+    DialogCallbacks callbacks;
+    return callbacks.KeepWith(Dialogs::CreateEnterTextDialog(
+        RunningGame(), Utf8ToWide(text), callbacks.TextAction(onOk), callbacks.Action(onCancel), allowEmpty));
 }
 
 } // namespace

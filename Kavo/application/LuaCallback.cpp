@@ -14,8 +14,8 @@ namespace
 class ChainedCallback
 {
 public:
-    ChainedCallback(boost::function<void()> previous, const luabind::object& function)
-        : links(boost::make_shared<const Links>(Links{std::move(previous), LuaCallback<void()>(function)}))
+    ChainedCallback(boost::function<void()> previous, const luabind::object& function, LuaKeeper* keeper)
+        : links(boost::make_shared<const Links>(Links{std::move(previous), LuaCallback<void()>(function, keeper)}))
     {
     }
 
@@ -36,11 +36,13 @@ private:
     boost::shared_ptr<const Links> links;
 };
 
-void Add(boost::function<void()>& callback, const luabind::object& function)
+void Add(const luabind::object& self, const luabind::object& function)
 {
+    LuaKeeper* keeper = nullptr;
+    boost::function<void()>& callback = LuaCallbackDetail::FindCallback<void()>(self, keeper);
     if (IsLuaAbsent(function))
         return;
-    callback = ChainedCallback(callback, function);
+    callback = ChainedCallback(callback, function, keeper);
 }
 
 } // namespace

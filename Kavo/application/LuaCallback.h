@@ -1,12 +1,14 @@
 #pragma once
 
 // Engine callbacks (boost::function members) that scripts assign Lua functions to. A class
-// exposes such a member as a property by reference, so a script's "Set" changes the engine's own
-// member:
-//     .def_readwrite("OnChange", &Options::OnChange)
-// or, for a member behind an accessor, a getter returning a non-const reference.
+// exposes such a member as a property through its owner's lifeline, so a script's "Set" changes
+// the engine's own member and the function is kept with the owner's object (LuaKeeper.h):
+//     LuaHandle<Callback>(&component.OnFinish, component.GetLifeline())
+// A member reached another way (a plain reference) keeps its function by itself.
 
 #include "Kavo/application/LuaCall.h"
+#include "Kavo/application/LuaKeeper.h"
+#include "Kavo/object/LuaHandle.h"
 
 #include <boost/function.hpp>
 
@@ -22,22 +24,41 @@ inline void CallIfSet(const boost::function<void()>& callback)
 
 template <typename Signature> class LuaCallback;
 
-// Calls a Lua function with the callback's arguments; a failure is reported and the engine goes on.
-template <typename... Args> class LuaCallback<void(Args...)>
+// Calls a Lua function with the callback's arguments; a failure is reported and the engine goes
+// on (a callback with a result gives R() then). The function is kept with the keeper given (the
+// object whose part stores the callback), or by itself without one; copies share it.
+template <typename R, typename... Args> class LuaCallback<R(Args...)>
 {
 public:
-    explicit LuaCallback(const luabind::object& function) : function(function) {}
+    explicit LuaCallback(const luabind::object& function, LuaKeeper* keeper = nullptr)
+        : function(KeepLuaValue(function, keeper))
+    {
+    }
 
     // The function may clear or replace the engine member that holds this callback, which
     // destroys this object during the call: the call works on its own copy.
-    void operator()(Args... args) const
+    R operator()(Args... args) const
     {
-        const luabind::object called = function;
-        CallLuaFunction(called, args...);
+        const luabind::object called = function->Get();
+        return Call(called, args...);
     }
 
+    const KeptLuaValuePtr& GetKept() const { return function; }
+
 private:
-    luabind::object function;
+    template <typename Result = R>
+    static typename std::enable_if<std::is_void<Result>::value>::type Call(const luabind::object& called, Args... args)
+    {
+        CallLuaFunction(called, args...);
+    }
+    template <typename Result = R>
+    static typename std::enable_if<!std::is_void<Result>::value, Result>::type Call(const luabind::object& called,
+                                                                                     Args... args)
+    {
+        return CallLuaFunctionOr(Result(), called, args...);
+    }
+
+    KeptLuaValuePtr function;
 };
 
 namespace LuaCallbackDetail
@@ -45,13 +66,32 @@ namespace LuaCallbackDetail
 
 inline bool IsEmpty(const boost::function_base& callback) { return callback.empty(); }
 
-// Setting nil clears the callback.
-template <typename Signature> void Set(boost::function<Signature>& callback, const luabind::object& function)
+// The engine member a script's callback object stands for, and the keeper of the object it
+// belongs to: a handle on the member names its owner through its lifeline (a cut one raises the
+// handle's error); a plain reference names none.
+template <typename Signature>
+boost::function<Signature>& FindCallback(const luabind::object& self, LuaKeeper*& keeper)
 {
+    using Callback = boost::function<Signature>;
+    keeper = nullptr;
+    if (boost::optional<LuaHandle<Callback>*> handle = luabind::object_cast_nothrow<LuaHandle<Callback>*>(self))
+    {
+        Callback* callback = (*handle)->Get();
+        keeper = FindScriptKeeper(*(*handle)->GetLine());
+        return *callback;
+    }
+    return *luabind::object_cast<Callback*>(self);
+}
+
+// Setting nil clears the callback.
+template <typename Signature> void Set(const luabind::object& self, const luabind::object& function)
+{
+    LuaKeeper* keeper = nullptr;
+    boost::function<Signature>& callback = FindCallback<Signature>(self, keeper);
     if (IsLuaAbsent(function))
         callback.clear();
     else
-        callback = LuaCallback<Signature>(function);
+        callback = LuaCallback<Signature>(function, keeper);
 }
 
 template <typename Signature> void Clear(boost::function<Signature>& callback) { callback.clear(); }

@@ -229,11 +229,18 @@ int CollectFully(lua_State* L)
 // A finalizer (__gc) that raises an error makes an unprotected collection panic.
 void ScriptManager::CollectGarbage()
 {
-    int top = lua_gettop(L);
-    lua_pushcfunction(L, &CollectFully);
-    if (lua_pcall(L, 0, 0, 0) != LUA_OK)
-        OnRunTimeError();
-    lua_settop(L, top);
+    const auto collect = [this]
+    {
+        int top = lua_gettop(L);
+        lua_pushcfunction(L, &CollectFully);
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK)
+            OnRunTimeError();
+        lua_settop(L, top);
+    };
+    if (collectionHook)
+        collectionHook(L, collect);
+    else
+        collect();
 }
 
 void ScriptManager::RequestGarbageCollection() { collectionRequested = true; }

@@ -59,8 +59,11 @@ public:
     void SetGlobal(const std::string& name, float value);
 
     int GetUsedMemory();
-    // A full collection under a protected call: a finalizer's error is reported.
+    // A full collection under a protected call: a finalizer's error is reported. With a collection
+    // hook, the hook runs it (the object model frees trees that only scripts hold there).
     void CollectGarbage();
+    using CollectionHook = void (*)(lua_State* L, const std::function<void()>& collect);
+    void SetCollectionHook(CollectionHook hook) { collectionHook = hook; }
     // A full collection must not run inside a finalizer: script proxies ask for one here and it
     // runs at the next safe point (the end of a top-level run, or CollectRequestedGarbage).
     void RequestGarbageCollection();
@@ -106,6 +109,7 @@ private:
     bool errorReported = false;
     bool debuggerAttached = false;
     bool collectionRequested = false;
+    CollectionHook collectionHook = nullptr;
     int runDepth = 0;
     Storage* storage = nullptr;
     ErrorSink errorSink;

@@ -5,7 +5,7 @@
 namespace Kavo
 {
 
-ScriptProxy::ScriptProxy(const luabind::object& table) : table(table) {}
+ScriptProxy::ScriptProxy(const luabind::object& table, LuaKeeper* keeper) : table(table, keeper) {}
 
 ScriptProxy::~ScriptProxy()
 {
@@ -14,11 +14,11 @@ ScriptProxy::~ScriptProxy()
     ScriptManager::GetInstance()->RequestGarbageCollection();
 }
 
-luabind::object ScriptProxy::Get(const std::string& name) const { return GetLuaField(table, name); }
+luabind::object ScriptProxy::Get(const std::string& name) const { return GetLuaField(GetTable(), name); }
 
 bool ScriptProxy::Has(const std::string& name) const { return !IsLuaAbsent(Get(name)); }
 
-bool ScriptProxy::HasFunction(const std::string& name) const { return IsLuaFunction(table, name); }
+bool ScriptProxy::HasFunction(const std::string& name) const { return IsLuaFunction(GetTable(), name); }
 
 namespace
 {

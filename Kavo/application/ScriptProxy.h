@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kavo/application/LuaCall.h"
+#include "Kavo/application/LuaKeeper.h"
 
 #include <string>
 
@@ -13,14 +14,15 @@ namespace Kavo
 class ScriptProxy
 {
 public:
-    explicit ScriptProxy(const luabind::object& table);
+    // The table is kept with the keeper (the object whose script it is, LuaKeeper.h), or by itself.
+    explicit ScriptProxy(const luabind::object& table, LuaKeeper* keeper = nullptr);
     ScriptProxy(const ScriptProxy&) = delete;
     ScriptProxy& operator=(const ScriptProxy&) = delete;
     // Calls the table's "Deinit" when it has one and asks for a garbage collection at the next
     // safe point (the proxy may be released by the collector itself).
     virtual ~ScriptProxy();
 
-    const luabind::object& GetTable() const { return table; }
+    const luabind::object& GetTable() const { return table.Get(); }
 
     luabind::object Get(const std::string& name) const;
     bool Has(const std::string& name) const;
@@ -34,17 +36,17 @@ public:
 
     template <typename... Args> void CallMethod(const std::string& name, const Args&... args) const
     {
-        CallLuaMethod(table, name, args...);
+        CallLuaMethod(GetTable(), name, args...);
     }
 
     template <typename Result, typename... Args>
     Result CallMethodOr(Result fallback, const std::string& name, const Args&... args) const
     {
-        return CallLuaMethodOr(std::move(fallback), table, name, args...);
+        return CallLuaMethodOr(std::move(fallback), GetTable(), name, args...);
     }
 
 private:
-    luabind::object table;
+    KeptLuaValue table;
 };
 
 } // namespace Kavo

@@ -38,6 +38,21 @@ Control::BasicStatesPtr GetPressedStates(const Trigger& trigger) { return trigge
 
 void SetAllowedChars(GUI::TextBox& box, const std::string& characters) { box.SetAllowedChars(characters); }
 
+// Reading a callback gives a handle on the control's own member, through the control's lifeline (a
+// script's "Set" changes it, and its function is kept with the control); assigning copies.
+template <typename Owner, typename Callback, Callback Owner::*Member> LuaHandle<Callback> GetCallback(Owner& owner)
+{
+    return MakeMemberHandle(owner, owner.*Member);
+}
+template <typename Owner, typename Callback, Callback Owner::*Member>
+void SetCallback(Owner& owner, const Callback& callback)
+{
+    owner.*Member = callback;
+}
+#define KAVO_CALLBACK_PROPERTY(Owner, Member)                                                                        \
+    property(#Member, &GetCallback<Owner, decltype(Owner::Member), &Owner::Member>,                                  \
+             &SetCallback<Owner, decltype(Owner::Member), &Owner::Member>)
+
 } // namespace
 
 // "IControl" and "IStates".
@@ -50,14 +65,14 @@ void BindIControl()
     using namespace luabind;
     module(L)[
         class_<IControl, Object, boost::shared_ptr<IControl>>("IControl")
-            .def_readwrite("OnMouseEnter", &IControl::OnMouseEnter)
-            .def_readwrite("OnMouseLeave", &IControl::OnMouseLeave)
-            .def_readwrite("OnMouseDown", &IControl::OnMouseDown)
-            .def_readwrite("OnMouseUp", &IControl::OnMouseUp)
-            .def_readwrite("OnMouseWheel", &IControl::OnMouseWheel)
-            .def_readwrite("OnKeyDown", &IControl::OnKeyDown)
-            .def_readwrite("OnKeyUp", &IControl::OnKeyUp)
-            .def_readwrite("OnCharacter", &IControl::OnCharacter)
+            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseEnter)
+            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseLeave)
+            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseDown)
+            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseUp)
+            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseWheel)
+            .KAVO_CALLBACK_PROPERTY(IControl, OnKeyDown)
+            .KAVO_CALLBACK_PROPERTY(IControl, OnKeyUp)
+            .KAVO_CALLBACK_PROPERTY(IControl, OnCharacter)
             .property("enabled", &GetEnabled)
             .def("GetCurrentStates", &GetCurrentStates),
         class_<IControl::IStates, Object, boost::shared_ptr<IControl::IStates>>("IStates")
@@ -101,7 +116,7 @@ void BindTrigger()
             .def("SetPressed", &SetPressed)
             .def("IsPressed", &IsPressed)
             .def("GetPressedStates", &GetPressedStates)
-            .def_readwrite("OnPressedStateChange", &Trigger::OnPressedStateChange)
+            .KAVO_CALLBACK_PROPERTY(Trigger, OnPressedStateChange)
     ];
 }
 

@@ -2,6 +2,7 @@
 
 #include "Kavo/application/LuaCallback.h"
 #include "Kavo/object/Components/Update/Action/Action.h"
+#include "Kavo/object/ObjectLuaKeeper.h"
 
 #include <string>
 
@@ -18,7 +19,7 @@ Components::Action* AddAction(Object& object, float delay, const luabind::object
             break;
     }
     Components::Action* action = Components::AddAction(object, name, "Object script interface: AddAction",
-                                                       LuaCallback<void()>(function), delay);
+                                                       LuaCallback<void()>(function, &object.GetLuaKeeper()), delay);
     if (action)
         object.SetIgnoreOnPush(action, true);
     return action;

@@ -8,6 +8,8 @@
 namespace Kavo
 {
 
+class Object;
+
 // What a script's handle keeps of an engine object that Lua does not own: the object cuts the
 // line when it goes, and a handle that finds its line cut raises a Lua error with the note.
 // Main thread only, so the count is a plain integer.
@@ -20,6 +22,9 @@ public:
     virtual ~Lifeline() = default;
 
     bool IsCut() const { return deathNote != nullptr; }
+    // The object whose parts the target belongs to (the target itself, or its component's object):
+    // Lua functions a script gives the target are kept with that object. Null once cut.
+    Object* GetOwnerObject() const { return IsCut() ? nullptr : ownerObject; }
     const std::string& GetDeathNote() const { return *deathNote; }
     void Cut(std::string note) { deathNote.reset(new std::string(std::move(note))); }
 
@@ -34,7 +39,10 @@ public:
     }
 
 private:
+    friend class LifelineAnchor;
+
     unsigned references = 0;
+    Object* ownerObject = nullptr;
     std::unique_ptr<std::string> deathNote; // set when cut
 };
 
@@ -54,10 +62,14 @@ public:
             line->Cut("the handle's target is destroyed");
     }
 
-    const LifelinePtr& Get()
+    // ownerObject: the object that the target belongs to (Lifeline::GetOwnerObject).
+    const LifelinePtr& Get(Object* ownerObject = nullptr)
     {
         if (!line)
+        {
             line = LifelinePtr(new Lifeline);
+            line->ownerObject = ownerObject;
+        }
         return line;
     }
 

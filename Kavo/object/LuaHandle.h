@@ -1,7 +1,8 @@
 #pragma once
 
 // How objects, components and switches reach Lua (the rule is in Kavo/object/README.md):
-//  - an Object held by a shared pointer is an owning handle (boost::shared_ptr<Object>);
+//  - an Object held by a shared pointer is an owning handle (LuaObjectOwner): it counts itself
+//    with the object's keeper and refers to the keeper's token (Kavo/application/LuaKeeper.h);
 //  - an Object, a component or a switch passed as a pointer or reference (handler arguments, a
 //    script's "o", "GetComponent", "enabled", "pipes.update") becomes a LuaHandle: it keeps the
 //    target's Lifeline, and using it after the target is gone raises a Lua error
@@ -9,6 +10,7 @@
 // Include this header (instead of LuaBinding.h) in every file that binds or passes them.
 
 #include "Kavo/application/LuaBinding.h"
+#include "Kavo/application/LuaKeeper.h"
 #include "Kavo/object/Components/IComponent.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/object/Switch.h"
@@ -39,6 +41,7 @@ public:
             throw LuaHandleError(line->GetDeathNote());
         return target;
     }
+    const LifelinePtr& GetLine() const { return line; }
 
 private:
     T* target;
@@ -77,6 +80,54 @@ template <typename Member> LuaHandle<Member> MakeMemberHandle(Object& owner, Mem
 
 // Called once by the "Object" binder: reports a handle's error with its note alone.
 void RegisterLuaHandleErrors();
+
+// The keeper of the object that a handle's line belongs to (Lifeline::GetOwnerObject), made on
+// first use; null for a line of no object or a cut one.
+LuaKeeper* FindScriptKeeper(const Lifeline& line);
+
+// What a script's owning handle of an object holds. Lua owns the object through it; the object's
+// keeper counts it, and a handle released while a cycle collection runs lets go of the object only
+// once the collection is over (ObjectLuaKeeper.h).
+void AddLuaOwner(Object& object);
+void ReleaseLuaOwner(ObjectPtr object);
+// The handle just pushed (on top of the stack) refers to the object's token.
+void ReferToLuaKeeper(lua_State* L, Object& object);
+
+template <typename T> class LuaObjectOwner
+{
+public:
+    explicit LuaObjectOwner(boost::shared_ptr<T> object) : object(std::move(object)) { AddLuaOwner(*this->object); }
+    LuaObjectOwner(const LuaObjectOwner& other) : object(other.object)
+    {
+        if (object)
+            AddLuaOwner(*object);
+    }
+    LuaObjectOwner(LuaObjectOwner&& other) noexcept : object(std::move(other.object)) {}
+    LuaObjectOwner& operator=(const LuaObjectOwner&) = delete;
+    ~LuaObjectOwner()
+    {
+        if (object)
+            ReleaseLuaOwner(std::move(object));
+    }
+
+    T* Get() const { return object.get(); }
+
+private:
+    boost::shared_ptr<T> object;
+};
+
+template <typename T> T* get_pointer(const LuaObjectOwner<T>& owner)
+{
+    return owner.Get();
+}
+
+// Declared in LuaHandleGuard.h, reached through make_instance.
+template <class T> void PushLuaOwner(lua_State* L, boost::shared_ptr<T> object)
+{
+    Object& target = *object;
+    luabind::detail::make_instance(L, LuaObjectOwner<T>(std::move(object)));
+    ReferToLuaKeeper(L, target);
+}
 
 } // namespace Kavo
 

@@ -11,6 +11,7 @@
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/Components/Update/Audio.h"
 #include "Kavo/object/NewObjectRegistry.h"
+#include "Kavo/object/ObjectLuaKeeper.h"
 
 namespace Kavo
 {
@@ -79,6 +80,13 @@ Object::~Object()
         script->ReleaseObject();
     DestroyContents();
     lifeline.Cut([this] { return "Object \"" + name + "\" is destroyed"; });
+}
+
+ObjectLuaKeeper& Object::GetLuaKeeper()
+{
+    if (!luaKeeper)
+        luaKeeper.reset(new ObjectLuaKeeper(*this));
+    return *luaKeeper;
 }
 
 void Object::Park()
@@ -189,6 +197,7 @@ void Object::DetachFromParent(bool clearFinishCallbacks)
     CallIfSet(onDetachInternal);
     if (clearFinishCallbacks)
         ClearFinishCallbacks(*this);
+    RequestCycleCollection(*this);
 }
 
 void Object::AddChild(const ObjectPtr& child)

@@ -27,6 +27,7 @@ namespace Kavo
 class DataStorage;
 class Model;
 class Object;
+class ObjectLuaKeeper;
 using ObjectPtr = boost::shared_ptr<Object>;
 using ObjectWeakPtr = boost::weak_ptr<Object>;
 
@@ -224,7 +225,11 @@ public:
     static void RefreshAudioRecursive(Object& object);
 
     // The line that scripts' handles keep; cut when the object is destroyed.
-    const LifelinePtr& GetLifeline() { return lifeline.Get(); }
+    const LifelinePtr& GetLifeline() { return lifeline.Get(this); }
+    // Keeps the Lua values of the object's parts and counts the scripts' owning handles
+    // (ObjectLuaKeeper.h); made on first use and kept until the object is gone.
+    ObjectLuaKeeper& GetLuaKeeper();
+    ObjectLuaKeeper* FindLuaKeeper() const { return luaKeeper.get(); }
 
     bool IsLoaded() const { return (flags & LoadedFlag) != 0; }
 
@@ -310,6 +315,7 @@ private:
     std::unique_ptr<std::vector<Callback>> deferredCalls;
     Components::IComponent* cached[Components::CachedKindCount] = {};
     LifelineAnchor lifeline;
+    std::unique_ptr<ObjectLuaKeeper> luaKeeper;
     std::uint32_t flags = LoadedFlag;
 };
 

@@ -8,6 +8,7 @@
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/ObjectLuaKeeper.h"
 #include "Kavo/object/ObjectMemory.h"
 
 namespace Kavo
@@ -114,7 +115,7 @@ void SetOnDetach(Object& object, const luabind::object& function)
     if (!function.is_valid() || luabind::type(function) == LUA_TNIL)
         object.SetOnDetach(Object::Callback());
     else
-        object.SetOnDetach(LuaCallback<void()>(function));
+        object.SetOnDetach(LuaCallback<void()>(function, &object.GetLuaKeeper()));
 }
 
 // Scripts set the callback with "SetOnDetach"; reading the property always gives an empty one.

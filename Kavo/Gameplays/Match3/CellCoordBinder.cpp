@@ -4,6 +4,7 @@
 #include "Kavo/application/LuaCallback.h"
 #include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/LuaHandle.h"
+#include "Kavo/object/ObjectLuaKeeper.h"
 
 namespace Kavo
 {
@@ -22,17 +23,18 @@ std::vector<CellCoord> GetCoords(const PossibleMatch& match)
     return std::vector<CellCoord>(match.coords.begin(), match.coords.end());
 }
 
-CellsLocker::Function ToFunction(const luabind::object& function)
+// Kept with the locker's object (ObjectLuaKeeper.h).
+CellsLocker::Function ToFunction(const luabind::object& function, CellsLocker& locker)
 {
     if (IsLuaAbsent(function))
         return CellsLocker::Function();
-    return LuaCallback<void()>(function);
+    return LuaCallback<void()>(function, &locker.GetObject().GetLuaKeeper());
 }
 
 void StartLocker(CellsLocker& locker, bool reserved, bool waitForAll, bool keepLocks, const luabind::object& onLocked,
                  const luabind::object& onStopped)
 {
-    locker.Start(reserved, waitForAll, keepLocks, ToFunction(onLocked), ToFunction(onStopped));
+    locker.Start(reserved, waitForAll, keepLocks, ToFunction(onLocked, locker), ToFunction(onStopped, locker));
 }
 
 } // namespace

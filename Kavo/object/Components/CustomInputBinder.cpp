@@ -14,26 +14,30 @@ using EventCallback = CustomInput::EventCallback;
 
 // A Lua function as the event callback: it receives the event and the handled flag and answers
 // whether the event is handled. No answer (or a failure) is reported and leaves the flag as it was.
+// The function is kept with the component's object (LuaKeeper.h).
 class LuaEventCallback
 {
 public:
-    explicit LuaEventCallback(const luabind::object& function) : function(function) {}
+    LuaEventCallback(const luabind::object& function, LuaKeeper* keeper) : function(KeepLuaValue(function, keeper)) {}
 
     void operator()(const InputEvent& event, bool& handled) const
     {
-        handled = CallLuaFunctionOr(handled, function, event, handled);
+        const luabind::object called = function->Get();
+        handled = CallLuaFunctionOr(handled, called, event, handled);
     }
 
 private:
-    luabind::object function;
+    KeptLuaValuePtr function;
 };
 
-void SetEventCallback(EventCallback& callback, const luabind::object& function)
+void SetEventCallback(const luabind::object& self, const luabind::object& function)
 {
-    if (!function.is_valid() || luabind::type(function) == LUA_TNIL)
+    LuaKeeper* keeper = nullptr;
+    EventCallback& callback = LuaCallbackDetail::FindCallback<void(const InputEvent&, bool&)>(self, keeper);
+    if (IsLuaAbsent(function))
         callback.clear();
     else
-        callback = LuaEventCallback(function);
+        callback = LuaEventCallback(function, keeper);
 }
 
 void ClearEventCallback(EventCallback& callback)

@@ -12,22 +12,6 @@ namespace
 using Components::CustomRender;
 using RectCallback = boost::function<Rect()>;
 
-// A Lua function that answers a Rect; any other answer is reported and reads as the all-zero Rect.
-void SetRectCallback(RectCallback& callback, const luabind::object& function)
-{
-    if (IsLuaAbsent(function))
-    {
-        callback.clear();
-        return;
-    }
-    callback = [function]
-    {
-        // The function may replace the callback that runs it.
-        const luabind::object called = function;
-        return CallLuaFunctionOr(Rect(), called);
-    };
-}
-
 // Reading a callback gives the component's own (a script's "Set" changes it); assigning copies.
 boost::function<void()>& GetRenderFunction(CustomRender& component)
 {
@@ -55,8 +39,9 @@ void BindCustomRender()
     if (!L)
         return;
     using namespace luabind;
+    // A Lua function that answers a Rect; any other answer is reported and reads as the all-zero Rect.
     module(L)[class_<RectCallback, boost::function_base>("boost_function_Rect")
-                  .def("Set", &SetRectCallback)
+                  .def("Set", &LuaCallbackDetail::Set<Rect()>)
                   .def("Clear", &LuaCallbackDetail::Clear<Rect()>)];
     module(L)[namespace_("Kavo")[namespace_("Components")[
         class_<CustomRender, Components::Render>("CustomRender")

@@ -61,7 +61,7 @@ public:
     bool IsKind(ComponentKind kind) const { return (kinds & KindBit(kind)) != 0; }
 
     // The line that scripts' handles keep; cut when the owner lets the component go.
-    const LifelinePtr& GetLifeline() { return lifeline.Get(); }
+    const LifelinePtr& GetLifeline() { return lifeline.Get(&GetObject()); }
 
     Switch enabled;
 

@@ -1,6 +1,7 @@
 #include "Kavo/object/Components/ScriptCall.h"
 
 #include "Kavo/application/ScriptProxy.h"
+#include "Kavo/object/ObjectLuaKeeper.h"
 #include "Kavo/object/ObjectMemory.h"
 #include "Kavo/resources/DataStorage.h"
 #include "Kavo/resources/Model.h"
@@ -142,7 +143,9 @@ void Script::SetHandler(const luabind::object& newInstance)
     instanceId = 0;
     if (!IsNil(newInstance))
     {
-        instance.reset(new ScriptProxy(newInstance));
+        // Kept with the object: a script table that names its own object (through the closures
+        // or tables it holds) is then no root for the collector (ObjectLuaKeeper.h).
+        instance.reset(new ScriptProxy(newInstance, &GetObject().GetLuaKeeper()));
         instanceId = ++lastInstanceId;
     }
     // The previous instance hears "Deinit" now, with the new one in place.
