@@ -10,16 +10,14 @@ namespace Kavo
 namespace
 {
 
-// Registry keys (their addresses): the weak-keyed table from owning handles to tokens, the
-// metatable that arms a token's revival, and the weak-valued table of the tokens lent out in the
-// running collection.
+// Registry keys (their addresses): the weak-keyed table from owning handles to tokens; during a
+// collection, the weak-valued table index → token and the weak-keyed table token → index.
 const char tokenLinksKey = 0;
-const char reviveMetatableKey = 0;
-const char loanedTokensKey = 0;
+const char tokensByIndexKey = 0;
+const char indexesByTokenKey = 0;
 
-// A token: [1] the loan table during a collection, [2] the keeper's id.
+// A token's slot for the loan table during a collection.
 const int LoanSlot = 1;
-const int IdSlot = 2;
 
 std::uint64_t lastKeeperId = 0;
 
@@ -35,7 +33,7 @@ LuaKeeper* FindKeeper(std::uint64_t id)
     return found == LiveKeepers().end() ? nullptr : found->second;
 }
 
-// Pushes the registry table stored under the key, made on first use with the given mode.
+// Pushes the registry table stored under the key, made on first use (with that __mode, if any).
 void PushRegistryTable(lua_State* L, const char* key, const char* mode)
 {
     lua_rawgetp(L, LUA_REGISTRYINDEX, key);
@@ -54,9 +52,24 @@ void PushRegistryTable(lua_State* L, const char* key, const char* mode)
     lua_rawsetp(L, LUA_REGISTRYINDEX, key);
 }
 
+void DropRegistryTable(lua_State* L, const char* key)
+{
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+}
+
 } // namespace
 
+// The keepers of the running collection, by index - 1, as ids (a keeper may go meanwhile).
+struct LuaKeeper::Collection
+{
+    std::vector<std::uint64_t> ids;
+    const std::function<void(LuaKeeper&)>* release;
+    bool settled = false;
+};
+
 bool LuaKeeper::collecting = false;
+LuaKeeper::Collection* LuaKeeper::running = nullptr;
 
 // --- KeptLuaValue ---
 
@@ -130,9 +143,7 @@ void LuaKeeper::PushToken(lua_State* L)
         return;
     }
     state = L;
-    lua_createtable(L, 2, 0);
-    lua_pushnumber(L, static_cast<lua_Number>(id));
-    lua_rawseti(L, -2, IdSlot);
+    lua_newtable(L);
     lua_pushvalue(L, -1);
     tokenRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
@@ -146,6 +157,7 @@ void LuaKeeper::ReferToToken(lua_State* L)
     lua_pop(L, 1);
 }
 
+// Moves the values into a loan table held by the token, and lists the token under the index.
 void LuaKeeper::Lend(lua_State* L, int index)
 {
     PushToken(L);
@@ -162,11 +174,13 @@ void LuaKeeper::Lend(lua_State* L, int index)
         kept->lentAt = count;
     }
     lua_rawseti(L, token, LoanSlot);
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &reviveMetatableKey);
-    lua_setmetatable(L, token);
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &loanedTokensKey);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &tokensByIndexKey);
     lua_pushvalue(L, token);
     lua_rawseti(L, -2, index);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &indexesByTokenKey);
+    lua_pushvalue(L, token);
+    lua_pushinteger(L, index);
+    lua_rawset(L, -3);
     lua_settop(L, token - 1);
 }
 
@@ -182,30 +196,12 @@ void LuaKeeper::LinkBelow(lua_State* L, LuaKeeper& below)
     lua_pop(L, 2);
 }
 
-void LuaKeeper::ReleaseToken(lua_State* L)
+// The token is referenced again: the lent values return from its loan table.
+void LuaKeeper::TakeBack(lua_State* L)
 {
-    luaL_unref(L, LUA_REGISTRYINDEX, tokenRef);
-    tokenRef = LUA_NOREF;
-}
-
-void LuaKeeper::TakeBack(lua_State* L, int index)
-{
-    const int top = lua_gettop(L);
-    if (tokenRef == LUA_NOREF && index > 0)
-    {
-        // Still reachable: the weak table of the loaned tokens has it.
-        lua_rawgetp(L, LUA_REGISTRYINDEX, &loanedTokensKey);
-        if (lua_istable(L, -1))
-        {
-            lua_rawgeti(L, -1, index);
-            if (lua_istable(L, -1))
-                tokenRef = luaL_ref(L, LUA_REGISTRYINDEX);
-        }
-        lua_settop(L, top);
-    }
-    // A token neither reachable nor revived yet waits for its finalizer (ReviveToken).
     if (tokenRef == LUA_NOREF)
         return;
+    const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, tokenRef);
     lua_rawgeti(L, -1, LoanSlot);
     if (lua_istable(L, -1))
@@ -226,25 +222,62 @@ void LuaKeeper::TakeBack(lua_State* L, int index)
     lua_settop(L, top);
 }
 
-// The finalizer of a lent token that the collector found unreachable: its keeper takes it back, so
-// that the values lent to it live on while the object goes.
-int LuaKeeper::ReviveToken(lua_State* L)
+// Every token of the running collection is referenced again and gives its values back; then the
+// keepers whose tokens nothing reached are released. Runs as the first finalizer of the collection
+// (or after it, when that finalizer did not run): the owning handles of what goes are not finalized
+// yet, so whatever runs while it goes finds them intact.
+void LuaKeeper::Settle(lua_State* L)
 {
-    lua_rawgeti(L, 1, IdSlot);
-    const auto id = static_cast<std::uint64_t>(lua_tonumber(L, -1));
-    lua_pop(L, 1);
-    LuaKeeper* keeper = FindKeeper(id);
-    if (!keeper || keeper->tokenRef != LUA_NOREF)
-        return 0;
-    lua_pushvalue(L, 1);
-    keeper->tokenRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    // Revived after its collection ended (a finalizer before it failed): the values return now.
-    if (!collecting)
-        keeper->TakeBack(L, 0);
+    Collection& collection = *running;
+    collection.settled = true;
+    const int top = lua_gettop(L);
+    std::vector<bool> unreached(collection.ids.size(), false);
+    // Reached tokens are still in the weak-valued table; the others only in the weak-keyed one,
+    // whose keys the collector removes one collection later.
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &tokensByIndexKey);
+    for (std::size_t index = 0; index < collection.ids.size(); ++index)
+    {
+        LuaKeeper* keeper = FindKeeper(collection.ids[index]);
+        lua_rawgeti(L, -1, int(index) + 1);
+        if (keeper && keeper->tokenRef == LUA_NOREF && lua_istable(L, -1))
+            keeper->tokenRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        else
+            lua_pop(L, 1);
+    }
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &indexesByTokenKey);
+    lua_pushnil(L);
+    while (lua_next(L, -2))
+    {
+        const lua_Integer index = lua_tointeger(L, -1);
+        lua_pop(L, 1);
+        if (index < 1 || std::size_t(index) > collection.ids.size())
+            continue;
+        LuaKeeper* keeper = FindKeeper(collection.ids[std::size_t(index) - 1]);
+        if (!keeper || keeper->tokenRef != LUA_NOREF)
+            continue;
+        lua_pushvalue(L, -1);
+        keeper->tokenRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        unreached[std::size_t(index) - 1] = true;
+    }
+    lua_settop(L, top);
+    for (std::uint64_t id : collection.ids)
+        if (LuaKeeper* keeper = FindKeeper(id))
+            keeper->TakeBack(L);
+    for (std::size_t index = 0; index < collection.ids.size(); ++index)
+        if (unreached[index])
+            if (LuaKeeper* keeper = FindKeeper(collection.ids[index]))
+                (*collection.release)(*keeper);
+}
+
+int LuaKeeper::SettleLoans(lua_State* L)
+{
+    if (running && !running->settled)
+        Settle(L);
     return 0;
 }
 
-void LuaKeeper::CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, const std::function<void()>& collect)
+void LuaKeeper::CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, const std::function<void()>& collect,
+                                 const std::function<void(LuaKeeper&)>& release)
 {
     if (collecting || loans.empty())
     {
@@ -252,46 +285,56 @@ void LuaKeeper::CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, c
         return;
     }
     const int top = lua_gettop(L);
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &reviveMetatableKey);
-    if (!lua_istable(L, -1))
-    {
-        lua_newtable(L);
-        lua_pushcfunction(L, &LuaKeeper::ReviveToken);
-        lua_setfield(L, -2, "__gc");
-        lua_rawsetp(L, LUA_REGISTRYINDEX, &reviveMetatableKey);
-    }
-    lua_settop(L, top);
-    lua_pushnil(L);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &loanedTokensKey);
-    PushRegistryTable(L, &loanedTokensKey, "v");
+    DropRegistryTable(L, &tokensByIndexKey);
+    DropRegistryTable(L, &indexesByTokenKey);
+    PushRegistryTable(L, &tokensByIndexKey, "v");
+    PushRegistryTable(L, &indexesByTokenKey, "k");
     lua_settop(L, top);
 
-    std::vector<std::uint64_t> ids;
-    ids.reserve(loans.size());
+    Collection collection;
+    collection.release = &release;
     for (std::size_t index = 0; index < loans.size(); ++index)
     {
         loans[index].keeper->Lend(L, int(index) + 1);
-        ids.push_back(loans[index].keeper->id);
+        collection.ids.push_back(loans[index].keeper->id);
     }
     for (const Loan& loan : loans)
         if (loan.above)
             loan.above->LinkBelow(L, *loan.keeper);
-    for (std::size_t index = 0; index < loans.size(); ++index)
-        loans[index].keeper->ReleaseToken(L);
+    for (const Loan& loan : loans)
     {
-        struct CollectingFlag
-        {
-            CollectingFlag() { collecting = true; }
-            ~CollectingFlag() { collecting = false; }
-        } flag;
-        collect();
+        luaL_unref(L, LUA_REGISTRYINDEX, loan.keeper->tokenRef);
+        loan.keeper->tokenRef = LUA_NOREF;
     }
+    // Marked for finalization after every handle that exists, so its finalizer runs before theirs.
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, &LuaKeeper::SettleLoans);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_settop(L, top);
 
-    for (std::size_t index = 0; index < ids.size(); ++index)
-        if (LuaKeeper* keeper = FindKeeper(ids[index]))
-            keeper->TakeBack(L, int(index) + 1);
-    lua_pushnil(L);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &loanedTokensKey);
+    struct Running
+    {
+        explicit Running(Collection& collection)
+        {
+            collecting = true;
+            running = &collection;
+        }
+        ~Running()
+        {
+            collecting = false;
+            running = nullptr;
+        }
+    };
+    {
+        Running scope(collection);
+        collect();
+        if (!collection.settled)
+            Settle(L);
+    }
+    DropRegistryTable(L, &tokensByIndexKey);
+    DropRegistryTable(L, &indexesByTokenKey);
     lua_settop(L, top);
 }
 

@@ -4,14 +4,14 @@
 // that runs through the engine (the rule is in Kavo/application/README.md, "Who keeps a script's
 // functions").
 //
-// A Lua value kept by engine code (a callback's function, a script instance) normally holds a
-// registry reference of its own, which the collector treats as a root: a closure stored in a
-// dialog's callback that names the dialog would keep the dialog alive for ever. So every such value
-// is a KeptLuaValue, listed with the LuaKeeper of the engine object whose parts store it. A keeper
-// has a token, a Lua table that every owning Lua handle of its object refers to. During a cycle
-// collection the engine lends the values of the keepers whose objects nothing but scripts hold to
-// their tokens: for that collection the values are reachable only through the object's handles, so
-// a closure that names its own object no longer keeps it.
+// A Lua value kept by engine code (a callback's function, a script instance) holds a registry
+// reference of its own, which the collector treats as a root: a closure stored in a dialog's
+// callback that names the dialog would keep the dialog alive for ever. So every such value is a
+// KeptLuaValue, listed with the LuaKeeper of the engine object whose parts store it. A keeper has a
+// token, a Lua table that every owning Lua handle of its object refers to. For one collection the
+// engine can lend the values of chosen keepers to their tokens (CollectWithLoans): the values are
+// then reachable only through the objects' handles, so a closure that names its own object no
+// longer keeps it, and the collector tells which tokens nothing reaches.
 
 #include <luabind/object.hpp>
 
@@ -39,7 +39,7 @@ public:
     KeptLuaValue& operator=(const KeptLuaValue&) = delete;
     ~KeptLuaValue();
 
-    // Empty only while a collection has lent the value out.
+    // Empty only while a collection has lent the value out (no engine code runs then).
     const luabind::object& Get() const { return value; }
     LuaKeeper* GetKeeper() const { return keeper; }
     // Lists the value with another keeper (null: with none).
@@ -66,8 +66,7 @@ inline KeptLuaValuePtr KeepLuaValue(const luabind::object& value, LuaKeeper* kee
     return boost::make_shared<KeptLuaValue>(value, keeper);
 }
 
-// The Lua side of one engine object: the values its parts keep, its token and the number of Lua
-// handles that own it.
+// The Lua side of one engine object: the values its parts keep and its token.
 class LuaKeeper
 {
 public:
@@ -79,15 +78,11 @@ public:
 
     bool HasValues() const { return first != nullptr; }
 
-    // Lua handles that own the object: each refers to the token (ReferToToken) and counts itself.
-    void AddLuaOwner() { ++luaOwners; }
-    void RemoveLuaOwner() { --luaOwners; }
-    unsigned GetLuaOwners() const { return luaOwners; }
-    // The handle on top of the stack refers to the token from now on (a weak-keyed table in the
-    // registry: the link goes with the handle).
+    // The owning handle on top of the stack refers to the token from now on (through a weak-keyed
+    // table in the registry: the link goes with the handle).
     void ReferToToken(lua_State* L);
 
-    // One step of a collection that frees cycles through engine objects.
+    // One keeper whose values a collection lends out.
     struct Loan
     {
         LuaKeeper* keeper;
@@ -96,10 +91,13 @@ public:
         LuaKeeper* above;
     };
     // Runs collect (a full collection) while each listed keeper's values are reachable only
-    // through its token (and the tokens of the keepers above it), then gives every value back. A
-    // token found unreachable is kept back from the collector, with the values lent to it: its
-    // object is about to go, and its parts may still use them while it goes.
-    static void CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, const std::function<void()>& collect);
+    // through its token and the tokens of the keepers above it. Before any other finalizer of that
+    // collection runs, every value goes back to its keeper and release is called for each keeper
+    // whose token nothing reached (its object may go then: its handles, its values and whatever
+    // they name are all still intact).
+    static void CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, const std::function<void()>& collect,
+                                 const std::function<void(LuaKeeper&)>& release);
+    // True while such a collection runs.
     static bool IsCollecting() { return collecting; }
 
 protected:
@@ -108,20 +106,21 @@ protected:
 
 private:
     friend class KeptLuaValue;
+    struct Collection;
 
     void PushToken(lua_State* L);
     void Lend(lua_State* L, int index);
     void LinkBelow(lua_State* L, LuaKeeper& below);
-    void ReleaseToken(lua_State* L);
-    void TakeBack(lua_State* L, int index);
-    static int ReviveToken(lua_State* L);
+    void TakeBack(lua_State* L);
+    static int SettleLoans(lua_State* L);
+    static void Settle(lua_State* L);
 
     std::uint64_t id;
     lua_State* state = nullptr;
     int tokenRef;
-    unsigned luaOwners = 0;
     KeptLuaValue* first = nullptr;
     static bool collecting;
+    static Collection* running;
 };
 
 } // namespace Kavo

@@ -1,8 +1,8 @@
 #pragma once
 
 // How objects, components and switches reach Lua (the rule is in Kavo/object/README.md):
-//  - an Object held by a shared pointer is an owning handle (LuaObjectOwner): it counts itself
-//    with the object's keeper and refers to the keeper's token (Kavo/application/LuaKeeper.h);
+//  - an Object held by a shared pointer is an owning handle (LuaObjectOwner): it shares the
+//    object's Lua share and refers to its keeper's token (ObjectLuaKeeper.h);
 //  - an Object, a component or a switch passed as a pointer or reference (handler arguments, a
 //    script's "o", "GetComponent", "enabled", "pipes.update") becomes a LuaHandle: it keeps the
 //    target's Lifeline, and using it after the target is gone raises a Lua error
@@ -85,35 +85,35 @@ void RegisterLuaHandleErrors();
 // first use; null for a line of no object or a cut one.
 LuaKeeper* FindScriptKeeper(const Lifeline& line);
 
-// What a script's owning handle of an object holds. Lua owns the object through it; the object's
-// keeper counts it, and a handle released while a cycle collection runs lets go of the object only
-// once the collection is over (ObjectLuaKeeper.h).
-void AddLuaOwner(Object& object);
-void ReleaseLuaOwner(ObjectPtr object);
+// What a script's owning handle of an object holds: the object's Lua share (one owner of the object
+// for all of Lua, ObjectLuaKeeper.h) and the object's lifeline. A collection may release the share
+// of an object that only scripts hold while handles still exist; a handle then works while the
+// object is being destroyed and raises the line's error afterwards.
+struct LuaShare
+{
+    ObjectPtr object;
+};
+using LuaSharePtr = boost::shared_ptr<LuaShare>;
+LuaSharePtr GetLuaShare(Object& object);
 // The handle just pushed (on top of the stack) refers to the object's token.
 void ReferToLuaKeeper(lua_State* L, Object& object);
 
 template <typename T> class LuaObjectOwner
 {
 public:
-    explicit LuaObjectOwner(boost::shared_ptr<T> object) : object(std::move(object)) { AddLuaOwner(*this->object); }
-    LuaObjectOwner(const LuaObjectOwner& other) : object(other.object)
-    {
-        if (object)
-            AddLuaOwner(*object);
-    }
-    LuaObjectOwner(LuaObjectOwner&& other) noexcept : object(std::move(other.object)) {}
-    LuaObjectOwner& operator=(const LuaObjectOwner&) = delete;
-    ~LuaObjectOwner()
-    {
-        if (object)
-            ReleaseLuaOwner(std::move(object));
-    }
+    explicit LuaObjectOwner(T& target) : target(&target), share(GetLuaShare(target)), line(target.GetLifeline()) {}
 
-    T* Get() const { return object.get(); }
+    T* Get() const
+    {
+        if (line->IsCut())
+            throw LuaHandleError(line->GetDeathNote());
+        return target;
+    }
 
 private:
-    boost::shared_ptr<T> object;
+    T* target;
+    LuaSharePtr share;
+    LifelinePtr line;
 };
 
 template <typename T> T* get_pointer(const LuaObjectOwner<T>& owner)
@@ -124,9 +124,8 @@ template <typename T> T* get_pointer(const LuaObjectOwner<T>& owner)
 // Declared in LuaHandleGuard.h, reached through make_instance.
 template <class T> void PushLuaOwner(lua_State* L, boost::shared_ptr<T> object)
 {
-    Object& target = *object;
-    luabind::detail::make_instance(L, LuaObjectOwner<T>(std::move(object)));
-    ReferToLuaKeeper(L, target);
+    luabind::detail::make_instance(L, LuaObjectOwner<T>(*object));
+    ReferToLuaKeeper(L, *object);
 }
 
 } // namespace Kavo

@@ -3,6 +3,7 @@
 #include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/LuaHandle.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,16 +20,8 @@ std::unordered_set<ObjectLuaKeeper*>& AllKeepers()
     return keepers;
 }
 
-// Owning handles that the collector released while a collection ran: their objects go once it is
-// over, outside the collector.
-std::vector<ObjectPtr>& DeferredReleases()
-{
-    static std::vector<ObjectPtr> released;
-    return released;
-}
-
-// Which objects only scripts hold: a root whose owners are all Lua handles, or an object whose
-// owners are its parent and Lua handles, below such an object.
+// Which objects only scripts hold: a root whose only owner is its Lua share, or an object whose
+// owners are its parent and its Lua share, below such an object.
 class ScriptHeldObjects
 {
 public:
@@ -40,7 +33,7 @@ public:
         const Object* parent = object.GetParentPointer();
         const long owners = object.weak_from_this().use_count();
         const ObjectLuaKeeper* keeper = object.FindLuaKeeper();
-        const long scriptOwners = keeper ? long(keeper->GetLuaOwners()) : 0;
+        const long scriptOwners = keeper && keeper->IsOwnedByScripts() ? 1 : 0;
         const bool onlyScripts = !object.IsDestroying() && owners - scriptOwners - (parent ? 1 : 0) == 0 &&
                                  (!parent || Contains(*parent));
         held[&object] = onlyScripts;
@@ -50,6 +43,14 @@ public:
 private:
     std::unordered_map<const Object*, bool> held;
 };
+
+int Depth(const Object& object)
+{
+    int depth = 0;
+    for (const Object* above = object.GetParentPointer(); above; above = above->GetParentPointer())
+        ++depth;
+    return depth;
+}
 
 LuaKeeper* NearestKeeperAbove(const Object& object)
 {
@@ -77,29 +78,63 @@ ObjectLuaKeeper::~ObjectLuaKeeper()
     AllKeepers().erase(this);
 }
 
+// A complete object without a parent may be one that only scripts hold (a new one is attached by
+// its creator).
 void ObjectLuaKeeper::OnValueKept()
 {
-    if (!object.GetParentPointer())
+    if (object.IsComplete() && !object.GetParentPointer())
         ScriptManager::GetInstance()->RequestGarbageCollection();
 }
 
 void ObjectLuaKeeper::CollectCycles(lua_State* L, const std::function<void()>& collect)
 {
-    std::vector<Loan> loans;
+    // Deepest first: a tree that goes is then destroyed from its root down, as a dropped tree is.
+    std::vector<std::pair<int, Loan>> found;
     ScriptHeldObjects scriptHeld;
     for (ObjectLuaKeeper* keeper : AllKeepers())
         if (scriptHeld.Contains(keeper->object))
-            loans.push_back(Loan{keeper, NearestKeeperAbove(keeper->object)});
-    CollectWithLoans(L, loans, collect);
-    std::vector<ObjectPtr> released;
-    released.swap(DeferredReleases());
-    released.clear();
+            found.emplace_back(Depth(keeper->object), Loan{keeper, NearestKeeperAbove(keeper->object)});
+    std::stable_sort(found.begin(), found.end(),
+                     [](const std::pair<int, Loan>& a, const std::pair<int, Loan>& b) { return a.first > b.first; });
+    std::vector<Loan> loans;
+    for (const auto& entry : found)
+        loans.push_back(entry.second);
+    CollectWithLoans(L, loans, collect,
+                     [](LuaKeeper& keeper) { static_cast<ObjectLuaKeeper&>(keeper).ReleaseShare(); });
+}
+
+boost::shared_ptr<LuaShare> ObjectLuaKeeper::GetShare()
+{
+    LuaSharePtr current = share.lock();
+    if (!current || !current->object)
+    {
+        current = boost::make_shared<LuaShare>();
+        current->object = object.shared_from_this();
+        share = current;
+    }
+    return current;
+}
+
+bool ObjectLuaKeeper::IsOwnedByScripts() const
+{
+    const LuaSharePtr current = share.lock();
+    return current && current->object;
+}
+
+// The object may be destroyed within the call.
+void ObjectLuaKeeper::ReleaseShare()
+{
+    if (const LuaSharePtr current = share.lock())
+    {
+        ObjectPtr released;
+        released.swap(current->object);
+    }
 }
 
 void RequestCycleCollection(const Object& object)
 {
     const ObjectLuaKeeper* keeper = object.FindLuaKeeper();
-    if (keeper && (keeper->GetLuaOwners() != 0 || keeper->HasValues()))
+    if (keeper && (keeper->IsOwnedByScripts() || keeper->HasValues()))
         ScriptManager::GetInstance()->RequestGarbageCollection();
 }
 
@@ -109,16 +144,9 @@ LuaKeeper* FindScriptKeeper(const Lifeline& line)
     return owner ? &owner->GetLuaKeeper() : nullptr;
 }
 
-void AddLuaOwner(Object& object)
+LuaSharePtr GetLuaShare(Object& object)
 {
-    object.GetLuaKeeper().AddLuaOwner();
-}
-
-void ReleaseLuaOwner(ObjectPtr object)
-{
-    object->GetLuaKeeper().RemoveLuaOwner();
-    if (LuaKeeper::IsCollecting())
-        DeferredReleases().push_back(std::move(object));
+    return object.GetLuaKeeper().GetShare();
 }
 
 void ReferToLuaKeeper(lua_State* L, Object& object)

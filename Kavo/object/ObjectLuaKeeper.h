@@ -4,19 +4,25 @@
 // over the object trees.
 //
 // An object's keeper lists the Lua values its components keep (callback functions, its script's
-// instance) and counts the scripts' owning handles of the object. A collection of the script host
+// instance) and holds the object's Lua share: the one shared pointer through which all the
+// scripts' owning handles of the object own it. A collection of the script host
 // (ScriptManager::CollectGarbage) first looks for objects that nothing but scripts hold: a root
-// (no parent) whose only owners are Lua handles, and below it every object whose only owners are
-// its parent and Lua handles. For that collection their values are reachable only through their
+// (no parent) whose only owner is its Lua share, and below it every object whose only owners are
+// its parent and its Lua share. For that collection their values are reachable only through their
 // handles and their ancestors' handles, so a tree whose callbacks and script instances name it,
-// and that no script variable reaches, is garbage to Lua. Its handles let go of it once the
-// collection is over, and it is destroyed then, its scripts hearing "OnDestroy" as usual.
+// and that no script variable reaches, is garbage to Lua. The collection then releases the Lua
+// shares of that tree, and it is destroyed, its scripts hearing "OnDestroy" as usual with their
+// handles intact.
 
 #include "Kavo/application/LuaKeeper.h"
 #include "Kavo/object/Object.h"
 
+#include <boost/weak_ptr.hpp>
+
 namespace Kavo
 {
+
+struct LuaShare;
 
 class ObjectLuaKeeper : public LuaKeeper
 {
@@ -25,6 +31,10 @@ public:
     ~ObjectLuaKeeper() override;
 
     Object& GetObject() const { return object; }
+    // The share the owning handles hold, made when there is none.
+    boost::shared_ptr<LuaShare> GetShare();
+    // Whether some owning handle owns the object now.
+    bool IsOwnedByScripts() const;
 
     // The collection described above; collect runs the full collection of the Lua state.
     static void CollectCycles(lua_State* L, const std::function<void()>& collect);
@@ -33,7 +43,10 @@ protected:
     void OnValueKept() override;
 
 private:
+    void ReleaseShare();
+
     Object& object;
+    boost::weak_ptr<LuaShare> share;
 };
 
 // Asks the script host for a collection at its next safe point when the object may have become a

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -416,6 +417,38 @@ TEST_F(LevelsTest, SwapAndDragModesTakeTheirOwnGesture)
         EXPECT_EQ(c.swaps ? "moves 11" : "moves 12", LastRow("Level: score ").substr(LastRow("Level: score ").find("moves")));
         RunObjectLua("Levels.Abort()");
     }
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+TEST_F(LevelsTest, LevelsThatAreLeftOrPlayedOutAreFreed)
+{
+    // The level's record, its board's script and the closures of its board and dialog name one
+    // another; once a level is over, nothing else holds them.
+    std::vector<boost::weak_ptr<Kavo::Object>> levels;
+    const auto running = [&levels] {
+        levels.push_back(Eval<Kavo::ObjectPtr>("Levels.Running.root"));
+        levels.push_back(Eval<Kavo::ObjectPtr>("Levels.Running.level.o:shared_from_this()"));
+    };
+    for (int level : {1, 2, 3})
+    {
+        Start(level);
+        WaitForGrid();
+        running();
+        RunObjectLua("Levels.Abort()");
+    }
+    Start(1);
+    running();
+    AutoPlay(1, 12);
+    ASSERT_TRUE(Finished(1));
+    for (int n = 0; n < 8; ++n)
+        game.Update(Step);
+    ClickAt(Kavo::Vector(800, 600));
+    game.Update(Step);
+    ASSERT_EQ(1, Eval<int>("#finished_calls"));
+
+    Kavo::ScriptManager::GetInstance()->CollectGarbage();
+    for (std::size_t index = 0; index < levels.size(); ++index)
+        EXPECT_TRUE(levels[index].expired()) << "object " << index;
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 

@@ -6,7 +6,10 @@
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/render/Text.h"
 
+#include <boost/weak_ptr.hpp>
+
 #include <functional>
+#include <vector>
 
 using namespace KavoTest;
 using Kavo::KeyCode;
@@ -151,6 +154,82 @@ TEST_F(DialogsTest, ADialogTheScriptRemovedStillClosesOnce)
     EXPECT_TRUE(NoFocus());
     Key(KeyCode::Enter);
     EXPECT_EQ(0, Calls("close"));
+}
+
+TEST_F(DialogsTest, ClosedDialogsAndADroppedScreenGoAlthoughTheirCallbacksNameThem)
+{
+    // The demo shell's patterns: a question over a shade that its callbacks take away, a dialog the
+    // script takes away unanswered, and a screen whose button's callback names the button and
+    // whose delayed call names the screen. "made" lists what each step made.
+    RunLua(R"(
+        function Ask(make)
+            local holder = {}
+            holder.modal = CreateObject()
+            holder.modal:AttachTo(scene)
+            local function Closing(callback)
+                return function(...) holder.modal:Detach() callback(...) end
+            end
+            local dialog = make(Closing)
+            dialog:AttachTo(holder.modal)
+            made = { holder.modal, dialog }
+        end
+        function MakeScreen()
+            local screen = CreateObject()
+            screen:AttachTo(scene)
+            local button = CreateObject('Dialogs/YesNo/YesButton')
+            button:AttachTo(screen)
+            button.OnMouseUp:Set(function() Count('click')() button:SetText('clicked') end)
+            screen:AddAction(1000, function() screen:Detach() end)
+            made = { screen, button }
+            return screen
+        end)");
+    std::vector<boost::weak_ptr<Kavo::Object>> made;
+    const auto takeMade = [&made] {
+        for (luabind::iterator at(luabind::globals(Lua())["made"]), end; at != end; ++at)
+            made.push_back(luabind::object_cast<ObjectPtr>(*at));
+        RunLua("made = nil");
+        return made.back().lock();
+    };
+    LuaErrors errors;
+
+    RunLua("Ask(function(closing) return CreateInfoDialog('Done', closing(Count('close'))) end)");
+    takeMade();
+    Key(KeyCode::Enter);
+    RunLua("Ask(function(closing) return CreateYesNoDialog('Sure?', closing(Count('yes')), closing(Count('no'))) end)");
+    ClickChild(takeMade(), "YesButton");
+    RunLua("Ask(function(closing) return CreateEnterTextDialog('Name?', closing(Count('ok')), closing(Count('cancel'))) "
+           "end)");
+    takeMade();
+    Key(KeyCode::Escape);
+    RunLua("local d d = CreateYesNoDialog('Sure?', function() d:Detach() end) d:AttachTo(scene) "
+           "made = { d } unanswered = d");
+    takeMade();
+    RunLua("unanswered:Detach() unanswered = nil");
+    RunLua("screen = MakeScreen()");
+    MoveMouse(takeMade()->GetTransform()->GetGlobalPosition());
+    Click();
+    RunLua("screen:Detach() screen = nil");
+    // A screen that a script variable keeps, away from the scene meanwhile.
+    RunLua("keptScreen = MakeScreen() keptScreen:Detach()");
+    const boost::weak_ptr<Kavo::Object> keptButton = takeMade();
+    made.pop_back();
+    made.pop_back();
+
+    Kavo::ScriptManager::GetInstance()->CollectGarbage();
+    for (std::size_t index = 0; index < made.size(); ++index)
+        EXPECT_TRUE(made[index].expired()) << "object " << index;
+    EXPECT_EQ(1, Calls("close"));
+    EXPECT_EQ(1, Calls("yes"));
+    EXPECT_EQ(1, Calls("cancel"));
+    EXPECT_EQ(1, Calls("click"));
+
+    ASSERT_FALSE(keptButton.expired());
+    RunLua("keptScreen:AttachTo(scene)");
+    MoveMouse(keptButton.lock()->GetTransform()->GetGlobalPosition());
+    Click();
+    EXPECT_EQ(2, Calls("click"));
+    EXPECT_EQ(0u, errors.Count()) << errors.Line();
+    RunLua("keptScreen = nil Ask = nil MakeScreen = nil");
 }
 
 TEST_F(DialogsTest, AButtonPressedAfterItsDialogIsGone)
