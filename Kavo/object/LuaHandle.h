@@ -95,15 +95,13 @@ struct LuaShare
 };
 using LuaSharePtr = boost::shared_ptr<LuaShare>;
 LuaSharePtr GetLuaShare(Object& object);
-// The handle just pushed (on top of the stack) refers to the object's token.
-void ReferToLuaKeeper(lua_State* L, Object& object);
 
-template <typename T> class LuaObjectOwner
+class LuaObjectOwner
 {
 public:
-    explicit LuaObjectOwner(T& target) : target(&target), share(GetLuaShare(target)), line(target.GetLifeline()) {}
+    explicit LuaObjectOwner(Object& target);
 
-    T* Get() const
+    Object* Get() const
     {
         if (line->IsCut())
             throw LuaHandleError(line->GetDeathNote());
@@ -111,21 +109,14 @@ public:
     }
 
 private:
-    T* target;
+    Object* target;
     LuaSharePtr share;
     LifelinePtr line;
 };
 
-template <typename T> T* get_pointer(const LuaObjectOwner<T>& owner)
+inline Object* get_pointer(const LuaObjectOwner& owner)
 {
     return owner.Get();
-}
-
-// Declared in LuaHandleGuard.h, reached through make_instance.
-template <class T> void PushLuaOwner(lua_State* L, boost::shared_ptr<T> object)
-{
-    luabind::detail::make_instance(L, LuaObjectOwner<T>(*object));
-    ReferToLuaKeeper(L, *object);
 }
 
 } // namespace Kavo

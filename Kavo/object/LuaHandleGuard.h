@@ -5,7 +5,7 @@
 // compile, instead of silently pushing a raw pointer that could dangle.
 
 #include <type_traits>
-#include <utility>
+#include <typeinfo>
 
 namespace Kavo
 {
@@ -60,17 +60,18 @@ struct lua_State;
 namespace Kavo
 {
 
-// An object's shared pointer reaches Lua as an owning handle that counts itself and refers to the
-// object's keeper (LuaHandle.h). luabind makes every instance through an unqualified call of
-// make_instance, which finds this more specialised overload by argument-dependent lookup; it is
-// declared here, in a header every user of Object includes, so that no file makes such a handle
-// the plain way. The definition of PushLuaOwner is in LuaHandle.h.
-template <class T> void PushLuaOwner(lua_State* L, boost::shared_ptr<T> object);
+// An object's shared pointer reaches Lua as an owning handle that shares the object's Lua share
+// and refers to the object's keeper (LuaHandle.h, ObjectLuaKeeper.h). luabind makes every
+// instance through an unqualified call of make_instance, which finds this more specialised
+// overload by argument-dependent lookup; it is declared here, in a header every user of Object
+// includes, so that no file makes such a handle the plain way. The handle takes the object's most
+// derived Lua class, else the class of the pointer passed.
+void PushLuaOwner(lua_State* L, const boost::shared_ptr<Object>& object, const std::type_info& passedAs);
 
 template <class T, class = typename std::enable_if<std::is_convertible<T*, Object*>::value>::type>
 void make_instance(lua_State* L, boost::shared_ptr<T> object)
 {
-    PushLuaOwner(L, std::move(object));
+    PushLuaOwner(L, object, typeid(T));
 }
 
 } // namespace Kavo

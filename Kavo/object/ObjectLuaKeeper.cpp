@@ -149,9 +149,4 @@ LuaSharePtr GetLuaShare(Object& object)
     return object.GetLuaKeeper().GetShare();
 }
 
-void ReferToLuaKeeper(lua_State* L, Object& object)
-{
-    object.GetLuaKeeper().ReferToToken(L);
-}
-
 } // namespace Kavo

@@ -42,7 +42,7 @@ const char* const LevelScript = R"(
 
 class ScriptCyclesTest : public ::testing::Test
 {
-protected:
+public:
     ScriptCyclesTest()
     {
         globals.Set("sceneRoot", game.GetRootObject());
