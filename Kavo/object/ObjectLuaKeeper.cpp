@@ -44,6 +44,18 @@ private:
     std::unordered_map<const Object*, bool> held;
 };
 
+bool KeepsValues(const Object& tree)
+{
+    if (const ObjectLuaKeeper* keeper = tree.FindLuaKeeper())
+        if (keeper->HasValues())
+            return true;
+    if (const Object::Children* children = tree.GetChildren())
+        for (const ObjectPtr& child : *children)
+            if (KeepsValues(*child))
+                return true;
+    return false;
+}
+
 int Depth(const Object& object)
 {
     int depth = 0;
@@ -131,10 +143,11 @@ void ObjectLuaKeeper::ReleaseShare()
     }
 }
 
+// Only a tree that keeps Lua values can hold itself through them.
 void RequestCycleCollection(const Object& object)
 {
     const ObjectLuaKeeper* keeper = object.FindLuaKeeper();
-    if (keeper && (keeper->IsOwnedByScripts() || keeper->HasValues()))
+    if (keeper && (keeper->IsOwnedByScripts() || keeper->HasValues()) && KeepsValues(object))
         ScriptManager::GetInstance()->RequestGarbageCollection();
 }
 

@@ -1,5 +1,7 @@
 #include "ObjectTestSupport.h"
 
+#include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/RegisterObjectTypes.h"
 #include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +47,30 @@ class ScriptCyclesTest : public ::testing::Test
 public:
     ScriptCyclesTest()
     {
+        Kavo::SetObjectFactory(&factory);
+        Kavo::RegisterObjectTypes(factory);
+    }
+    ~ScriptCyclesTest() override { Kavo::SetObjectFactory(nullptr); }
+
+    void SetUp() override
+    {
         globals.Set("sceneRoot", game.GetRootObject());
         globals.Run(LevelScript, {"Level", "MakeLevel", "heard", "levelRoot"});
-        root = Global("levelRoot");
-        board = root.lock()->GetChild("Board");
+        TakeLevel();
+    }
+
+    void TakeLevel()
+    {
+        const ObjectPtr level = Global("levelRoot");
+        ASSERT_TRUE(level) << reports.Take();
+        root = level;
+        board = level->GetChild("Board");
     }
 
     static ObjectPtr Global(const char* name) { return luabind::object_cast<ObjectPtr>(LuaGlobal(name)); }
     static void Collect() { Kavo::ScriptManager::GetInstance()->CollectGarbage(); }
 
+    Kavo::ObjectFactory factory;
     TestGame game;
     ScriptReports reports;
     ScopedLuaGlobals globals;
@@ -93,9 +110,10 @@ TEST_F(ScriptCyclesTest, ATreeSomethingElseHoldsKeepsItsScriptsThroughCollection
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.holder);
-        RunObjectLua("heard = {} if levelRoot then levelRoot:Detach() end levelRoot = MakeLevel('Level1')");
-        root = Global("levelRoot");
-        board = root.lock()->GetChild("Board");
+        RunObjectLua("if levelRoot then levelRoot:Detach() end levelRoot = nil");
+        Collect();
+        RunObjectLua("heard = {} levelRoot = MakeLevel('Level1')");
+        TakeLevel();
         RunObjectLua("levelRoot:Detach()");
         ObjectPtr held;
         c.hold(*this, held);
