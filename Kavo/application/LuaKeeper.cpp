@@ -222,18 +222,13 @@ void LuaKeeper::TakeBack(lua_State* L)
     lua_settop(L, top);
 }
 
-// Every token of the running collection is referenced again and gives its values back; then the
-// keepers whose tokens nothing reached are released. Runs as the first finalizer of the collection
-// (or after it, when that finalizer did not run): the owning handles of what goes are not finalized
-// yet, so whatever runs while it goes finds them intact.
-void LuaKeeper::Settle(lua_State* L)
+// Every token of the running collection is referenced again. Reached ones are still in the
+// weak-valued table; the others only in the weak-keyed one, whose keys the collector removes one
+// collection later. Returns, by index, whether nothing reached the token.
+std::vector<bool> LuaKeeper::ReferenceTokensAgain(lua_State* L, const Collection& collection)
 {
-    Collection& collection = *running;
-    collection.settled = true;
     const int top = lua_gettop(L);
     std::vector<bool> unreached(collection.ids.size(), false);
-    // Reached tokens are still in the weak-valued table; the others only in the weak-keyed one,
-    // whose keys the collector removes one collection later.
     lua_rawgetp(L, LUA_REGISTRYINDEX, &tokensByIndexKey);
     for (std::size_t index = 0; index < collection.ids.size(); ++index)
     {
@@ -260,6 +255,18 @@ void LuaKeeper::Settle(lua_State* L)
         unreached[std::size_t(index) - 1] = true;
     }
     lua_settop(L, top);
+    return unreached;
+}
+
+// Every token of the running collection gives its values back; then the keepers whose tokens
+// nothing reached are released, in the order of the loans. Runs as the first finalizer of the
+// collection (or after it, when that finalizer did not run): the owning handles of what goes are
+// not finalized yet, so whatever runs while it goes finds them intact.
+void LuaKeeper::Settle(lua_State* L)
+{
+    Collection& collection = *running;
+    collection.settled = true;
+    const std::vector<bool> unreached = ReferenceTokensAgain(L, collection);
     for (std::uint64_t id : collection.ids)
         if (LuaKeeper* keeper = FindKeeper(id))
             keeper->TakeBack(L);
@@ -276,23 +283,16 @@ int LuaKeeper::SettleLoans(lua_State* L)
     return 0;
 }
 
-void LuaKeeper::CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, const std::function<void()>& collect,
-                                 const std::function<void(LuaKeeper&)>& release)
+// Lends every listed keeper's values to its token, links the tokens as the loans say, lets go of
+// the tokens and leaves the collection's first finalizer as garbage.
+void LuaKeeper::LendAll(lua_State* L, const std::vector<Loan>& loans, Collection& collection)
 {
-    if (collecting || loans.empty())
-    {
-        collect();
-        return;
-    }
     const int top = lua_gettop(L);
     DropRegistryTable(L, &tokensByIndexKey);
     DropRegistryTable(L, &indexesByTokenKey);
     PushRegistryTable(L, &tokensByIndexKey, "v");
     PushRegistryTable(L, &indexesByTokenKey, "k");
     lua_settop(L, top);
-
-    Collection collection;
-    collection.release = &release;
     for (std::size_t index = 0; index < loans.size(); ++index)
     {
         loans[index].keeper->Lend(L, int(index) + 1);
@@ -313,7 +313,19 @@ void LuaKeeper::CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, c
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_settop(L, top);
+}
 
+void LuaKeeper::CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, const std::function<void()>& collect,
+                                 const std::function<void(LuaKeeper&)>& release)
+{
+    if (collecting || loans.empty())
+    {
+        collect();
+        return;
+    }
+    Collection collection;
+    collection.release = &release;
+    LendAll(L, loans, collection);
     struct Running
     {
         explicit Running(Collection& collection)
@@ -326,16 +338,12 @@ void LuaKeeper::CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, c
             collecting = false;
             running = nullptr;
         }
-    };
-    {
-        Running scope(collection);
-        collect();
-        if (!collection.settled)
-            Settle(L);
-    }
+    } scope(collection);
+    collect();
+    if (!collection.settled)
+        Settle(L);
     DropRegistryTable(L, &tokensByIndexKey);
     DropRegistryTable(L, &indexesByTokenKey);
-    lua_settop(L, top);
 }
 
 } // namespace Kavo

@@ -92,9 +92,9 @@ public:
     };
     // Runs collect (a full collection) while each listed keeper's values are reachable only
     // through its token and the tokens of the keepers above it. Before any other finalizer of that
-    // collection runs, every value goes back to its keeper and release is called for each keeper
-    // whose token nothing reached (its object may go then: its handles, its values and whatever
-    // they name are all still intact).
+    // collection runs, every value goes back to its keeper and release is called, in the order of
+    // the loans, for each keeper whose token nothing reached (its object may go then: its handles,
+    // its values and whatever they name are all still intact).
     static void CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, const std::function<void()>& collect,
                                  const std::function<void(LuaKeeper&)>& release);
     // True while such a collection runs.
@@ -112,6 +112,8 @@ private:
     void Lend(lua_State* L, int index);
     void LinkBelow(lua_State* L, LuaKeeper& below);
     void TakeBack(lua_State* L);
+    static void LendAll(lua_State* L, const std::vector<Loan>& loans, Collection& collection);
+    static std::vector<bool> ReferenceTokensAgain(lua_State* L, const Collection& collection);
     static int SettleLoans(lua_State* L);
     static void Settle(lua_State* L);
 
