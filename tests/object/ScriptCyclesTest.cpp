@@ -18,12 +18,15 @@ namespace
 
 // A level as the demo builds one: a root, a board below it whose script instance keeps the root
 // (through the level's record), and callbacks of the board that name the board and the instance.
-// The scripts write what they heard into "heard".
+// The scripts write what they heard into "heard"; the board's end also keeps the root's handle in
+// "lastRoot" and runs a collection, as a careless script might.
 const char* const LevelScript = R"(
     Level = {}
     Level.__index = Level
     function Level:OnDestroy()
         heard[#heard + 1] = 'destroyed ' .. self.name .. ' of ' .. self.running.root:GetName()
+        lastRoot = self.running.root
+        collectgarbage()
     end
     function MakeLevel(name)
         local root = CreateObject()
@@ -55,7 +58,7 @@ public:
     void SetUp() override
     {
         globals.Set("sceneRoot", game.GetRootObject());
-        globals.Run(LevelScript, {"Level", "MakeLevel", "heard", "levelRoot"});
+        globals.Run(LevelScript, {"Level", "MakeLevel", "heard", "levelRoot", "lastRoot"});
         TakeLevel();
     }
 
@@ -88,6 +91,9 @@ TEST_F(ScriptCyclesTest, ATreeThatOnlyItsOwnScriptsNameGoesAtTheNextCollection)
     // every handle its scripts keep still usable.
     EXPECT_EQ((std::vector<std::string>{"detached Board of level", "destroyed level of Level1"}), LuaStrings("heard"));
     EXPECT_EQ("", reports.Take());
+    // A handle that a hook stored away while the tree went went with it: using it is a Lua error.
+    RunObjectLua("lastRoot:GetName()");
+    EXPECT_NE("", reports.Take());
 }
 
 TEST_F(ScriptCyclesTest, ATreeSomethingElseHoldsKeepsItsScriptsThroughCollections)
