@@ -120,6 +120,8 @@ void BindTrigger()
     ];
 }
 
+#undef KAVO_CALLBACK_PROPERTY
+
 void BindTextBox()
 {
     static bool done = false;

@@ -226,7 +226,7 @@ public:
 
     // The line that scripts' handles keep; cut when the object is destroyed.
     const LifelinePtr& GetLifeline() { return lifeline.Get(this); }
-    // Keeps the Lua values of the object's parts and counts the scripts' owning handles
+    // Keeps the Lua values of the object's parts and the scripts' share of the object
     // (ObjectLuaKeeper.h); made on first use and kept until the object is gone.
     ObjectLuaKeeper& GetLuaKeeper();
     ObjectLuaKeeper* FindLuaKeeper() const { return luaKeeper.get(); }
