@@ -12,7 +12,10 @@
 
 #include "platform/win32/Windows.h"
 
+#include "tests/support/GraphicsDriverPin.h"
+
 #include <SDL.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -221,6 +224,7 @@ protected:
         window = std::make_unique<WindowWin>(IntRect(100, 100, 320, 240), L"Kavo_render_window");
         ASSERT_NE(window->GetHandle(), nullptr) << SDL_GetError();
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+        KavoTest::PinLoadedGraphicsDrivers(); // loaded by the GL window; see GraphicsDriverPin.h
         window->SetMessageHandler(&translator);
         window->SetTitle(std::wstring(WindowTitle, WindowTitle + std::strlen(WindowTitle)));
         window->SetVisible(true);
