@@ -8,6 +8,7 @@
 #include "platform/d3d9/VertexDeclaration9.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <malloc.h>
 
@@ -67,6 +68,43 @@ void KeepFreedHeapMemory()
         return true;
     }();
     (void)kept;
+}
+
+// The size of the window's own frame buffer. SDL's drawable size, except under the offscreen driver:
+// its window surface (an EGL pbuffer) keeps the size the window was made with, whatever size SDL
+// gives the window later, so the surface itself is asked.
+void GetWindowFrameBufferSize(SDL_Window* window, int& width, int& height)
+{
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") != 0)
+        return;
+    using Display = void*;
+    using Surface = void*;
+    using Int = std::int32_t;
+    constexpr Int Draw = 0x3059, Width = 0x3057, Height = 0x3056;
+    const auto getDisplay = reinterpret_cast<Display (*)()>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
+    const auto getSurface = reinterpret_cast<Surface (*)(Int)>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
+    const auto query =
+        reinterpret_cast<unsigned (*)(Display, Surface, Int, Int*)>(SDL_GL_GetProcAddress("eglQuerySurface"));
+    Surface surface = getDisplay && getSurface && query ? getSurface(Draw) : nullptr;
+    Int surfaceWidth = 0, surfaceHeight = 0;
+    if (surface && query(getDisplay(), surface, Width, &surfaceWidth) &&
+        query(getDisplay(), surface, Height, &surfaceHeight))
+    {
+        width = surfaceWidth;
+        height = surfaceHeight;
+    }
+}
+
+// True when the window has that size, both as SDL reports it and as its frame buffer really is.
+bool WindowHasSize(SDL_Window* window, UINT width, UINT height)
+{
+    int drawableWidth = 0, drawableHeight = 0, bufferWidth = 0, bufferHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    GetWindowFrameBufferSize(window, bufferWidth, bufferHeight);
+    return static_cast<UINT>(drawableWidth) == width && static_cast<UINT>(drawableHeight) == height &&
+           static_cast<UINT>(bufferWidth) == width && static_cast<UINT>(bufferHeight) == height;
 }
 
 } // namespace
@@ -186,10 +224,7 @@ void Device9::CreateSwapChain()
 
 bool Device9::WindowFitsBackBuffer() const
 {
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
-    if (static_cast<UINT>(width) != presentation.BackBufferWidth ||
-        static_cast<UINT>(height) != presentation.BackBufferHeight)
+    if (!WindowHasSize(window, presentation.BackBufferWidth, presentation.BackBufferHeight))
         return false;
     GlFunctions& gl = Gl();
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -430,17 +465,16 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
     // Source and destination rectangles are not supported: the whole back buffer fills the window.
     if (status != Status::Ready)
         return D3DERR_DEVICELOST;
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
     // A window resized without Reset gets the back buffer scaled to it from now on.
-    if (backBufferInWindow && (static_cast<UINT>(width) != backBuffer->Desc().Width ||
-                               static_cast<UINT>(height) != backBuffer->Desc().Height))
+    if (backBufferInWindow && !WindowHasSize(window, backBuffer->Desc().Width, backBuffer->Desc().Height))
         MoveBackBufferOutOfWindow();
     if (backBufferInWindow)
     {
         SDL_GL_SwapWindow(window);
         return D3D_OK;
     }
+    int width = 0, height = 0;
+    GetWindowFrameBufferSize(window, width, height);
     AttachForReading(backBuffer);
     GlFunctions& gl = Gl();
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
