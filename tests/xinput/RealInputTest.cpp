@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -402,12 +403,16 @@ protected:
         RealInputTest::TearDown();
     }
 
-    // A frame, as the frame loop draws one, then the window's messages.
-    void DrawFrameAndPump()
+    // A frame of one colour, as the frame loop draws one, checked in the render target before it is
+    // presented; then the window's messages.
+    void DrawFrameAndPump(std::uint32_t rgb)
     {
         ASSERT_TRUE(renderSystem->CheckDevice());
         renderSystem->BeginFrame();
+        renderSystem->Clear(HardwareColor(0xFF000000u | rgb), 1.0f);
         renderSystem->EndFrame();
+        const VideoMode& mode = renderSystem->GetCurrentVideoMode();
+        EXPECT_EQ(ReadRenderTargetPixel(mode.width - 1, mode.height - 1), rgb);
         renderSystem->Present();
         for (int i = 0; i < 20; ++i)
         {
@@ -423,6 +428,27 @@ protected:
         return IntegerVector(width, height);
     }
 
+    std::uint32_t ReadRenderTargetPixel(int x, int y) const
+    {
+        IDirect3DDevice9* device = dynamic_cast<RenderDeviceDX9&>(renderSystem->GetDevice()).GetDirect3DDevice();
+        IDirect3DSurface9* target = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        device->GetRenderTarget(0, &target);
+        D3DSURFACE_DESC desc{};
+        target->GetDesc(&desc);
+        device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+        std::uint32_t pixel = 0;
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(device->GetRenderTargetData(target, copy)) && SUCCEEDED(copy->LockRect(&locked, nullptr, 0)))
+        {
+            std::memcpy(&pixel, static_cast<const char*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            copy->UnlockRect();
+        }
+        copy->Release();
+        target->Release();
+        return pixel & 0xFFFFFF;
+    }
+
     bool DrawsIntoWindow() const
     {
         auto& device = dynamic_cast<RenderDeviceDX9&>(renderSystem->GetDevice());
@@ -436,12 +462,12 @@ protected:
 
 TEST_F(ModeChangeTest, AfterFullScreenTheWindowThePictureAndTheMouseAgreeOnTheWindowedMode)
 {
-    DrawFrameAndPump();
+    DrawFrameAndPump(0x000080);
     renderSystem->SetVideoMode(VideoMode(800, 600), true, ViewportLayout::Stretch, false);
-    DrawFrameAndPump();
+    DrawFrameAndPump(0x008000);
     EXPECT_EQ(WindowSize(), IntegerVector(1024, 768)) << "full screen on the 1024 x 768 server";
     renderSystem->SetVideoMode(VideoMode(800, 600), false, ViewportLayout::Stretch, false);
-    DrawFrameAndPump();
+    DrawFrameAndPump(0x800000);
 
     EXPECT_EQ(WindowSize(), IntegerVector(800, 600));
     EXPECT_EQ(renderSystem->GetViewport(), IntRect(0, 0, 800, 600));
