@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace audiere
@@ -37,6 +38,34 @@ const LoopbackFunctions& Loopback()
         return found;
     }();
     return functions;
+}
+
+// Devices that are open. One left open when the process exits (a manager that a script made and
+// never gave back) is closed by an exit handler, which runs before OpenAL Soft's own clean-up:
+// nothing may reach OpenAL after that, and OpenAL reports a device left open.
+std::vector<OpenAlDevice*>& OpenDevices()
+{
+    static auto* devices = new std::vector<OpenAlDevice*>();
+    return *devices;
+}
+
+void CloseDevicesAtExit()
+{
+    std::vector<OpenAlDevice*> left;
+    {
+        std::lock_guard<std::mutex> lock(AlLock::Mutex());
+        left = OpenDevices();
+    }
+    for (OpenAlDevice* device : left)
+        device->Close();
+}
+
+void TrackOpenDevice(OpenAlDevice* device)
+{
+    static const bool handlerInstalled = [] { return std::atexit(&CloseDevicesAtExit) == 0; }();
+    (void)handlerInstalled;
+    std::lock_guard<std::mutex> lock(AlLock::Mutex());
+    OpenDevices().push_back(device);
 }
 
 } // namespace
@@ -95,6 +124,7 @@ OpenAlDevice* OpenAlDevice::OpenLoopback()
 OpenAlDevice::OpenAlDevice(ALCdevice* device, ALCcontext* context, bool loopback)
     : device(device), context(context), loopback(loopback)
 {
+    TrackOpenDevice(this);
     // A loopback device is only mixed by Render, which refills the streams itself.
     if (!loopback)
         refiller = std::thread([this] { RunRefills(); });
@@ -117,6 +147,8 @@ void OpenAlDevice::Close()
     alcCloseDevice(device);
     context = nullptr;
     device = nullptr;
+    std::vector<OpenAlDevice*>& open = OpenDevices();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
 void OpenAlDevice::StopRefills()

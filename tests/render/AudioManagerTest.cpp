@@ -225,4 +225,23 @@ TEST(AudioManagerShutdown, ClosesItsDeviceWhileSoundsAreStillHeldElsewhere)
     EXPECT_EXIT(runUntilExit(), ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
 }
 
+// A manager that a script made lives as long as the script state, which outlives the game: its
+// device is closed when the process exits, before OpenAL cleans up.
+TEST(AudioManagerShutdown, AManagerThatIsNeverDestroyedHasItsDeviceClosedAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto runUntilExit = [] {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        audiere::testing::SetDeviceKind(DeviceKind::System);
+        static Kavo::Storage* storage = new Kavo::Storage();
+        storage->Mount("data/audio", true);
+        static AudioManager* kept = new AudioManager(storage, [](const std::wstring&, const std::wstring&) {});
+        if (!kept->GetDevice() || kept->GetSound(TonePath, true).IsEmpty())
+            std::exit(3);
+        static AudioManager::SoundHandle* playing = new AudioManager::SoundHandle(kept->GetSound(TonePath, false));
+        std::exit(playing->GetStream()->isPlaying() ? 0 : 4);
+    };
+    EXPECT_EXIT(runUntilExit(), ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
+}
+
 } // namespace
