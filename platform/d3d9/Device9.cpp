@@ -70,31 +70,56 @@ void KeepFreedHeapMemory()
     (void)kept;
 }
 
+// The EGL calls that tell a window surface's size; empty where the video driver is not EGL's.
+struct EglSurfaceQuery
+{
+    using Display = void*;
+    using Surface = void*;
+    using Int = std::int32_t;
+    static constexpr Int Draw = 0x3059, Width = 0x3057, Height = 0x3056;
+
+    Display (*getDisplay)() = nullptr;
+    Surface (*getSurface)(Int) = nullptr;
+    unsigned (*query)(Display, Surface, Int, Int*) = nullptr;
+
+    bool Query(int& width, int& height) const
+    {
+        Surface surface = getSurface ? getSurface(Draw) : nullptr;
+        Int surfaceWidth = 0, surfaceHeight = 0;
+        if (!surface || !query(getDisplay(), surface, Width, &surfaceWidth) ||
+            !query(getDisplay(), surface, Height, &surfaceHeight))
+            return false;
+        width = surfaceWidth;
+        height = surfaceHeight;
+        return true;
+    }
+};
+
+// Looked up once, with the first context current: only the offscreen driver needs it.
+const EglSurfaceQuery& OffscreenSurfaceQuery()
+{
+    static const EglSurfaceQuery query = [] {
+        EglSurfaceQuery found;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "offscreen") != 0)
+            return found;
+        found.getDisplay = reinterpret_cast<decltype(found.getDisplay)>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
+        found.getSurface = reinterpret_cast<decltype(found.getSurface)>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
+        found.query = reinterpret_cast<decltype(found.query)>(SDL_GL_GetProcAddress("eglQuerySurface"));
+        if (!found.getDisplay || !found.getSurface || !found.query)
+            found = EglSurfaceQuery();
+        return found;
+    }();
+    return query;
+}
+
 // The size of the window's own frame buffer. SDL's drawable size, except under the offscreen driver:
 // its window surface (an EGL pbuffer) keeps the size the window was made with, whatever size SDL
 // gives the window later, so the surface itself is asked.
 void GetWindowFrameBufferSize(SDL_Window* window, int& width, int& height)
 {
     SDL_GL_GetDrawableSize(window, &width, &height);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "offscreen") != 0)
-        return;
-    using Display = void*;
-    using Surface = void*;
-    using Int = std::int32_t;
-    constexpr Int Draw = 0x3059, Width = 0x3057, Height = 0x3056;
-    const auto getDisplay = reinterpret_cast<Display (*)()>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
-    const auto getSurface = reinterpret_cast<Surface (*)(Int)>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
-    const auto query =
-        reinterpret_cast<unsigned (*)(Display, Surface, Int, Int*)>(SDL_GL_GetProcAddress("eglQuerySurface"));
-    Surface surface = getDisplay && getSurface && query ? getSurface(Draw) : nullptr;
-    Int surfaceWidth = 0, surfaceHeight = 0;
-    if (surface && query(getDisplay(), surface, Width, &surfaceWidth) &&
-        query(getDisplay(), surface, Height, &surfaceHeight))
-    {
-        width = surfaceWidth;
-        height = surfaceHeight;
-    }
+    OffscreenSurfaceQuery().Query(width, height);
 }
 
 // True when the window has that size, both as SDL reports it and as its frame buffer really is.
