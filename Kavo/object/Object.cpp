@@ -58,7 +58,6 @@ Object::Object(const std::string& modelPath) : DataDriven(modelPath)
         flags &= ~LoadedFlag;
         PullData(false);
         flags |= LoadedFlag;
-        RefreshAudioRecursive(*this);
     }
     catch (...)
     {
