@@ -448,9 +448,8 @@ void Board::OnChipMoveFinish(const CellCoord& c, bool userMove)
 // Each of the two chips hears that the player's move brought it to rest, with its own cell first.
 void Board::PairSwapHalf(const CellCoord& c)
 {
-    auto pending = std::find_if(PendingSwaps.rbegin(), PendingSwaps.rend(), [&](const CellCoordsPair& p) {
-        return p.coord1 == c || p.coord2 == c;
-    });
+    auto pending = std::find_if(PendingSwaps.rbegin(), PendingSwaps.rend(),
+                                [&](const CellCoordsPair& p) { return p.coord1 == c || p.coord2 == c; });
     if (pending == PendingSwaps.rend())
         return;
     const CellCoordsPair pair = *pending;

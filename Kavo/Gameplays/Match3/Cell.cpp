@@ -96,8 +96,8 @@ bool Cell::HasItemModel(const std::string& path, const char* item) const
 {
     if (!GetModelManager().GetModel(path).GetData().IsEmpty())
         return true;
-    GetLog()->WriteError("Cell \"" + GetName() + "\": there is no " + item + " model \"" + path + "\"; the cell gets no " +
-                         item);
+    GetLog()->WriteError("Cell \"" + GetName() + "\": there is no " + item + " model \"" + path +
+                         "\"; the cell gets no " + item);
     return false;
 }
 

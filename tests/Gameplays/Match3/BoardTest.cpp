@@ -129,8 +129,9 @@ protected:
     std::vector<std::string> HookLogFrom(const std::string& prefix) const
     {
         const auto lines = HookLog();
-        auto first = std::find_if(lines.begin(), lines.end(),
-                                  [&](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; });
+        auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.compare(0, prefix.size(), prefix) == 0;
+        });
         return std::vector<std::string>(first, lines.end());
     }
     int CountChildren(const std::string& name) const
@@ -831,8 +832,9 @@ TEST_F(BoardTest, BothChipsOfASwapHearTheSlideFinish)
     const auto fired = HookLogFrom("BonusFired");
     ASSERT_FALSE(fired.empty());
     EXPECT_EQ("BonusFired 0,1", fired.front());
-    EXPECT_EQ(1, std::count_if(fired.begin(), fired.end(),
-                               [](const std::string& line) { return line.compare(0, 10, "BonusFired") == 0; }));
+    EXPECT_EQ(1, std::count_if(fired.begin(), fired.end(), [](const std::string& line) {
+                  return line.compare(0, 10, "BonusFired") == 0;
+              }));
     // The bonus chip fell back into the emptied row; there are no spawners.
     EXPECT_EQ((std::vector<std::string>{"...", "GBG", "BGB"}), Grid());
 }
@@ -906,14 +908,15 @@ TEST_F(BoardTest, MissingRequiredHooksAreReportedAndCountAsRefused)
     ScriptReports reports;
     EXPECT_FALSE(board->InterchangeCells(2, 1, 1, 1));
     ASSERT_EQ(1u, reports.lines.size());
-    EXPECT_NE(std::string::npos, reports.lines[0].find("the level script has no hook \"InterchangeCellsRequest\""));
+    EXPECT_NE(std::string::npos,
+              reports.lines[0].find("the level script has no hook \"InterchangeCellsRequest\""));
     EXPECT_FALSE(AnyBusy());
     reports.lines.clear();
     ASSERT_TRUE(board->ApplyMatch(1, 0)); // the spawner's chip falls in, the spawner refills
     Settle();
     const std::string reported = reports.Take();
-    for (const char* hook : {"OnCellJobsStart", "OnCellMatchBefore", "OnCellMatch", "OnCellFree", "OnCellNewChip",
-                             "OnChipMoveFinish", "OnCellJobsFinish"})
+    for (const char* hook : {"OnCellJobsStart", "OnCellMatchBefore", "OnCellMatch", "OnCellFree",
+                             "OnCellNewChip", "OnChipMoveFinish", "OnCellJobsFinish"})
         EXPECT_NE(std::string::npos, reported.find(std::string("no hook \"") + hook + "\"")) << hook;
     EXPECT_FALSE(AnyBusy());
     for (const std::string& row : Grid())
