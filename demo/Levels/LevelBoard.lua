@@ -78,24 +78,8 @@ function LevelBoard:OnAddCell(cell, i, j)
     end
 end
 
--- The spawners' first spawn stays queued after the load has filled them, and the load's fill does
--- not look past a busy cell, so a run may lie ready through a spawner. Each spawner, in reading
--- order, takes a chip that makes no run with the cells already settled and drops that spawn.
-function LevelBoard:FillWithoutRuns()
-    for i = 0, self.rows - 1 do
-        for j = 0, self.cols - 1 do
-            local cell = self.o:GetCellSafe(i, j)
-            if cell and cell:HasSpawn() and cell:HasChip() then
-                self.o:SetRandomChip(CellCoord(i, j))
-                cell:ClearJobs()
-            end
-        end
-    end
-end
-
 -- Centres the board right of the HUD column, writes where its cells are and builds the HUD.
 function LevelBoard:Place(root)
-    self:FillWithoutRuns()
     local transform = self.o:GetTransform()
     local size = self.o:GetPosByCoord(CellCoord(0, 1)).x - self.o:GetPosByCoord(CellCoord(0, 0)).x
     local width, height = self.cols * size, self.rows * size

@@ -223,6 +223,10 @@ TEST_F(LevelsTest, EveryLevelBuildsAndSettlesWithoutErrors)
         const std::vector<std::string> grid = WaitForGrid();
         EXPECT_EQ(matches, CountRows("Level: match ")) << "a run was ready when the board showed";
         ASSERT_FALSE(grid.empty());
+        // The board's own fill, spawners included, as the seed gives it.
+        if (level == 1)
+            EXPECT_EQ((std::vector<std::string>{"RGYYRG", "GBGGRG", "YBGRBR", "BYBBYR", "BBGGBY", "YYBGYB"}),
+                      grid);
         for (const std::string& row : grid)
         {
             EXPECT_EQ(grid[0].size(), row.size());

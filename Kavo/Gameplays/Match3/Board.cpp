@@ -4,7 +4,9 @@
 #include "Kavo/Gameplays/Match3/CellsLocker.h"
 #include "Kavo/application/Application.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/application/LuaCall.h"
 #include "Kavo/application/Mouse.h"
+#include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/Components/CustomInput.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
@@ -159,6 +161,21 @@ void Board::LoadMarkers(Model& model)
                 handled = OnInputEvent(event) || handled;
         };
     }
+}
+
+Components::Script* Board::FindRequiredHook(const std::string& name) const
+{
+    Components::Script* script = GetScript();
+    if (script && script->HasHandler(name))
+        return script;
+    const std::string message = "Board \"" + GetName() + "\": the level script has no hook \"" + name + "\"";
+    LuaCallDetail::ErrorFlagGuard keepErrorFlag; // the report is not a failure of a running script
+    ScriptManager* host = ScriptManager::GetInstance();
+    lua_State* L = host->GetLuaState();
+    lua_pushlstring(L, message.data(), message.size());
+    host->OnRunTimeError();
+    lua_pop(L, 1);
+    return nullptr;
 }
 
 void Board::PushData(bool withChildren, bool ignoreChanges)
@@ -320,6 +337,7 @@ bool Board::AddCell(const CellPtr& cell, int i, int j)
     if (!IsCellInBoardEdges(i, j))
         Resize(i + 1, j + 1);
     Cells[i][j] = cell;
+    cell->SetName(Cell::PlaceName(i, j));
     BindCell(*cell, i, j);
     if (cell->HasBack())
     {

@@ -128,7 +128,9 @@ public:
     void ProceedMatch(const PossibleMatch& match);
     void OnCellMatch(const CellCoord& c);
     bool ApplyMatch(int i, int j);
+    // Matches the cell after the delay; as that match begins, OnBlowCell.
     bool BlowCell(const CellCoord& c, float delay);
+    void OnBlowCell(const CellCoord& c);
 
     // --- Falling and refill ---
     void OnCellFree(const CellCoord& c);
@@ -170,8 +172,12 @@ private:
     void CallHook(const std::string& name);
     template <typename... Args> void CallHook(const std::string& name, const Args&... args);
     template <typename... Args> bool AskHook(const std::string& name, const Args&... args);
+    // The script that has the required hook; null, with a report through the script host, when
+    // the board has no script or its script lacks the hook.
+    Components::Script* FindRequiredHook(const std::string& name) const;
 
     Vector GetMousePosition() const;
+    void PressCell(const CellCoord& c, const Vector& mouse);
     ObjectPtr GetHighlightObject(int type) const;
     CellCoord FirstHighlightPlace(int type) const;
     Vector GetLineHighlightPosition(const CellCoord& c) const;
@@ -181,6 +187,7 @@ private:
     void PlaceBasicHighlight();
     void Drag(const Vector& mouse, const CellCoord& hovered);
     void PlaySwapSound(Cell& cell);
+    void PairSwapHalf(const CellCoord& c);
     void PlayWrongMove(Cell& selected, const CellCoord& towards, const CellCoord& from);
     void OnUserSwapSettled(const CellCoordsPair& pair);
     std::vector<CellCoord> WalkMatching(bool userSwap, const CellCoord& centre, int di, int dj) const;

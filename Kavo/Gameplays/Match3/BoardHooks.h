@@ -22,7 +22,7 @@ inline void Board::CallHook(const std::string& name)
         });
         return;
     }
-    if (Components::Script* script = GetScript())
+    if (Components::Script* script = FindRequiredHook(name))
         script->CallHandler(name);
 }
 
@@ -37,15 +37,17 @@ template <typename... Args> void Board::CallHook(const std::string& name, const 
         });
         return;
     }
-    if (Components::Script* script = GetScript())
+    if (Components::Script* script = FindRequiredHook(name))
         script->CallHandler(name, args...);
 }
 
 // A failing hook, a missing one or one that gives no boolean counts as false.
 template <typename... Args> bool Board::AskHook(const std::string& name, const Args&... args)
 {
-    Components::Script* script = GetScript();
-    return script && IsComplete() && script->CallHandlerOr(false, name, args...);
+    if (!IsComplete())
+        return false;
+    Components::Script* script = FindRequiredHook(name);
+    return script && script->CallHandlerOr(false, name, args...);
 }
 
 } // namespace Match3

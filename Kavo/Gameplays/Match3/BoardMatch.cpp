@@ -163,6 +163,11 @@ void Board::ProceedMatch(const PossibleMatch& match)
 namespace
 {
 
+// How long a blown cell stays held for its falling effect.
+constexpr float BlowHoldTime = 0.3f;
+// The model of the object that marks a blown cell.
+const char* const ExplosionModel = "Explosion";
+
 // The pop and fade of a matched chip's copy, starting after the delay.
 EffectKeys PopAndFade(float d, const Vector& s, float a)
 {
@@ -310,8 +315,53 @@ bool Board::BlowCell(const CellCoord& c, float delay)
     const CellPtr cell = GetCellSafe(c);
     if (!cell || (cell->HasChip() && cell->GetChip()->GetMovementCondition() == MC_FALLDOWNONLY))
         return false;
-    cell->AddJob(std::unique_ptr<CellJob>(new CellProceedMatch(delay, *cell, false)), "CellProceedMatch");
+    CellJob* job =
+        cell->AddJob(std::unique_ptr<CellJob>(new CellProceedMatch(delay, *cell, false)), "CellProceedMatch");
+    if (job)
+    {
+        boost::weak_ptr<Object> weakSelf = shared_from_this();
+        job->SetFinishFunction([this, weakSelf, c] {
+            if (weakSelf.lock())
+                OnBlowCell(c);
+        });
+    }
     return true;
+}
+
+// Runs as the blown cell's match begins, while its chip is still there: the chip leaves with its
+// falling effect, and the cell is held a moment so that nothing falls into it before the effect
+// has shown. An "Explosion" object marks the cell in every case.
+void Board::OnBlowCell(const CellCoord& c)
+{
+    const CellPtr cell = GetCellSafe(c);
+    if (!cell)
+        return;
+    if (cell->HasChip())
+    {
+        CellJob* hold = cell->AddJob(CreateCellDoNothing(*cell), "BlowHold");
+        if (!cell->HasChain())
+            CreateFallingEffect(0, c);
+        if (hold)
+        {
+            const boost::weak_ptr<Components::IComponent> weakHold = hold->LockSelf();
+            const boost::weak_ptr<Cell> weakCell = cell;
+            AddDelayedCall(BlowHoldTime, [weakHold, weakCell] {
+                const boost::shared_ptr<Components::IComponent> held = weakHold.lock();
+                const CellPtr holder = weakCell.lock();
+                if (held && holder)
+                    holder->RemoveJob(static_cast<CellJob&>(*held));
+            }, "BlowHoldEnd");
+        }
+    }
+    ObjectPtr explosion = CreateObject(ExplosionModel);
+    if (!explosion)
+        return;
+    explosion->AttachTo(shared_from_this());
+    SetIgnoreOnPush(explosion, true);
+    if (!explosion->GetTransform())
+        explosion->AddComponent<Components::Transform>();
+    if (Components::Transform* place = cell->GetTransform())
+        explosion->GetTransform()->SetPosition(place->GetPosition());
 }
 
 } // namespace Match3

@@ -5,7 +5,9 @@
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/ObjectCreation.h"
+#include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/DataStorage.h"
+#include "Kavo/resources/ModelManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,9 @@ Cell::Cell(const DataStorage& record, const std::string& backgroundModel, const 
            const Handler& fillUnderChain)
     : chipNameGenerator(chipNameGenerator), fillUnderChain(fillUnderChain)
 {
+    // Named after its place, so that its reports say which cell they are about.
+    if (record.Has("I") && record.Has("J"))
+        SetName(PlaceName(record.GetInt("I"), record.GetInt("J")));
     background = CreateObject(backgroundModel, false);
     if (background)
         background->AttachTo(shared_from_this());
@@ -80,6 +85,22 @@ Vector Cell::GetCellSize() const
 
 // --- Items ---
 
+std::string Cell::PlaceName(int i, int j)
+{
+    return "(" + std::to_string(i) + ", " + std::to_string(j) + ")";
+}
+
+// A model that is missing (or empty) would give an item with none of its keys: an invisible chip
+// that never moves. Such an item is not made, and the slot keeps what it had.
+bool Cell::HasItemModel(const std::string& path, const char* item) const
+{
+    if (!GetModelManager().GetModel(path).GetData().IsEmpty())
+        return true;
+    GetLog()->WriteError("Cell \"" + GetName() + "\": there is no " + item + " model \"" + path +
+                         "\"; the cell gets no " + item);
+    return false;
+}
+
 template <typename T> boost::shared_ptr<T> Cell::MakeItem(const std::string& path)
 {
     boost::shared_ptr<T> item = CreateObject<T>(path);
@@ -120,7 +141,8 @@ void Cell::SetChip(const std::string& path)
         OnFree();
         return;
     }
-    PutChip(CreateObject<Chip>(path));
+    if (HasItemModel(path, "chip"))
+        PutChip(CreateObject<Chip>(path));
 }
 
 void Cell::SetBonusChip(const std::string& path)
@@ -134,7 +156,8 @@ void Cell::SetBonusChip(const std::string& path)
             OnFree();
         return;
     }
-    PutChip(CreateObject<BonusChip>(path));
+    if (HasItemModel(path, "bonus chip"))
+        PutChip(CreateObject<BonusChip>(path));
 }
 
 void Cell::InsertChip(const boost::shared_ptr<Chip>& newChip)
@@ -146,6 +169,8 @@ void Cell::SetStone(const std::string& path)
 {
     if (!path.empty())
     {
+        if (!HasItemModel(path, "stone"))
+            return;
         const bool replaced = stone != nullptr;
         DetachItem(stone);
         stone = MakeItem<Stone>(path);
@@ -170,6 +195,8 @@ void Cell::SetChain(const std::string& path, int stateIndex)
         chain.reset();
         return;
     }
+    if (!HasItemModel(path, "chain"))
+        return;
     DetachItem(chain);
     chain = MakeItem<Chain>(path);
     if (stateIndex != -1)
@@ -190,6 +217,8 @@ void Cell::SetBack(const std::string& path, int stateIndex)
         }
         return;
     }
+    if (!HasItemModel(path, "back"))
+        return;
     const bool replaced = back != nullptr;
     DetachItem(back);
     back = MakeItem<Multilayered>(path);
@@ -517,7 +546,7 @@ void Cell::SpawnChip(const std::string& name)
         }
         model = spawn->GenerateName();
     }
-    if (model.empty())
+    if (model.empty() || !HasItemModel(model, "chip"))
         return;
     chip = MakeItem<Chip>(model);
     chipChanged = true;

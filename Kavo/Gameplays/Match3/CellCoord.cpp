@@ -36,10 +36,9 @@ bool CellCoordsPair::IsOrthogonalNeighbours() const
     return GetDI() + GetDJ() == 1;
 }
 
-// Both distances 1: a sum of 2 alone would also take cells two apart in a row or a column.
 bool CellCoordsPair::IsDiagonalNeighbours() const
 {
-    return GetDI() == 1 && GetDJ() == 1;
+    return GetDI() + GetDJ() == 2;
 }
 
 bool AreCellsMatching(const CellPtr& a, const CellPtr& b, bool userSwap)

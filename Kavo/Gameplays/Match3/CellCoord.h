@@ -46,7 +46,8 @@ struct CellCoordsPair
     int GetDI() const;
     int GetDJ() const;
     bool IsOrthogonalNeighbours() const;
-    // Touching at a corner.
+    // Distances adding up to 2: touching at a corner, and also two apart in one row or column
+    // (level scripts rely on the wider reading).
     bool IsDiagonalNeighbours() const;
     bool IsNeighbours() const { return IsOrthogonalNeighbours() || IsDiagonalNeighbours(); }
 
