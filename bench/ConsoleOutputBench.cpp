@@ -4,7 +4,9 @@
 // device is needed. Usage: bench_console_output [prints] [long line length]
 //
 // Figures, each the median of the runs:
-// - layout: a new text of the line model gets the line (its characters are built), then goes;
+// - layout: a new text of the line model gets the line (its characters are built); its teardown,
+//   the text going with its characters, is given apart: a print in a full console also ends the
+//   life of the line that scrolls out;
 // - print: Console::Print of the line into a shown console that already holds ten lines;
 // - the long line: one print of a line of that many characters and the ten prints after it (which
 //   scroll it out of view), against laying it out once.
@@ -12,6 +14,7 @@
 #include "Kavo/application/Console.h"
 #include "Kavo/application/GameBase.h"
 #include "Kavo/application/GameHost.h"
+#include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
@@ -101,16 +104,27 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The text goes untimed, after giving its characters back (a text destroys its characters in time
-// that grows with their square, which is no part of laying out).
-double LayOut(const std::wstring& line)
+struct Life
 {
-    const Clock::time_point start = Clock::now();
+    double layout = 0;
+    double teardown = 0;
+};
+
+// A text of the line model made and laid out, then destroyed. A text destroys its characters in
+// time that grows with their square, so a long line gives its characters back first (untimed).
+Life LayOut(const std::wstring& line, bool timeTeardown)
+{
+    Life life;
+    Clock::time_point start = Clock::now();
     boost::shared_ptr<Kavo::Text> text = Kavo::CreateObject<Kavo::Text>(std::string(LineModel));
     text->SetWideText(line);
-    const double taken = MillisecondsSince(start);
-    text->SetWideText(L" ");
-    return taken;
+    life.layout = MillisecondsSince(start);
+    if (!timeTeardown)
+        text->SetWideText(L" ");
+    start = Clock::now();
+    text.reset();
+    life.teardown = MillisecondsSince(start);
+    return life;
 }
 
 double Print(Kavo::Console& console, const std::wstring& line)
@@ -142,9 +156,10 @@ int main(int argc, char** argv)
     };
     Kavo::SetObjectFactory(&factory);
     Kavo::RegisterObjectTypes(factory);
+    Kavo::ScriptManager::GetInstance()->SetStorage(&storage);
     BenchHost host;
     host.storage = &storage;
-    double printMedian = 0, layoutMedian = 0, longPrint = 0, longLayout = 0, total = 0;
+    double printMedian = 0, layoutMedian = 0, teardownMedian = 0, longPrint = 0, longLayout = 0, total = 0;
     {
         Kavo::GameBase game;
         game.SetHost(&host);
@@ -159,20 +174,23 @@ int main(int argc, char** argv)
         for (int i = 0; i < 20; ++i)
             console->AddLine(MakeLine(LineLength, 1000u + unsigned(i)));
 
-        std::vector<double> layouts, printsTaken;
+        std::vector<double> layouts, teardowns, printsTaken;
         for (int i = 0; i < prints; ++i)
         {
             const std::wstring line = MakeLine(LineLength, unsigned(i));
-            layouts.push_back(LayOut(line));
+            const Life life = LayOut(line, true);
+            layouts.push_back(life.layout);
+            teardowns.push_back(life.teardown);
             printsTaken.push_back(Print(*console, line));
         }
         for (double taken : printsTaken)
             total += taken;
         printMedian = Median(printsTaken);
         layoutMedian = Median(layouts);
+        teardownMedian = Median(teardowns);
 
         const std::wstring longLine = MakeLine(longLength, 7u);
-        longLayout = LayOut(longLine);
+        longLayout = LayOut(longLine, false).layout;
         longPrint = Print(*console, longLine);
         for (int i = 0; i < 10; ++i)
             longPrint += Print(*console, MakeLine(LineLength, 99u + unsigned(i)));
@@ -180,12 +198,14 @@ int main(int argc, char** argv)
     }
 
     std::printf("%d prints of %zu characters into a shown console: %.1f ms in all\n", prints, LineLength, total);
-    std::printf("lay a line out once: %8.4f ms (median)\n", layoutMedian);
-    std::printf("print a line:        %8.4f ms (median), %.2f layouts\n", printMedian, printMedian / layoutMedian);
+    std::printf("lay a line out once: %8.4f ms (median); its teardown %.4f ms\n", layoutMedian, teardownMedian);
+    std::printf("print a line:        %8.4f ms (median): %.2f layouts, %.2f layouts with their teardown\n",
+                printMedian, printMedian / layoutMedian, printMedian / (layoutMedian + teardownMedian));
     std::printf("a line of %zu characters: laid out once %.1f ms, printed (with the ten prints after it) %.1f ms "
                 "(%.2f layouts)\n", longLength,
                 longLayout, longPrint, longPrint / longLayout);
 
+    Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
     Kavo::SetObjectFactory(nullptr);
     Kavo::GetTextureServices() = Kavo::TextureServices();
     Kavo::GetDataServices() = Kavo::DataServices();

@@ -274,20 +274,9 @@ void Console::AddLine(const std::wstring& text)
 {
     // The first line's text is made before it is needed: its font measures the characters.
     boost::shared_ptr<Text> first = MakeLineText();
-    IFont* font = first->GetFont();
-    const float tracking = first->GetTracking();
-    std::unordered_map<wchar_t, float> widths;
-    const auto widthOf = [font, tracking, &widths](wchar_t character) {
-        if (!font || character < 0 || character > 0xFFFF || !font->HasCharacter(static_cast<std::uint16_t>(character)))
-            return 0.0f;
-        const auto known = widths.find(character);
-        if (known != widths.end())
-            return known->second;
-        const float width = static_cast<float>(font->GetCharacter(static_cast<std::uint16_t>(character)).advance) + tracking;
-        widths.emplace(character, width);
-        return width;
-    };
-    const std::size_t added = output.AddText(text, outputGrid->GetCellDefaultSize().x, widthOf);
+    MeasureWith(*first);
+    const std::size_t added = output.AddText(text, outputGrid->GetCellDefaultSize().x,
+                                             [this](wchar_t character) { return GetCharacterWidth(character); });
     // Only the lines that stay in view get texts.
     const std::deque<std::wstring>& lines = output.GetLines();
     const std::size_t shown = std::min({added, lines.size(), ConsoleText::VisibleOutputLines});
@@ -297,6 +286,32 @@ void Console::AddLine(const std::wstring& text)
         line->SetWideText(ConsoleText::EscapeMarkUp(lines[i]));
         ShowOutputLine(line);
     }
+}
+
+// The widths are kept from line to line while the output's font and tracking stay the same.
+void Console::MeasureWith(const Text& line)
+{
+    const std::shared_ptr<IFont> font = game.GetFont(line.GetFontName());
+    if (font == measuredFont.lock() && line.GetTracking() == measuredTracking && !measuredFont.expired())
+        return;
+    measuredFont = font;
+    measuredTracking = line.GetTracking();
+    characterWidths.clear();
+}
+
+// What the layout adds for the character: its advance and the tracking, nothing for a code the font
+// lacks.
+float Console::GetCharacterWidth(wchar_t character)
+{
+    const auto known = characterWidths.find(character);
+    if (known != characterWidths.end())
+        return known->second;
+    const std::shared_ptr<IFont> font = measuredFont.lock();
+    float width = 0;
+    if (font && character >= 0 && character <= 0xFFFF && font->HasCharacter(static_cast<std::uint16_t>(character)))
+        width = static_cast<float>(font->GetCharacter(static_cast<std::uint16_t>(character)).advance) + measuredTracking;
+    characterWidths.emplace(character, width);
+    return width;
 }
 
 // A full grid moves its rows up: the top row goes with its line, a fresh one comes at the bottom.

@@ -11,13 +11,16 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Kavo
 {
 
 class GameBase;
+class IFont;
 class Text;
 
 namespace GUI
@@ -88,6 +91,8 @@ private:
     void BuildCommandLine(float bandHeight);
     void BuildOutputGrid();
     void BuildSuggestionList();
+    void MeasureWith(const Text& line);
+    float GetCharacterWidth(wchar_t character);
     void ShowOutputLine(const boost::shared_ptr<Text>& line);
     void EnableOutputCharacters(bool enabled);
     void FocusCommandLine();
@@ -122,6 +127,10 @@ private:
     // One column of VisibleOutputLines rows, filled from the top; a row holds one line's text.
     ObjectGridPtr outputGrid;
     std::size_t filledOutputRows = 0;
+    // The widths of the output font's characters, measured once each for wrapping.
+    std::weak_ptr<IFont> measuredFont;
+    float measuredTracking = 0;
+    std::unordered_map<wchar_t, float> characterWidths;
     ConsoleHistory history;
     std::string commandToRepeat;
     ConsoleSuggestions suggestions;
