@@ -315,6 +315,7 @@ float Console::GetCharacterWidth(wchar_t character)
 }
 
 // A full grid moves its rows up: the top row goes with its line, a fresh one comes at the bottom.
+// Rows keep their size whatever they hold, so the line is placed in its row without being measured.
 void Console::ShowOutputLine(const boost::shared_ptr<Text>& line)
 {
     if (!IsVisible())
@@ -327,7 +328,10 @@ void Console::ShowOutputLine(const boost::shared_ptr<Text>& line)
     else
         ++filledOutputRows;
     if (const ObjectGridCellPtr cell = outputGrid->GetOrCreateCell(0, static_cast<std::uint32_t>(filledOutputRows - 1)))
-        cell->AddObject(line);
+    {
+        line->AttachTo(cell);
+        cell->PlaceObject(line);
+    }
 }
 
 // A hidden console draws none of its output's characters.
