@@ -58,7 +58,8 @@ public:
     // Routes one event: focus drop on a press outside the focused object, the focused component or
     // the scene, the console keys, the Spatial under the mouse, then the cursors root (its answer
     // is the result). Console keys, at a cheat level above None: Grave without Control shows or
-    // hides the console; Enter that no focused component took runs the last command again.
+    // hides the console; Enter that no focused component took runs again the last command typed
+    // into the console in this run.
     bool OnInputEvent(InputEvent& event) override;
     // The topmost Spatial of the tree whose box holds the point and whose own test passes.
     virtual Components::Spatial* FindSpatialComponentAt(const ObjectPtr& tree, const Vector& point,

@@ -95,7 +95,8 @@ void GameBase::DeliverToFocusOrScene(const InputEvent& event)
 }
 
 // An Enter that a focused component received (a dialog that it closed, the console's own command
-// line) does not also repeat the last command.
+// line) does not also repeat the last command; nor does any Enter before a command was run from
+// the console in this run, so a player's Enter never runs what a developer typed last time.
 void GameBase::HandleConsoleKeys(const InputEvent& event, bool keyWasFocused)
 {
     if (!console || event.type != InputEventType::KeyDown || GetCheatLevel() == CheatLevel::None)
@@ -104,9 +105,9 @@ void GameBase::HandleConsoleKeys(const InputEvent& event, bool keyWasFocused)
         console->SetVisible(!console->IsVisible());
     else if (event.key == KeyCode::Enter && !keyWasFocused && !GetFocusedInputComponent(InputEventType::KeyDown)
              && !IsKeyDown(KeyCode::Control) && !IsKeyDown(KeyCode::Shift) && !IsKeyDown(KeyCode::Alt)
-             && !console->GetHistory().empty())
+             && !console->GetCommandToRepeat().empty())
     {
-        const std::string last = console->GetHistory().back();
+        const std::string last = console->GetCommandToRepeat();
         console->Execute(last);
     }
 }
