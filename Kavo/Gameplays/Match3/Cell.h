@@ -147,6 +147,11 @@ public:
     Handler onStoneAdded;
     Handler onStoneRemoved;
 
+protected:
+    // A queued job removed some other way than through the queue (a script's Remove) leaves the
+    // queue as RemoveJob ends it; while the cell is being destroyed it simply leaves.
+    void OnComponentRemoved(Components::IComponent& component) override;
+
 private:
     template <typename T> boost::shared_ptr<T> MakeItem(const std::string& path);
     void Adopt(const ObjectPtr& item);

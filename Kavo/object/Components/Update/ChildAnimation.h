@@ -28,6 +28,7 @@ public:
     int GetFrameCount() const override;
 
 private:
+    void ShowOnceAttached(int start);
     void HideAllChildren();
 
     bool randomStartIndex = false;
