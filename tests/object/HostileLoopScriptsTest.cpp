@@ -223,7 +223,8 @@ const HostileCase hostileCases[] = {
     {"attach hook inserts columns during InsertRow",
      "Relayouter = {}\n"
      "function Relayouter:OnChildAttach(child)\n"
-     "  self.o:InsertColumn(0, true) self.o:InsertColumn(0, true) return false\n"
+     "  if not seen then seen = true self.o:InsertColumn(0, true) self.o:InsertColumn(0, true) end\n"
+     "  return false\n"
      "end",
      [](HostileLoopScripts& t)
      {
