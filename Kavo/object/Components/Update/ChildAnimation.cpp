@@ -38,7 +38,6 @@ ChildAnimation::ChildAnimation(Object& owner) : FrameAnimation(owner, false, -1)
 ChildAnimation::ChildAnimation(Object& owner, const DataStorage& data)
     : FrameAnimation(owner, data, false, -1), randomStartIndex(data.GetBool("RandomStartIndex", false))
 {
-    HideAllChildren();
     const int count = GetFrameCount();
     // With no child the period stays 0 rather than becoming infinite.
     if (GetUpdatePeriod() == 0 && count > 0)
