@@ -329,7 +329,9 @@ Record::StepResult Record::Step(float dt)
                 }
                 else
                 {
-                    owner.pipes.update.Set(false);
+                    owner.pipes.update.Set(false); // its callback may replace this record
+                    if (!*self)
+                        return result;
                     FinishRewind(outPoint);
                     if (!*self)
                         return result;

@@ -15,6 +15,18 @@ void PushHandleError(lua_State* L, const LuaHandleError& error)
 
 } // namespace
 
+void LuaCallHold::Take(const Object& target)
+{
+    object = const_cast<Object&>(target).LockSelf();
+}
+
+void LuaCallHold::Take(const Components::IComponent& target)
+{
+    auto& held = const_cast<Components::IComponent&>(target);
+    object = held.GetObject().LockSelf();
+    component = held.LockSelf();
+}
+
 void RegisterLuaHandleErrors()
 {
     static bool registered = false;

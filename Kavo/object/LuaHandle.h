@@ -78,6 +78,22 @@ template <typename Member> LuaHandle<Member> MakeMemberHandle(Object& owner, Mem
 // Called once by the "Object" binder: reports a handle's error with its note alone.
 void RegisterLuaHandleErrors();
 
+// What a call from Lua holds of each object or component it gets through a handle, until the call
+// (and the conversion of its result) is over: a script that the call runs may release the object
+// or remove the component, but frees neither under the engine code still running. An object being
+// destroyed is not held (its teardown is under way and keeps it until it is over).
+class LuaCallHold
+{
+public:
+    void Take(const Object& target);
+    void Take(const Components::IComponent& target);
+    void Take(const Switch&) {}
+
+private:
+    ObjectPtr object;
+    boost::shared_ptr<Components::IComponent> component;
+};
+
 } // namespace Kavo
 
 namespace luabind
@@ -89,6 +105,7 @@ template <class T> struct default_converter<T*, typename std::enable_if<Kavo::Is
 {
     typedef boost::mpl::false_ is_native;
     typename detail::default_converter_generator<T*>::type inner;
+    Kavo::LuaCallHold hold;
 
     int consumed_args() const { return 1; }
 
@@ -102,7 +119,10 @@ template <class T> struct default_converter<T*, typename std::enable_if<Kavo::Is
 
     template <class Decorated> decltype(auto) apply(lua_State* L, Decorated tag, int index)
     {
-        return inner.apply(L, tag, index);
+        decltype(auto) target = inner.apply(L, tag, index);
+        if (target)
+            hold.Take(*target);
+        return target;
     }
     template <class Decorated> int match(lua_State* L, Decorated tag, int index)
     {
@@ -125,6 +145,7 @@ template <class T> struct default_converter<T&, typename std::enable_if<Kavo::Is
 {
     typedef boost::mpl::false_ is_native;
     typename detail::default_converter_generator<T&>::type inner;
+    Kavo::LuaCallHold hold;
 
     int consumed_args() const { return 1; }
 
@@ -132,7 +153,9 @@ template <class T> struct default_converter<T&, typename std::enable_if<Kavo::Is
 
     template <class Decorated> decltype(auto) apply(lua_State* L, Decorated tag, int index)
     {
-        return inner.apply(L, tag, index);
+        decltype(auto) target = inner.apply(L, tag, index);
+        hold.Take(target);
+        return target;
     }
     template <class Decorated> int match(lua_State* L, Decorated tag, int index)
     {

@@ -72,11 +72,22 @@ Object::~Object()
     // A subclass whose constructor failed leaves its object parked.
     if (flags & ParkedFlag)
         NewObjectRegistry::GetInstance().Abandon(this);
+    // Done already when the last owner let go; a failed construction ends here.
+    TearDown();
+}
+
+// Runs while the whole object exists (the owning pointer's deleter calls it before the delete), so
+// the hooks, and the scripts they run, may still call the methods of a derived class.
+void Object::TearDown()
+{
+    if (IsDestroying())
+        return;
     flags |= DestroyingFlag;
     CallScriptHandler("OnDestroy");
     if (Components::Script* script = GetScript())
         script->ReleaseObject();
     DestroyContents();
+    // From here on no handle reaches the object: the derived destructors run unseen.
     lifeline.Cut([this] { return "Object \"" + name + "\" is destroyed"; });
 }
 
@@ -117,6 +128,8 @@ void Object::RemoveAllComponents()
 void Object::OnChildAttached(const ObjectPtr&) {}
 
 void Object::OnChildDetached(const ObjectPtr&) {}
+
+void Object::OnComponentRemoved(IComponent&) {}
 
 // --- Tree ---
 
@@ -317,10 +330,15 @@ IComponent* Object::AddComponent(IComponent* component, const std::string& wante
             lists[index].Add(owner);
     if (component->IsKind(ComponentKind::Transform))
         TransformCaches::OnTransformReplaced(*this);
+    // "Init" and the deferred calls may run scripts that remove the component or release this
+    // object: a component gone meanwhile, or one whose object goes once this call lets it go, is
+    // not handed back.
+    const ObjectPtr self = LockSelf();
     if (component->IsKind(ComponentKind::Script) && IsLoaded())
         InitScript();
     RunDeferredCalls();
-    return component;
+    const bool objectGoesOn = !self || self.use_count() > 1;
+    return component->IsAttached() && objectGoesOn ? component : nullptr;
 }
 
 std::string Object::MakeUniqueComponentName(const std::string& wanted) const
@@ -340,6 +358,8 @@ bool Object::RemoveComponent(const std::string& componentName)
     auto entry = components.find(componentName);
     if (entry == components.end())
         return false;
+    // Resetting the hover and the component's destructor may run scripts that release this object.
+    const ObjectPtr self = LockSelf();
     ComponentPtr owner = entry->second;
     IComponent& component = *owner;
     bool wasUnderMouse = false;
@@ -353,9 +373,12 @@ bool Object::RemoveComponent(const std::string& componentName)
     ForgetComponent(owner);
     // The reset above may have run script code that removed it already.
     entry = components.find(componentName);
-    if (entry != components.end() && entry->second == owner)
+    const bool removedHere = entry != components.end() && entry->second == owner;
+    if (removedHere)
         components.erase(entry);
     component.OnDetached();
+    if (removedHere)
+        OnComponentRemoved(component);
     owner.reset();
     if (wasUnderMouse)
         if (IGame* game = GetGame())

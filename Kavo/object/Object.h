@@ -58,8 +58,9 @@ public:
         Switch update;
         Switch render;
         Switch input;
-        // Run by the update pass, also while the update switch is off; null without one.
-        std::unique_ptr<PipesChanger> changer;
+        // Run by the update pass, also while the update switch is off; null without one. Shared so
+        // that a run keeps it while a switch callback reloads the object.
+        std::shared_ptr<PipesChanger> changer;
     };
 
     using ComponentPtr = boost::shared_ptr<Components::IComponent>;
@@ -105,6 +106,9 @@ public:
     // Hooks after a child was appended or removed; empty here.
     virtual void OnChildAttached(const ObjectPtr& child);
     virtual void OnChildDetached(const ObjectPtr& child);
+    // Hook after a component left the object, whoever removed it (the component still exists
+    // during the call; it is not attached any more); empty here.
+    virtual void OnComponentRemoved(Components::IComponent& component);
 
     // --- Tree ---
 
@@ -251,6 +255,7 @@ public:
 
 private:
     friend ObjectPtr ClaimNewObject(Object& object);
+    friend class NewObjectRegistry;
 
     enum Flags : std::uint32_t
     {
@@ -280,6 +285,9 @@ private:
     void PushChildren(Model& model, bool writeList, bool withChildren, bool ignoreChanges);
 
     void Park();
+    // "OnDestroy", the script's release, the children and the components; once. The owning
+    // pointer's deleter runs it before deleting, the destructor runs it when nothing did.
+    void TearDown();
     void InstallPipeCallbacks();
     void DetachFromParent(bool clearFinishCallbacks);
     void AddChild(const ObjectPtr& child);

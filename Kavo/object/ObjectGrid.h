@@ -38,6 +38,10 @@ struct GridCoord
 // row, and the cells after it move along. Each cell holds one size callback, bound weakly to the
 // grid and to the cell's current coordinate. Indices out of range are refused without touching the
 // grid.
+//
+// Moving, attaching and detaching cells runs hooks (ChildControl, transforms, scripts). While the
+// grid walks its cells it holds itself, refuses a change of its rows and columns with an error
+// row, and lays out a cell whose size changed meanwhile once the walk is over.
 class ObjectGrid : public Object
 {
 public:
@@ -98,7 +102,8 @@ public:
     void SetHot(const Vector& hot);
     const Vector& GetHot() const { return hotPoint; }
 
-    // The layout after the cell at the coordinate changed its size.
+    // The layout after the cell at the coordinate changed its size; during a walk over the cells it
+    // waits until the walk is over.
     void OnCellChanged(GridCoord coord);
 
     float GetColumnWidth(std::uint32_t column) const { return columnWidths.at(column); }
@@ -106,6 +111,14 @@ public:
 
 private:
     using Column = std::vector<ObjectGridCellPtr>;
+    class Walk;
+
+    // False, with an error row naming the operation, while a walk is under way or the grid is
+    // being destroyed.
+    bool CanChangeTable(const char* operation) const;
+    void OnCellResized(GridCoord bound, const ObjectGridCellPtr& cell);
+    void LayOutWaitingCells();
+    bool FindCell(const ObjectGridCell& cell, GridCoord& coord) const;
 
     ObjectGridCellPtr MakeCell(GridCoord coord, const Vector& size, const Vector& layoutPosition, bool autoSize);
     void BindCell(ObjectGridCell& cell, GridCoord coord);
@@ -126,6 +139,9 @@ private:
     bool autoResize = true;
     bool cellsAutoSize = true;
     Vector hotPoint;
+    // Walks under way, and the cells whose size changed during them.
+    int walks = 0;
+    std::vector<boost::weak_ptr<Object>> waitingCells;
 };
 
 using ObjectGridPtr = boost::shared_ptr<ObjectGrid>;

@@ -228,6 +228,7 @@ bool Object::PushData()
 
 void Object::PushData(bool withChildren, bool ignoreChanges)
 {
+    const ObjectPtr self = LockSelf(); // the children's "OnPushData" may release this object
     DataDriven::PushData();
     Model& model = GetModel();
     const bool ownModel = HasOwnModel();

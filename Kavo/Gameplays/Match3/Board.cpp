@@ -55,9 +55,11 @@ Board::Board(const std::string& modelPath) : Object(modelPath)
 {
     Dragging = LeftButtonHeld();
     Borders.Load(GetModel());
-    Locker = AddComponent<CellsLocker>("CellsLocker", Cells);
-    if (Locker)
-        SetIgnoreOnPush(Locker, true);
+    if (CellsLocker* locker = AddComponent<CellsLocker>("CellsLocker", Cells))
+    {
+        SetIgnoreOnPush(locker, true);
+        Locker = locker->LockSelf();
+    }
     PullDataFrom(GetModel(), false);
     // Scheduled once the show time is known.
     Show();
@@ -195,6 +197,19 @@ Vector Board::GetBoardSize() const
     return size;
 }
 
+void Board::OnComponentRemoved(Components::IComponent& component)
+{
+    if (IsDestroying() || &component != Locker.lock().get())
+        return;
+    static_cast<CellsLocker&>(component).Stop();
+}
+
+CellsLocker* Board::GetLocker() const
+{
+    const boost::shared_ptr<Components::IComponent> locker = Locker.lock();
+    return locker && locker->IsAttached() ? static_cast<CellsLocker*>(locker.get()) : nullptr;
+}
+
 CellPtr Board::GetCellSafe(int i, int j) const
 {
     return IsCellInBoardEdges(i, j) ? Cells[i][j] : CellPtr();
@@ -265,7 +280,8 @@ CellPtr Board::CreateCell(const DataStorage& record, int i, int j)
     boost::weak_ptr<Object> weakSelf = shared_from_this();
     // The fill runs while the cell is built, before the grid holds it: remember the request.
     Cell::Handler fill = [this, weakSelf, i, j] {
-        if (!weakSelf.lock())
+        const ObjectPtr self = weakSelf.lock();
+        if (!self)
             return;
         if (GetCellSafe(i, j))
             SetRandomChip(CellCoord(i, j));
@@ -273,7 +289,8 @@ CellPtr Board::CreateCell(const DataStorage& record, int i, int j)
             FillRequestedWhileBuilding = true;
     };
     Cell::NameGenerator names = [this, weakSelf] {
-        return weakSelf.lock() ? GetRandomChipName() : std::string();
+        const ObjectPtr self = weakSelf.lock();
+        return self ? GetRandomChipName() : std::string();
     };
     FillRequestedWhileBuilding = false;
     CellPtr cell = CreateObject<Cell>(record, CellBackground, names, fill);
@@ -301,9 +318,10 @@ void Board::BindCell(Cell& cell, int i, int j)
 {
     const CellCoord c(i, j);
     boost::weak_ptr<Object> weakSelf = shared_from_this();
+    // The board is held while a handler runs: the hooks it calls may let the board go.
     auto guard = [weakSelf](auto function) {
         return [weakSelf, function](auto... args) {
-            if (weakSelf.lock())
+            if (const ObjectPtr self = weakSelf.lock())
                 function(args...);
         };
     };
@@ -351,7 +369,8 @@ bool Board::AddCell(const CellPtr& cell, int i, int j)
     }
     if (!cell->GetTransform())
         cell->AddComponent<Components::Transform>();
-    cell->GetTransform()->SetPosition(Vector((j + 0.5f) * CellSize, (i + 0.5f) * CellSize));
+    if (Components::Transform* transform = cell->GetTransform())
+        transform->SetPosition(Vector((j + 0.5f) * CellSize, (i + 0.5f) * CellSize));
     if (cell->GetParentPointer() != this)
         cell->AttachTo(shared_from_this());
     RebuildBorderAroundCell(i, j);
@@ -464,7 +483,9 @@ void Board::SetEnabled(bool value)
     if (!value)
         Hovered = CellCoord::Invalid;
     Enabled = value;
-    for (const CellPtr& cell : NonEmptyCells)
+    // A copy: the switches' callbacks may run scripts that rebuild the list.
+    const std::vector<CellPtr> cells = NonEmptyCells;
+    for (const CellPtr& cell : cells)
         cell->pipes.input.Set(value);
 }
 

@@ -85,7 +85,8 @@ public:
     float GetCellSize() const { return CellSize; }
     float GetVerticalVelocity() const { return VerticalVelocity; }
     float GetDiagonalVelocity() const { return DiagonalVelocity; }
-    CellsLocker* GetLocker() const { return Locker; }
+    // The cells locker while it is attached; null once something removed it.
+    CellsLocker* GetLocker() const;
 
     Vector GetPosByCoord(const CellCoord& c) const;
     CellCoord ScreenToBoard(const Vector& v) const;
@@ -160,6 +161,10 @@ public:
     std::vector<Function> BorderRebuiltHandlers;
     std::vector<Function> BombBonusHandlers;
 
+protected:
+    // A cells locker that leaves the board (a script's Remove) lets its cells go first.
+    void OnComponentRemoved(Components::IComponent& component) override;
+
 private:
     void LoadBoardKeys(Model& model);
     void LoadCells(Model& model);
@@ -227,7 +232,7 @@ private:
     std::vector<CellCoord> Selection;
     CellCoord Hovered = CellCoord::Invalid;
     Vector SelectPosition;
-    CellsLocker* Locker = nullptr;
+    boost::weak_ptr<Components::IComponent> Locker;
     ObjectPtr SelectedCellObject;
     int HighlightType = CH_NONE;
     CellCoord HighlightedCoord = CellCoord::Invalid;

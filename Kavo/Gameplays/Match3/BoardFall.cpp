@@ -46,7 +46,9 @@ bool Board::TestChipFallDownPossibility(const CellCoord& s, bool userMove)
         GetCellSafe(t)->SwapChips(*source, dpos, straight ? VerticalVelocity : DiagonalVelocity, userMove);
         return true;
     }
-    if (source->GetChip()->CanBounce())
+    // The hooks asked above may have taken the chip away.
+    const boost::shared_ptr<Chip> chip = source->GetChip();
+    if (chip && chip->CanBounce())
     {
         source->OnFallDown(VerticalVelocity, userMove);
         if (Components::Script* script = GetScript())
@@ -168,12 +170,13 @@ bool Board::ApplySwapChips(int i1, int j1, int i2, int j2)
 
 bool Board::ApplyReshuffleRequest()
 {
-    if (!Locker || Locker->IsActive())
+    CellsLocker* locker = GetLocker();
+    if (!locker || locker->IsActive())
         return false;
     boost::weak_ptr<Object> weakSelf = shared_from_this();
-    Locker->Start(false, true, true,
+    locker->Start(false, true, true,
                   [this, weakSelf] {
-                      if (weakSelf.lock())
+                      if (const ObjectPtr self = weakSelf.lock())
                           Reshuffle();
                   },
                   Function());
@@ -182,8 +185,9 @@ bool Board::ApplyReshuffleRequest()
 
 void Board::OnReshuffleFinish()
 {
-    if (Locker)
-        Locker->Stop();
+    const ObjectPtr self = LockSelf(); // Stop and the hooks below may run scripts
+    if (CellsLocker* locker = GetLocker())
+        locker->Stop();
     for (const CellCoord& c : std::vector<CellCoord>(NonEmptyCellCoords))
         if (IsCellExists(c))
             OnCellJobsFinish(c, false);

@@ -17,7 +17,7 @@ inline void Board::CallHook(const std::string& name)
     {
         boost::weak_ptr<Object> weakSelf = shared_from_this();
         DeferUntilComplete([this, weakSelf, name] {
-            if (weakSelf.lock())
+            if (const ObjectPtr self = weakSelf.lock())
                 CallHook(name);
         });
         return;
@@ -32,7 +32,7 @@ template <typename... Args> void Board::CallHook(const std::string& name, const 
     {
         boost::weak_ptr<Object> weakSelf = shared_from_this();
         DeferUntilComplete([this, weakSelf, name, args...] {
-            if (weakSelf.lock())
+            if (const ObjectPtr self = weakSelf.lock())
                 CallHook(name, args...);
         });
         return;

@@ -163,10 +163,14 @@ ObjectPtr Board::GetHighlightObject(int type) const
 
 void Board::ShowHighlightAt(const Vector& globalPosition)
 {
-    if (!CurrentHighlight || !CurrentHighlight->GetTransform())
+    const ObjectPtr highlight = CurrentHighlight;
+    if (!highlight)
         return;
-    CurrentHighlight->GetTransform()->SetAlpha(Alpha(1));
-    CurrentHighlight->GetTransform()->SetGlobalPosition(globalPosition);
+    // The alpha's hooks may remove the Transform.
+    if (Components::Transform* transform = highlight->GetTransform())
+        transform->SetAlpha(Alpha(1));
+    if (Components::Transform* transform = highlight->GetTransform())
+        transform->SetGlobalPosition(globalPosition);
 }
 
 void Board::HideHighlight()

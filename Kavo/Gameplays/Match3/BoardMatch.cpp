@@ -202,6 +202,8 @@ Components::SpriteAnimation* FindSpriteAnimation(const Object& object)
 void EndWithComposition(const ObjectPtr& effect)
 {
     Object::AfterEffectsCompositionUglyStructureWorkaround* composition = effect->GetAnimation();
+    if (!composition)
+        return; // a hook took it away
     composition->SetCyclic(false);
     composition->SetLoop(false);
     boost::weak_ptr<Object> weakEffect = effect;
@@ -219,7 +221,8 @@ ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
     // Only the blow types that take their copy away again get one.
     if (!cell || !cell->HasChip() || (CellBlowType != 0 && CellBlowType != 2 && CellBlowType != 3))
         return ObjectPtr();
-    const boost::shared_ptr<Chip>& chip = cell->GetChip();
+    // A copy: making and attaching the effect run scripts that may change the cell's chip.
+    const boost::shared_ptr<Chip> chip = cell->GetChip();
     ObjectPtr source = chip->GetMatchedState() ? chip->GetMatchedState() : chip->GetCurrentState();
     if (!source || source->GetModel().IsDefault())
         return ObjectPtr();
@@ -235,19 +238,26 @@ ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
     effect->SetName("Falling" + chip->GetName());
     if (!effect->GetTransform())
         effect->AddComponent<Components::Transform>();
-    Components::Transform* transform = effect->GetTransform();
+    // Attaching and every setter below run hooks that may remove the effect's components: each is
+    // looked up again after them.
     effect->AttachTo(shared_from_this());
     SetIgnoreOnPush(effect, true);
     if (Components::Transform* sourceTransform = source->GetTransform())
     {
-        transform->SetGlobalPosition(sourceTransform->GetGlobalPosition());
-        transform->SetGlobalScale(sourceTransform->GetGlobalScale());
+        const Vector position = sourceTransform->GetGlobalPosition();
+        const Scale scale = sourceTransform->GetGlobalScale();
+        if (Components::Transform* transform = effect->GetTransform())
+            transform->SetGlobalPosition(position);
+        if (Components::Transform* transform = effect->GetTransform())
+            transform->SetGlobalScale(scale);
     }
+    animation = FindSpriteAnimation(*effect);
     if (animation)
         animation->enabled.Set(true);
     if (CellBlowType == 2)
     {
-        animation->SetDetachObjectOnFinish(true);
+        if ((animation = FindSpriteAnimation(*effect)))
+            animation->SetDetachObjectOnFinish(true);
         return effect;
     }
     if (CellBlowType == 3)
@@ -255,7 +265,9 @@ ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
         EndWithComposition(effect);
         return effect;
     }
-    AddEffectKeys(*effect, std::string(), PopAndFade(delay, transform->GetScale().GetVector(), transform->GetAlpha()));
+    const Components::Transform* transform = effect->GetTransform();
+    const Vector scale = transform ? transform->GetScale().GetVector() : Vector(1, 1);
+    AddEffectKeys(*effect, std::string(), PopAndFade(delay, scale, transform ? transform->GetAlpha() : Alpha(1)));
     boost::weak_ptr<Object> weakEffect = effect;
     AddDelayedCall(delay + 0.55f, [weakEffect] {
         if (ObjectPtr gone = weakEffect.lock())

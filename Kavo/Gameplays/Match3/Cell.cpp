@@ -199,7 +199,7 @@ void Cell::SetChain(const std::string& path, int stateIndex)
         return;
     DetachItem(chain);
     chain = MakeItem<Chain>(path);
-    if (stateIndex != -1)
+    if (stateIndex != -1 && chain)
         chain->SetStateIndex(stateIndex);
     if (!chip)
         CallIfSet(fillUnderChain);
@@ -222,7 +222,7 @@ void Cell::SetBack(const std::string& path, int stateIndex)
     const bool replaced = back != nullptr;
     DetachItem(back);
     back = MakeItem<Multilayered>(path);
-    if (stateIndex != -1)
+    if (stateIndex != -1 && back)
         back->SetStateIndex(stateIndex);
     if (!replaced)
         CallIfSet(onBackAdded);
@@ -293,16 +293,19 @@ CellJob* Cell::AddJob(std::unique_ptr<CellJob> job, const std::string& name)
     CellJob* added = static_cast<CellJob*>(AddComponent(job.release(), FreeJobName(name)));
     if (!added)
         return nullptr;
+    // The switch's callback and the handlers may run scripts that remove the job: a job gone
+    // meanwhile is not handed back.
+    const boost::shared_ptr<Components::IComponent> keepJob = added->LockSelf();
     const bool startsQueue = jobs.empty();
+    jobs.push_back(added);
     if (!startsQueue)
         added->enabled.Set(false);
-    jobs.push_back(added);
-    if (startsQueue)
+    if (startsQueue && added->IsAttached())
     {
         chipAtQueueStart = chip ? chip->GetName() : std::string();
         CallAll(OnJobsStartHandlers);
     }
-    return added;
+    return added->IsAttached() ? added : nullptr;
 }
 
 void Cell::OnJobFinishBegin(CellJob& job)
@@ -329,7 +332,9 @@ void Cell::OnJobFinishEnd(CellJob& finished)
         return; // already ended (removed while it was finishing)
     const bool wasFront = place == jobs.begin();
     jobs.erase(place);
-    // The update pass that may be running holds the job until it is over.
+    // The handlers below may release the board, and with it this cell; the update pass that may be
+    // running holds the job until it is over.
+    const ObjectPtr self = LockSelf();
     const boost::shared_ptr<Components::IComponent> keepAlive = finished.LockSelf();
     const bool userMove = finished.IsUserMove();
     if (IsBusy())
@@ -352,8 +357,11 @@ void Cell::StartFrontJob()
     CellJob* front = jobs.front();
     if (front->IsFinishing())
         return;
+    // The switch's callback may remove the job (which starts the next one then).
+    const boost::shared_ptr<Components::IComponent> keepFront = front->LockSelf();
     front->enabled.Set(true);
-    front->OnStart();
+    if (front->IsAttached())
+        front->OnStart();
 }
 
 void Cell::ReportQueueEnd(const CellJob& finished)
@@ -374,6 +382,22 @@ void Cell::RemoveJob(CellJob& job)
 {
     if (std::find(jobs.begin(), jobs.end(), &job) == jobs.end())
         return;
+    OnJobFinishBegin(job);
+    OnJobFinishEnd(job);
+}
+
+void Cell::OnComponentRemoved(Components::IComponent& component)
+{
+    const auto place = std::find_if(jobs.begin(), jobs.end(), [&component](CellJob* job)
+                                    { return static_cast<Components::IComponent*>(job) == &component; });
+    if (place == jobs.end())
+        return;
+    CellJob& job = **place;
+    if (IsDestroying())
+    {
+        jobs.erase(place);
+        return;
+    }
     OnJobFinishBegin(job);
     OnJobFinishEnd(job);
 }
@@ -431,7 +455,8 @@ CellSlideItem* Cell::MoveChip(const Vector& dpos, float velocity, bool doBackSli
     }
     CellJob* job = AddJob(std::unique_ptr<CellJob>(new CellSlideItem(*this, doBackSlide, userMove, dpos, velocity)),
                           "MoveChip");
-    chip->SetCanBounce(!doBackSlide);
+    if (chip) // the queue's hooks may have taken it
+        chip->SetCanBounce(!doBackSlide);
     lastChipDPos = doBackSlide ? -dpos : dpos;
     return static_cast<CellSlideItem*>(job);
 }
@@ -445,19 +470,25 @@ void Cell::SwapChips(Cell& other, const Vector& dpos, float velocity, bool userM
     std::swap(chip, other.chip);
     chipChanged = true;
     other.chipChanged = true;
-    if (chip)
+    // Attaching, moving and queuing run hooks that may change either chip: each step reads the
+    // chip it moves again.
+    const ObjectPtr self = LockSelf();
+    const ObjectPtr keepOther = other.LockSelf();
+    if (const boost::shared_ptr<Chip> arrived = chip)
     {
-        Adopt(chip);
-        if (Components::Transform* transform = chip->GetTransform())
+        Adopt(arrived);
+        if (Components::Transform* transform = arrived->GetTransform())
             transform->SetPositionBy(-dpos);
-        MoveChip(dpos, velocity, false, userMove);
+        if (chip)
+            MoveChip(dpos, velocity, false, userMove);
     }
-    if (other.chip)
+    if (const boost::shared_ptr<Chip> arrived = other.chip)
     {
-        other.Adopt(other.chip);
-        if (Components::Transform* transform = other.chip->GetTransform())
+        other.Adopt(arrived);
+        if (Components::Transform* transform = arrived->GetTransform())
             transform->SetPositionBy(dpos);
-        other.MoveChip(-dpos, velocity, false, userMove);
+        if (other.chip)
+            other.MoveChip(-dpos, velocity, false, userMove);
     }
     if (chip && !other.chip)
         other.OnFree();
@@ -487,22 +518,26 @@ void Cell::OnFallDown(float velocity, bool userMove)
 
 // --- Reactions ---
 
+// The handlers and the items' state changes run hooks that may change the items: each item is
+// read again after them, and only the item that was matched leaves its slot.
 void Cell::OnMatch(bool applyBackExceptions)
 {
+    const ObjectPtr self = LockSelf();
     CallAll(OnMatchHandlers);
-    if (stone)
+    if (const boost::shared_ptr<Stone> matched = stone)
     {
-        DetachItem(stone);
-        stone.reset();
+        DetachItem(matched);
+        if (stone == matched)
+            stone.reset();
         CallIfSet(onStoneRemoved);
         return;
     }
-    if (chain)
+    if (const boost::shared_ptr<Chain> matched = chain)
     {
-        chain->OnMatch();
-        if (chain->GetStateIndex() < 0)
+        matched->OnMatch();
+        if (matched->GetStateIndex() < 0 && chain == matched)
         {
-            DetachItem(chain);
+            DetachItem(matched);
             chain.reset();
         }
         OnChainMatch();
@@ -515,9 +550,10 @@ void Cell::OnMatch(bool applyBackExceptions)
         if (!spared)
             OnBackMatch();
     }
-    if (chip && chip->GetMovementCondition() != MC_FALLDOWNONLY && chip->OnMatch())
+    const boost::shared_ptr<Chip> matched = chip;
+    if (matched && matched->GetMovementCondition() != MC_FALLDOWNONLY && matched->OnMatch() && chip == matched)
     {
-        DetachItem(chip);
+        DetachItem(matched);
         chip.reset();
     }
 }

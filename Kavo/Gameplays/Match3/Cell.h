@@ -151,6 +151,11 @@ public:
     Handler onStoneAdded;
     Handler onStoneRemoved;
 
+protected:
+    // A queued job removed some other way than through the queue (a script's Remove) leaves the
+    // queue as RemoveJob ends it; while the cell is being destroyed it simply leaves.
+    void OnComponentRemoved(Components::IComponent& component) override;
+
 private:
     bool HasItemModel(const std::string& path, const char* item) const;
     template <typename T> boost::shared_ptr<T> MakeItem(const std::string& path);

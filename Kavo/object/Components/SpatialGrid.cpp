@@ -1,5 +1,6 @@
 #include "Kavo/object/Components/SpatialGrid.h"
 
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/SpatialGridElement.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/ObjectMemory.h"
@@ -281,6 +282,10 @@ SpatialGrid::Path SpatialGrid::FindPath(const CellIndex& from, const CellIndex& 
     if (!IsCellExists(from) || !IsCellExists(to) || !IsPassable(to))
         return path;
 
+    // The cost function may run a script that removes the grid or releases its object: both are
+    // held, and a grid removed meanwhile ends the search without a path.
+    HookGuard guard(const_cast<SpatialGrid&>(*this));
+    const bool attached = IsAttached();
     const auto key = [this](const CellIndex& cell) { return int(cell.j * sizeI + cell.i); };
     const auto cellOf = [this](int node) { return CellIndex(node % sizeI, node / sizeI); };
     std::vector<PathNode> nodes(std::size_t(sizeI) * std::size_t(sizeJ));
@@ -322,7 +327,11 @@ SpatialGrid::Path SpatialGrid::FindPath(const CellIndex& from, const CellIndex& 
             {
                 int weight = 0;
                 for (char state : GetCellStates(next))
+                {
                     weight += cost(state);
+                    if (attached && !IsAttached())
+                        return path;
+                }
                 node.weight = weight == 0 ? 1 : weight;
                 node.created = true;
                 node.parent = entry.node;

@@ -101,7 +101,8 @@ public:
     // A* over the cells: 10 per straight and 14 per diagonal step, times the entered cell's weight
     // (the sum of cost over its states; 1 without states or for a sum of 0). Empty when the target
     // is blocked or out of the grid or cannot be reached; from == to gives that one cell. An
-    // exception thrown by cost ends the search and passes through.
+    // exception thrown by cost ends the search and passes through; a cost function that removes the
+    // grid ends it without a path.
     Path FindPath(const CellIndex& from, const CellIndex& to, const CostFunction& cost) const;
 
     // The grid lines in white at half alpha, through the object's global position and scale.

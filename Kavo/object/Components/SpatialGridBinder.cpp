@@ -48,17 +48,21 @@ CellsRange GetElementsRange(const SpatialGrid& grid, const SpatialGridElement* e
 }
 
 // The cost function gets the state's character code and answers an int; its error ends the
-// search and becomes the error of this call.
+// search and becomes the error of this call, and so does its removing the grid.
 std::vector<CellIndex> GetPath(const SpatialGrid& grid, const CellIndex& from, const CellIndex& to,
                                const luabind::object& function)
 {
-    return grid.FindPath(from, to,
+    const bool attached = grid.IsAttached();
+    std::vector<CellIndex> path = grid.FindPath(from, to,
                          [&function](char state)
                          {
                              luabind::object result =
                                  luabind::call_function<luabind::object>(function, int(static_cast<unsigned char>(state)));
                              return luabind::object_cast<int>(result);
                          });
+    if (attached && !grid.IsAttached())
+        throw std::runtime_error("SpatialGrid:GetPath: the grid was removed by its cost function");
+    return path;
 }
 
 void DebugRender(SpatialGrid& grid, double colour) { grid.DebugRender(std::uint32_t(colour)); }

@@ -1,9 +1,11 @@
 #include "Kavo/object/Components/Update/FrameAnimation.h"
 
 #include "Kavo/application/MathHelpers.h"
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/resources/DataStorage.h"
 
 #include <cmath>
+#include <optional>
 
 namespace Kavo
 {
@@ -60,10 +62,13 @@ void FrameAnimation::OnUpdate(float elapsed)
         clock = 0;
         return;
     }
-    // Kept while the finish callback runs: it may remove the component.
-    boost::shared_ptr<IComponent> keepAlive;
+    // Showing a frame, switching off and the finish callback may remove the component or release
+    // its object: both are kept until the step is over.
+    std::optional<HookGuard> guard;
     while (time >= period && enabled.Get() && GetFrameCount() > 0)
     {
+        if (!guard)
+            guard.emplace(*this);
         time -= period;
         const bool running = StepOnce();
         if (!running)
@@ -71,7 +76,6 @@ void FrameAnimation::OnUpdate(float elapsed)
             enabled.Set(false);
             if (!OnFinish.empty())
             {
-                keepAlive = LockSelf();
                 const Callback call = OnFinish;
                 call();
             }
@@ -92,6 +96,7 @@ void FrameAnimation::SetProgressTo(float progress)
         return;
     if (direction < 0)
         progress = 1 - progress;
+    HookGuard guard(*this); // showing a frame may run a script
     if (progress == 0)
         SetIndexTo(0);
     else if (progress == 1)

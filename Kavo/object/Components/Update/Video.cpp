@@ -2,6 +2,7 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/object/Components/Sprite.h"
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/object/ObjectMemory.h"
@@ -234,8 +235,9 @@ void Video::OnUpdate(float elapsed)
 
 void Video::Finish()
 {
+    // The switch's and the finish callbacks may remove the component or release its object.
+    HookGuard guard(*this);
     enabled.Set(false);
-    const boost::shared_ptr<IComponent> self = LockSelf();
     const Callback onFinish = OnFinish;
     ApplyFinishFlags();
     if (!onFinish.empty())
