@@ -193,7 +193,7 @@ int RunTransformMode(int frames)
 
 // --- Animation mode ---
 
-Kavo::ObjectPtr MakeAnimated(const Kavo::ObjectPtr& parent, bool pingPong)
+Kavo::Components::ChildAnimation* MakeAnimated(const Kavo::ObjectPtr& parent, bool pingPong)
 {
     Kavo::ObjectPtr owner = Kavo::CreateEmptyObject();
     for (int frame = 0; frame < 8; ++frame)
@@ -203,7 +203,7 @@ Kavo::ObjectPtr MakeAnimated(const Kavo::ObjectPtr& parent, bool pingPong)
     animation->SetPingPong(pingPong);
     animation->SetFPS(2e7f);
     owner->AttachTo(parent);
-    return owner;
+    return animation;
 }
 
 int RunAnimationMode(int updates)
@@ -211,8 +211,8 @@ int RunAnimationMode(int updates)
     BenchGame game;
     Kavo::SetGame(&game);
     game.root = Kavo::CreateEmptyObject();
-    MakeAnimated(game.root, false);
-    MakeAnimated(game.root, true);
+    Kavo::Components::ChildAnimation* cyclic = MakeAnimated(game.root, false);
+    Kavo::Components::ChildAnimation* pingPong = MakeAnimated(game.root, true);
     Kavo::RunUpdatePipe(game.root, 0.125f); // warm-up
     std::vector<double> times;
     for (int update = 0; update < updates; ++update)
@@ -221,13 +221,15 @@ int RunAnimationMode(int updates)
         Kavo::RunUpdatePipe(game.root, 0.125f);
         times.push_back(NanosecondsSince(start) / 1e6);
     }
+    const int shown[] = {cyclic->GetIndex(), pingPong->GetIndex()};
     game.root.reset();
     Kavo::SetGame(nullptr);
     std::sort(times.begin(), times.end());
     std::printf("two child animations of 8 frames at 2e7 frames a second (cyclic; back and forth), updates of "
                 "0.125 s: %d updates\n",
                 updates);
-    std::printf("one update pass: median %.4f ms, worst %.4f ms\n", times[times.size() / 2], times.back());
+    std::printf("one update pass: median %.4f ms, worst %.4f ms (frames shown at the end: %d, %d)\n",
+                times[times.size() / 2], times.back(), shown[0], shown[1]);
     return 0;
 }
 
