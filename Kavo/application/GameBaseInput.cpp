@@ -4,6 +4,7 @@
 #include "Kavo/application/GameBase.h"
 
 #include "Kavo/application/Console.h"
+#include "Kavo/application/Log.h"
 #include "Kavo/gui/Trigger.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Spatial.h"
@@ -149,7 +150,8 @@ bool GameBase::DeliverToCursors(const InputEvent& event, const Vector& mouse)
 }
 
 // A hover update asked for while one runs (from an enter or leave handler) is counted and done
-// once more after the current pass, never nested.
+// once more after the current pass, never nested. Handlers that keep asking (an object that flees
+// the mouse on enter and comes back on leave) get a bounded number of passes.
 void GameBase::UpdateSpatialComponentUnderMouse()
 {
     if (hoverDepth != 0)
@@ -157,7 +159,8 @@ void GameBase::UpdateSpatialComponentUnderMouse()
         ++hoverDepth;
         return;
     }
-    while (true)
+    const int maxPasses = 16;
+    for (int pass = 1;; ++pass)
     {
         hoverDepth = 1;
         RunHoverPass();
@@ -165,6 +168,12 @@ void GameBase::UpdateSpatialComponentUnderMouse()
         if (hoverDepth == 0)
             return;
         hoverDepth = 0;
+        if (pass == maxPasses)
+        {
+            GetLog()->WriteError("The object under the mouse still changes after " + std::to_string(maxPasses) +
+                                 " passes of its enter and leave handlers; the next mouse move looks again");
+            return;
+        }
     }
 }
 

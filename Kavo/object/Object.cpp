@@ -12,6 +12,10 @@
 #include "Kavo/object/Components/Update/Audio.h"
 #include "Kavo/object/NewObjectRegistry.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace Kavo
 {
 
@@ -106,8 +110,19 @@ void Object::InstallPipeCallbacks()
 
 void Object::DestroyContents()
 {
-    for (const ObjectPtr& child : WalkChildren())
-        child->DetachFromParent(true);
+    // The children leave in order and each hears its detach hooks, but the list is emptied first:
+    // taking them from its front one by one would make the teardown quadratic.
+    ChildList::Items leaving;
+    if (children)
+    {
+        leaving = children->list.TakeAll();
+        children->withAnimation = 0;
+    }
+    for (const ObjectPtr& child : leaving)
+        if (child->parentPointer == this) // a hook may have moved it already
+            child->DetachFromParent(true);
+    for (ObjectPtr& child : leaving)
+        child.reset();
     RemoveAllComponents();
 }
 
@@ -152,6 +167,13 @@ bool Object::AttachTo(const ObjectPtr& newParent)
     if (!self || newParent->IsDestroying())
     {
         GetLog()->WriteError("AttachTo: " + Describe(*this) + " or its new parent is being destroyed");
+        return false;
+    }
+    const int parentDepth = newParent->GetDepth();
+    if (parentDepth + GetSubtreeHeight(MaxTreeDepth) > MaxTreeDepth)
+    {
+        GetLog()->WriteError("AttachTo: " + Describe(*this) + " below " + Describe(*newParent) +
+                             " would make a tree deeper than " + std::to_string(MaxTreeDepth) + " levels");
         return false;
     }
     DetachFromParent(false);
@@ -296,6 +318,38 @@ bool Object::IsAscendant(const Object* other) const
         if (at == other)
             return true;
     return false;
+}
+
+int Object::GetDepth() const
+{
+    int depth = 0;
+    for (const Object* at = this; at; at = at->parentPointer)
+        ++depth;
+    return depth;
+}
+
+int Object::GetSubtreeHeight(int limit) const
+{
+    if (!children || children->list.IsEmpty())
+        return 1;
+    int height = 1;
+    // Each entry: an object and its level below this one (1 for this one).
+    std::vector<std::pair<const Object*, int>> pending{{this, 1}};
+    while (!pending.empty() && height < limit)
+    {
+        const auto [object, level] = pending.back();
+        pending.pop_back();
+        height = std::max(height, level);
+        if (const Children* list = object->GetChildren())
+            for (const ObjectPtr& child : *list)
+            {
+                if (child->GetChildren() && !child->GetChildren()->empty())
+                    pending.emplace_back(child.get(), level + 1);
+                else
+                    height = std::max(height, level + 1);
+            }
+    }
+    return height;
 }
 
 ObjectPtr Object::LockSelf()

@@ -112,10 +112,14 @@ public:
 
     // --- Tree ---
 
+    // The most levels a tree may have (a root alone is one level). Walks over the tree go one
+    // call deeper per level, so this bounds the stack they need.
+    static constexpr int MaxTreeDepth = 1000;
+
     // Detaches the object from its old parent and appends it to the new parent's children. An
-    // empty parent, the object itself, one of its descendants and an object being destroyed are
-    // refused with an error row (false). Moving an attached object keeps its subtree's pending
-    // finish callbacks.
+    // empty parent, the object itself, one of its descendants, an object being destroyed and a
+    // tree that would grow beyond MaxTreeDepth levels are refused with an error row (false).
+    // Moving an attached object keeps its subtree's pending finish callbacks.
     bool AttachTo(const ObjectPtr& newParent);
     // Removes the object from its parent; it is destroyed when nothing else holds it. The finish
     // callbacks of its subtree are cleared.
@@ -142,6 +146,10 @@ public:
     std::string GetFullName() const;
     // True when the other object is this one or one of its ancestors.
     bool IsAscendant(const Object* other) const;
+    // The levels from the root of its tree down to this object (1 for a root).
+    int GetDepth() const;
+    // The levels of its subtree (1 without children), counted no further than `limit`.
+    int GetSubtreeHeight(int limit) const;
     bool IsDestroying() const { return (flags & DestroyingFlag) != 0; }
     // The object's shared pointer, or empty while it is being destroyed.
     ObjectPtr LockSelf();

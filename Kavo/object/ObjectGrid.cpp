@@ -54,9 +54,16 @@ bool ObjectGrid::PullDataFrom(Model& model, bool withObjectPart)
     defaultVerticalJustify = EVerticalJustify(model.GetInheritedInt("DefaultVerticalJustify", 0));
     autoResize = model.GetInheritedBool("AutoResize", true);
     cellsAutoSize = model.GetInheritedBool("CellsAutoSize", true);
-    const int columnCount = model.GetInheritedInt("ColumnsCount", 1);
-    const int rowCount = model.GetInheritedInt("RowsCount", 1);
-    Init(std::uint32_t(std::max(columnCount, 0)), std::uint32_t(std::max(rowCount, 0)));
+    std::uint32_t columnCount = std::uint32_t(std::max(model.GetInheritedInt("ColumnsCount", 1), 0));
+    std::uint32_t rowCount = std::uint32_t(std::max(model.GetInheritedInt("RowsCount", 1), 0));
+    if (!FitsCells(columnCount, rowCount))
+    {
+        GetLog()->WriteError("ObjectGrid of model \"" + model.GetPath() + "\": \"ColumnsCount\" " +
+                             std::to_string(columnCount) + " times \"RowsCount\" " + std::to_string(rowCount) +
+                             " is more than " + std::to_string(MaxCells) + " cells; the grid has one");
+        columnCount = rowCount = 1;
+    }
+    Init(columnCount, rowCount);
     SetHot(Vector(model.GetInheritedFloat("HotX", 0), model.GetInheritedFloat("HotY", 0)));
     return loaded;
 }
@@ -187,15 +194,34 @@ void ObjectGrid::Resize(std::uint32_t columnCount, std::uint32_t rowCount)
     SetColumnsCount(columnCount);
 }
 
+bool ObjectGrid::FitsCells(std::uint32_t columnCount, std::uint32_t rowCount)
+{
+    return std::uint64_t(std::max(columnCount, 1u)) * std::max(rowCount, 1u) <= MaxCells;
+}
+
+bool ObjectGrid::AllowsSize(std::uint32_t columnCount, std::uint32_t rowCount) const
+{
+    if (FitsCells(columnCount, rowCount))
+        return true;
+    GetLog()->WriteError("ObjectGrid \"" + GetName() + "\": " + std::to_string(columnCount) + " columns of " +
+                         std::to_string(rowCount) + " rows would be more than " + std::to_string(MaxCells) +
+                         " cells; refused");
+    return false;
+}
+
 // Counts below the current one change nothing.
 void ObjectGrid::SetRowsCount(std::uint32_t count)
 {
+    if (!AllowsSize(GetColumnsCount(), count))
+        return;
     for (std::uint32_t rows = GetRowsCount(); rows < count; ++rows)
         AppendRow(false);
 }
 
 void ObjectGrid::SetColumnsCount(std::uint32_t count)
 {
+    if (!AllowsSize(count, GetRowsCount()))
+        return;
     for (std::uint32_t columnCount = GetColumnsCount(); columnCount < count; ++columnCount)
         AppendColumn(false);
 }
@@ -207,7 +233,8 @@ std::uint32_t ObjectGrid::GetRowsCount() const
 
 void ObjectGrid::InsertRow(std::uint32_t index, bool autoSize)
 {
-    if (index > rowHeights.size() || !CanChangeTable("InsertRow"))
+    if (index > rowHeights.size() || !CanChangeTable("InsertRow") ||
+        !AllowsSize(GetColumnsCount(), std::uint32_t(rowHeights.size()) + 1))
         return;
     Walk walk(*this);
     Vector position(0, SumOfHeights(index));
@@ -229,7 +256,8 @@ void ObjectGrid::InsertRow(std::uint32_t index, bool autoSize)
 
 void ObjectGrid::InsertColumn(std::uint32_t index, bool autoSize)
 {
-    if (index > columns.size() || !CanChangeTable("InsertColumn"))
+    if (index > columns.size() || !CanChangeTable("InsertColumn") ||
+        !AllowsSize(GetColumnsCount() + 1, std::uint32_t(rowHeights.size())))
         return;
     Walk walk(*this);
     Vector position(SumOfWidths(index), 0);

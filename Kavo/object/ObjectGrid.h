@@ -61,6 +61,10 @@ public:
     // Sum of the column widths, sum of the row heights.
     virtual Vector GetSize() const;
 
+    // The most cells a grid holds (columns times rows): a count or insertion beyond it is refused
+    // with an error row, and a model asking for more ("ColumnsCount" times "RowsCount") gets 1 x 1.
+    static constexpr std::uint32_t MaxCells = 65536;
+
     void Init(std::uint32_t columns, std::uint32_t rows);
     // Rows first, then columns; both only append.
     void Resize(std::uint32_t columns, std::uint32_t rows);
@@ -124,6 +128,9 @@ private:
     void BindCell(ObjectGridCell& cell, GridCoord coord);
     void DropCell(ObjectGridCell& cell);
     static void MoveCell(ObjectGridCell& cell, const Vector& delta);
+    static bool FitsCells(std::uint32_t columns, std::uint32_t rows);
+    // FitsCells, or an error row.
+    bool AllowsSize(std::uint32_t columns, std::uint32_t rows) const;
     void LayoutRow(std::uint32_t row, const Vector& cellSize, float oldHeight, ObjectGridCell& changed);
     void LayoutColumn(std::uint32_t column, const Vector& cellSize, float oldWidth, ObjectGridCell& changed);
     void ApplyDefaultJustify(int horisontal, int vertical);

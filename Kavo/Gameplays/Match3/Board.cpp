@@ -5,6 +5,7 @@
 #include "Kavo/application/Application.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LuaCall.h"
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/Mouse.h"
 #include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/Components/CustomInput.h"
@@ -253,7 +254,12 @@ CellCoord Board::ScreenToBoard(const Vector& v) const
     }
     if (q.x < 0 || q.y < 0 || CellSize <= 0)
         return CellCoord::Invalid;
-    return CellCoord(int(q.y / CellSize), int(q.x / CellSize));
+    // No cell lies beyond MaxSide: anything further (a tiny cell size, a far or NaN point) is none.
+    const double row = double(q.y) / CellSize;
+    const double column = double(q.x) / CellSize;
+    if (!IsIntInRange(row, 0, MaxSide) || !IsIntInRange(column, 0, MaxSide))
+        return CellCoord::Invalid;
+    return CellCoord(int(row), int(column));
 }
 
 CellCoord Board::GetCoordByPos(const Vector& v) const
@@ -269,6 +275,13 @@ CellPtr Board::CreateCell(const DataStorage& record, int i, int j)
     {
         GetLog()->WriteError("Board \"" + GetName() + "\": the cell at " + place +
                              " has a negative place; it is left out");
+        return nullptr;
+    }
+    if (i >= MaxSide || j >= MaxSide)
+    {
+        GetLog()->WriteError("Board \"" + GetName() + "\" (model \"" + GetModel().GetPath() + "\"): the cell at " +
+                             place + " lies beyond the largest board; \"I\" and \"J\" go up to " +
+                             std::to_string(MaxSide - 1) + "; it is left out");
         return nullptr;
     }
     if (IsCellExists(i, j))
@@ -346,7 +359,7 @@ void Board::BindCell(Cell& cell, int i, int j)
 
 bool Board::AddCell(const CellPtr& cell, int i, int j)
 {
-    if (!cell || i < 0 || j < 0 || IsCellExists(i, j))
+    if (!cell || i < 0 || j < 0 || i >= MaxSide || j >= MaxSide || IsCellExists(i, j))
     {
         GetLog()->WriteError("Board \"" + GetName() + "\": no cell can join at (" + std::to_string(i) + ", " +
                              std::to_string(j) + ")");

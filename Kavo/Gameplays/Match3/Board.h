@@ -52,6 +52,9 @@ public:
     using CoordFunction = boost::function<void(const CellCoord&)>;
     using MousePositionSource = boost::function<Vector()>;
 
+    // Rows and columns are numbered 0 ... MaxSide - 1: a cell further out is refused.
+    static constexpr int MaxSide = 256;
+
     explicit Board(const std::string& modelPath);
     ~Board() override;
 
@@ -92,7 +95,8 @@ public:
     CellCoord ScreenToBoard(const Vector& v) const;
     CellCoord GetCoordByPos(const Vector& v) const;
 
-    // Builds a cell from a "Cells" element; null (with an error row) for a negative or taken place.
+    // Builds a cell from a "Cells" element; null (with an error row) for a place outside
+    // 0 ... MaxSide - 1 or a taken one.
     CellPtr CreateCell(const DataStorage& record, int i, int j);
     // Joins the cell to the board at a hole of the grid; false for a taken or outside place.
     bool AddCell(const CellPtr& cell, int i, int j);

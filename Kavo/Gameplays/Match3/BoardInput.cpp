@@ -320,7 +320,7 @@ void Board::Drag(const Vector& mouse, const CellCoord& hovered)
     if (GameMode == 0)
     {
         const Vector d = mouse - SelectPosition;
-        if (d.GetLength() <= DragThreshold)
+        if (!(d.GetLength() > DragThreshold)) // a NaN position gives no direction
             return;
         // The drag direction in the board's own frame: the mapping uses the global angle too.
         const float boardAngle = GetTransform() ? float(GetTransform()->GetGlobalAngle()) : 0.f;

@@ -581,6 +581,15 @@ void Cell::SpawnChip(const std::string& name)
             return;
         }
         model = spawn->GenerateName();
+        if (model.empty())
+        {
+            // It would be asked again whenever the cell is free, so the board would never rest.
+            const std::string cell = GetName().empty() ? std::string("A cell") : "Cell \"" + GetName() + "\"";
+            GetLog()->WriteError(cell + ": its spawner has no chip model to spawn (the board has no "
+                                 "\"ChipsForRandom\"); the spawner stops");
+            spawn.reset();
+            return;
+        }
     }
     if (model.empty() || !HasItemModel(model, "chip"))
         return;

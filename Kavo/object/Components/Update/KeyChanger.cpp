@@ -73,7 +73,8 @@ KeyChanger::KeyChanger(Object& owner) : IChanger(owner) {}
 
 KeyChanger::KeyChanger(Object& owner, const DataStorage& data)
     : IChanger(owner, data),
-      direction(data.GetInt("Direction", 1)),
+      // 1 runs forward, anything else backward (kept as -1, so that turning round never overflows).
+      direction(data.GetInt("Direction", 1) == 1 ? 1 : -1),
       isCyclic(data.GetBool("IsCyclic", false)),
       isPingPong(data.GetBool("IsPingPong", false))
 {

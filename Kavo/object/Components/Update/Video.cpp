@@ -1,6 +1,7 @@
 #include "Kavo/object/Components/Update/Video.h"
 
 #include "Kavo/application/Log.h"
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/Transform.h"
@@ -30,6 +31,8 @@ namespace
 {
 
 constexpr int BytesPerPixel = 4;
+// The most frames "PrecachedFramesCountOverride" may ask to decode ahead.
+constexpr int MaxPrecachedFrames = 64;
 
 // A texture the size of the video's frames (both output modes give four bytes a pixel); empty
 // without a render system.
@@ -61,7 +64,9 @@ Video::Video(Object& owner, const DataStorage& data) : Temporal(owner, data)
     path = data.Has("Path") ? data.GetPath("Path") : GetDefaultPath();
     cached = data.GetBool("Cached", true);
     hasAlpha = data.GetBool("HasAlpha", false);
-    precachedOverride = data.GetInt("PrecachedFramesCountOverride", 0);
+    // Each precached frame is a whole picture held ahead: a count from the data is bounded.
+    precachedOverride = CheckedToInt(data.GetInt("PrecachedFramesCountOverride", 0), 0, MaxPrecachedFrames, 0,
+                                     DescribeKey("PrecachedFramesCountOverride"));
     alphaBlendMode = data.GetInt("AlphaBlendMode", 0);
     cyclic = data.GetBool("IsCyclic", false);
     if (!OpenClip(data))
