@@ -84,12 +84,7 @@ bool Application::Init(IGame* newGame, const Words& words, const std::string& fr
 
     profileManager = std::make_unique<ProfileManager>((userDataPath / "Profiles").generic_wstring(),
                                                       DefaultProfileModel);
-    profileManager->SetChangeCallback([this] {
-        if (const Options* current = profileManager->GetCurrentProfile()
-                                         ? profileManager->GetCurrentProfile()->GetOptions().get()
-                                         : nullptr)
-            SetCustomCursorEnabled(current->IsCustomCursorEnabled());
-    });
+    profileManager->SetChangeCallback([this] { ApplyCurrentOptions(); });
     GetLog()->Open((userDataPath / "Log.htm").generic_wstring());
     if (profileManager->GetCurrentProfile())
         options = *profileManager->GetCurrentProfile()->GetOptions();

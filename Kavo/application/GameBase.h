@@ -9,8 +9,10 @@
 #include "Kavo/render/FontCache.h"
 
 #include <boost/function.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,7 +105,17 @@ public:
 
     static void SetFocusDropHandler(const FocusDropHandler& handler);
 
+    // While the dialog is attached to the scene it takes every mouse event: nothing outside it
+    // hears a press, a release, the wheel or a move, and the release of a press made while it was
+    // open reaches nothing behind it even when the press closed it.
+    void AddOpenDialog(const ObjectPtr& dialog);
+
 private:
+    // The topmost dialog still attached under a root; null when none is.
+    ObjectPtr GetOpenDialog();
+    // Whether the mouse event is for the dialog's objects only (or for nothing of the scene when
+    // the dialog is null).
+    bool IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog);
     void DropFocusOutsideHover();
     void DeliverToFocusOrScene(const InputEvent& event);
     void DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse);
@@ -135,6 +147,8 @@ private:
     std::unique_ptr<Console> console;
     int hoverDepth = 0;
     FontCache fonts;
+    std::vector<boost::weak_ptr<Object>> openDialogs;
+    std::set<MouseButton::Type> pressesHeldByDialog;
 };
 
 } // namespace Kavo

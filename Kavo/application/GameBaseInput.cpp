@@ -36,7 +36,54 @@ bool IsInsideBox(const Components::Spatial& spatial, const Vector& scaledLocal, 
     return q.x >= 0 && q.y >= 0 && q.x < size.x && q.y < size.y;
 }
 
+bool IsInside(const Object& object, const Object& root)
+{
+    if (&object == &root)
+        return true;
+    for (ObjectPtr parent = object.GetParent(); parent; parent = parent->GetParent())
+        if (parent.get() == &root)
+            return true;
+    return false;
+}
+
 } // namespace
+
+void GameBase::AddOpenDialog(const ObjectPtr& dialog)
+{
+    if (dialog)
+        openDialogs.push_back(dialog);
+}
+
+ObjectPtr GameBase::GetOpenDialog()
+{
+    while (!openDialogs.empty())
+    {
+        ObjectPtr dialog = openDialogs.back().lock();
+        if (dialog && ((sceneRoot && IsInside(*dialog, *sceneRoot)) || (utilityRoot && IsInside(*dialog, *utilityRoot))))
+            return dialog;
+        // A dialog made but not yet shown waits for its turn; a closed one is forgotten.
+        if (dialog && !dialog->GetParent())
+            return nullptr;
+        openDialogs.pop_back();
+    }
+    return nullptr;
+}
+
+bool GameBase::IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog)
+{
+    if (!event.IsMouseEvent())
+        return false;
+    if (event.type == InputEventType::MouseDown)
+    {
+        if (dialog)
+            pressesHeldByDialog.insert(event.button);
+        else
+            pressesHeldByDialog.erase(event.button);
+    }
+    if (event.type == InputEventType::MouseUp)
+        return pressesHeldByDialog.erase(event.button) > 0 || dialog != nullptr;
+    return dialog != nullptr;
+}
 
 void GameBase::SetFocusDropHandler(const FocusDropHandler& handler)
 {
@@ -49,6 +96,18 @@ bool GameBase::OnInputEvent(InputEvent& event)
     if (event.type == InputEventType::MouseDown)
         DropFocusOutsideHover();
     const bool keyWasFocused = GetFocusedInputComponent(InputEventType::KeyDown) != nullptr;
+    const ObjectPtr dialog = GetOpenDialog();
+    if (IsHeldByDialog(event, dialog))
+    {
+        // Only the dialog's own controls hear it: no scene-wide delivery.
+        Components::Input* focused = GetFocusedInputComponent(event.type);
+        if (dialog && focused && IsInside(focused->GetObject(), *dialog))
+            focused->ProcessInputEvent(event);
+        Components::Spatial* spatial = underMouse;
+        if (dialog && spatial && IsInside(spatial->GetObject(), *dialog))
+            DeliverToSpatialUnderMouse(event, mouse);
+        return DeliverToCursors(event, mouse);
+    }
     DeliverToFocusOrScene(event);
     HandleConsoleKeys(event, keyWasFocused);
     DeliverToSpatialUnderMouse(event, mouse);

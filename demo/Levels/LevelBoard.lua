@@ -492,7 +492,7 @@ function LevelBoard:Finish(won)
     self:PlaySound(won and "LevelComplete" or "LevelFailed")
     local root = self.running and self.running.root
     if root then
-        self.running.result = { won = won, score = self.score, stars = self.stars }
+        Levels.ShowResult({ won = won, score = self.score, stars = self.stars })
         local dialog = CreateObject("Levels/HUD/Dialog")
         if dialog then
             dialog:AttachTo(root)
@@ -555,7 +555,9 @@ function DialogClass:Init()
     end
     -- A click that was meant for the board does not close the dialog at once.
     self.o:AddAction(0.25, function()
-        self.ready = true
+        if running then
+            running.resultReady = true
+        end
     end)
 end
 
@@ -564,10 +566,8 @@ function DialogClass:OnInputEvent(event)
     local closes = (kind == InputEventType.MouseDown and event:GetMouseButton() == MouseButton.Left) or
         (kind == InputEventType.KeyDown and (event:GetKeyCode() == KeyCode.Enter or
             event:GetKeyCode() == KeyCode.Escape or event:GetKeyCode() == KeyCode.Space))
-    if closes and self.ready and not self.closed then
-        self.closed = true
-        local result = self.result
-        Levels.Finish(result.won, result.score, result.stars)
+    if closes then
+        Levels.CloseResult()
     end
     return closes
 end
