@@ -74,6 +74,10 @@ public:
     boost::shared_ptr<Text> GetSuggestionRowText(std::size_t row) const;
     boost::shared_ptr<Text> GetOutputRowText(std::size_t row) const;
 
+    // The line that scripts' handles keep: the game deletes the console at its shut-down, while
+    // the scene's scripts still run.
+    const LifelinePtr& GetLifeline() { return lifeline.Get(); }
+
 private:
     void BuildBackground(const Vector& designSize, float bandHeight);
     void BuildCommandLine(float bandHeight);
@@ -109,6 +113,7 @@ private:
     ConsoleHistory history;
     ConsoleSuggestions suggestions;
     float lineHeight = 0;
+    LifelineAnchor lifeline;
 };
 
 } // namespace Kavo
