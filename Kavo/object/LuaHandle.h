@@ -5,7 +5,10 @@
 //  - an Object, a component or a switch passed as a pointer or reference (handler arguments, a
 //    script's "o", "GetComponent", "enabled", "pipes.update") becomes a LuaHandle: it keeps the
 //    target's Lifeline, and using it after the target is gone raises a Lua error
-//    ("... is destroyed", "... is not attached") instead of touching freed memory.
+//    ("... is destroyed", "... is not attached") instead of touching freed memory;
+//  - a member of one of them that scripts change in place (a callback, a component's sprite) is a
+//    LuaHandle on the owner's line too (GetMemberHandle);
+//  - assigning a switch from Lua copies its value only (AssignSwitchValue).
 // Include this header (instead of LuaBinding.h) in every file that binds or passes them.
 
 #include "Kavo/application/LuaBinding.h"
