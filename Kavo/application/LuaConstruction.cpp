@@ -108,7 +108,8 @@ bool InheritsConstructor(lua_State* L, const class_rep& type, bool defaults,
 
 void RefuseLuaConstruction(lua_State* L, const std::type_info& type, const std::string& hint)
 {
-    const class_rep* refused = luabind::detail::class_registry::get_registry(L)->find_class(luabind::type_id(type));
+    const class_rep* refused =
+        luabind::detail::class_registry::get_registry(L)->find_class(luabind::type_id(type));
     if (!refused)
         return;
     RefusalHints()[refused] = hint;
