@@ -116,6 +116,7 @@ Console::Console(GameBase& game, const boost::filesystem::path& userDataFolder)
 
 Console::~Console()
 {
+    lifeline.Cut([] { return std::string("Console is destroyed"); });
     ScriptManager::GetInstance()->SetErrorSink(nullptr);
     if (commandLine)
     {

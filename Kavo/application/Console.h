@@ -86,6 +86,10 @@ public:
     // The text of an output row from the top, null for a row not filled yet.
     boost::shared_ptr<Text> GetOutputRowText(std::size_t row) const;
 
+    // The line that scripts' handles keep: the game deletes the console at its shut-down, while
+    // the scene's scripts still run.
+    const LifelinePtr& GetLifeline() { return lifeline.Get(); }
+
 private:
     void BuildBackground(float bandHeight);
     void BuildCommandLine(float bandHeight);
@@ -135,6 +139,7 @@ private:
     std::string commandToRepeat;
     ConsoleSuggestions suggestions;
     float lineHeight = 0;
+    LifelineAnchor lifeline;
 };
 
 } // namespace Kavo

@@ -40,7 +40,8 @@ void SetAllowedChars(GUI::TextBox& box, const std::string& characters) { box.Set
 
 } // namespace
 
-// "IControl" and "IStates".
+// "IControl" and "IStates". Reading a callback gives a handle on the control's own (a script's
+// "Set" changes it) that raises an error once the control is destroyed; assigning copies.
 void BindIControl()
 {
     static bool done = false;
@@ -50,14 +51,21 @@ void BindIControl()
     using namespace luabind;
     module(L)[
         class_<IControl, Object, boost::shared_ptr<IControl>>("IControl")
-            .def_readwrite("OnMouseEnter", &IControl::OnMouseEnter)
-            .def_readwrite("OnMouseLeave", &IControl::OnMouseLeave)
-            .def_readwrite("OnMouseDown", &IControl::OnMouseDown)
-            .def_readwrite("OnMouseUp", &IControl::OnMouseUp)
-            .def_readwrite("OnMouseWheel", &IControl::OnMouseWheel)
-            .def_readwrite("OnKeyDown", &IControl::OnKeyDown)
-            .def_readwrite("OnKeyUp", &IControl::OnKeyUp)
-            .def_readwrite("OnCharacter", &IControl::OnCharacter)
+            .property("OnMouseEnter", &GetMemberHandle<&IControl::OnMouseEnter>,
+                      &SetMemberValue<&IControl::OnMouseEnter>)
+            .property("OnMouseLeave", &GetMemberHandle<&IControl::OnMouseLeave>,
+                      &SetMemberValue<&IControl::OnMouseLeave>)
+            .property("OnMouseDown", &GetMemberHandle<&IControl::OnMouseDown>,
+                      &SetMemberValue<&IControl::OnMouseDown>)
+            .property("OnMouseUp", &GetMemberHandle<&IControl::OnMouseUp>,
+                      &SetMemberValue<&IControl::OnMouseUp>)
+            .property("OnMouseWheel", &GetMemberHandle<&IControl::OnMouseWheel>,
+                      &SetMemberValue<&IControl::OnMouseWheel>)
+            .property("OnKeyDown", &GetMemberHandle<&IControl::OnKeyDown>,
+                      &SetMemberValue<&IControl::OnKeyDown>)
+            .property("OnKeyUp", &GetMemberHandle<&IControl::OnKeyUp>, &SetMemberValue<&IControl::OnKeyUp>)
+            .property("OnCharacter", &GetMemberHandle<&IControl::OnCharacter>,
+                      &SetMemberValue<&IControl::OnCharacter>)
             .property("enabled", &GetEnabled)
             .def("GetCurrentStates", &GetCurrentStates),
         class_<IControl::IStates, Object, boost::shared_ptr<IControl::IStates>>("IStates")
@@ -101,7 +109,8 @@ void BindTrigger()
             .def("SetPressed", &SetPressed)
             .def("IsPressed", &IsPressed)
             .def("GetPressedStates", &GetPressedStates)
-            .def_readwrite("OnPressedStateChange", &Trigger::OnPressedStateChange)
+            .property("OnPressedStateChange", &GetMemberHandle<&Trigger::OnPressedStateChange>,
+                      &SetMemberValue<&Trigger::OnPressedStateChange>)
     ];
 }
 

@@ -50,6 +50,7 @@ Record::AfterEffectsCompositionUglyStructureWorkaround(Object& owner)
 Record::~AfterEffectsCompositionUglyStructureWorkaround()
 {
     *token = nullptr;
+    lifeline.Cut([] { return std::string("Composition is destroyed"); });
 }
 
 void Record::SetParentName(const std::string& name)

@@ -5,7 +5,10 @@
 //  - an Object, a component or a switch passed as a pointer or reference (handler arguments, a
 //    script's "o", "GetComponent", "enabled", "pipes.update") becomes a LuaHandle: it keeps the
 //    target's Lifeline, and using it after the target is gone raises a Lua error
-//    ("... is destroyed", "... is not attached") instead of touching freed memory.
+//    ("... is destroyed", "... is not attached") instead of touching freed memory;
+//  - a member of one of them that scripts change in place (a callback, a component's sprite) is a
+//    LuaHandle on the owner's line too (GetMemberHandle);
+//  - assigning a switch from Lua copies its value only (AssignSwitchValue).
 // Include this header (instead of LuaBinding.h) in every file that binds or passes them.
 
 #include "Kavo/application/LuaBinding.h"
@@ -28,21 +31,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A part of an owner (a callback member, a component's sprite) may have a line of its own as well,
+// cut when the owner replaces that part: the handle checks the owner's line, then the part's.
 template <typename T> class LuaHandle
 {
 public:
-    LuaHandle(T* target, LifelinePtr line) : target(target), line(std::move(line)) {}
+    LuaHandle(T* target, LifelinePtr line, LifelinePtr partLine = LifelinePtr())
+        : target(target), line(std::move(line)), partLine(std::move(partLine))
+    {
+    }
 
     T* Get() const
     {
         if (line->IsCut())
             throw LuaHandleError(line->GetDeathNote());
+        if (partLine && partLine->IsCut())
+            throw LuaHandleError(partLine->GetDeathNote());
         return target;
     }
 
 private:
     T* target;
     LifelinePtr line;
+    LifelinePtr partLine;
 };
 
 // luabind reaches the target through get_pointer (found by argument-dependent lookup).
@@ -73,6 +84,42 @@ template <typename T> LuaHandle<T> MakeLuaHandle(T* target)
 template <typename Member> LuaHandle<Member> MakeMemberHandle(Object& owner, Member& member)
 {
     return LuaHandle<Member>(&member, owner.GetLifeline());
+}
+
+namespace LuaHandleDetail
+{
+template <typename> struct MemberOf;
+template <typename Owner, typename Value> struct MemberOf<Value Owner::*>
+{
+    using OwnerType = Owner;
+    using ValueType = Value;
+};
+template <auto Member> using OwnerOf = typename MemberOf<decltype(Member)>::OwnerType;
+template <auto Member> using ValueOf = typename MemberOf<decltype(Member)>::ValueType;
+} // namespace LuaHandleDetail
+
+// A member that scripts change in place, such as a callback (its "Set" and "Clear") of an object,
+// a component or a composition record, bound as a property:
+//     .property("OnMouseDown", &GetMemberHandle<&Spatial::OnMouseDown>,
+//               &SetMemberValue<&Spatial::OnMouseDown>)
+// Reading gives a handle on the owner's own member that keeps the owner's line: once the owner is
+// gone a kept one raises the owner's error. Assigning copies the value into the member.
+template <auto Member>
+LuaHandle<LuaHandleDetail::ValueOf<Member>> GetMemberHandle(LuaHandleDetail::OwnerOf<Member>& owner)
+{
+    return LuaHandle<LuaHandleDetail::ValueOf<Member>>(&(owner.*Member), LifelinePtr(owner.GetLifeline()));
+}
+template <auto Member>
+void SetMemberValue(LuaHandleDetail::OwnerOf<Member>& owner, const LuaHandleDetail::ValueOf<Member>& value)
+{
+    owner.*Member = value;
+}
+
+// Assigning a switch from a script ("a.pipes.update = b.pipes.update", "c.enabled = d.enabled")
+// takes the source's value alone: its change callback belongs to (and captures) the source's owner.
+inline void AssignSwitchValue(Switch& target, const Switch& source)
+{
+    target.Set(source.GetDefaultValue());
 }
 
 // Called once by the "Object" binder: reports a handle's error with its note alone.

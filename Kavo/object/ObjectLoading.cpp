@@ -202,8 +202,10 @@ void Object::RunPullHook(Model& model, bool flag)
         return;
     }
     InitScript();
+    // The script may keep the model: it gets the model's shared holder (nil for a model that no
+    // holder owns), never a pointer that could outlive it.
     if (Components::Script* script = GetScript())
-        script->CallHandler("OnPullDataFrom", &model, flag);
+        script->CallHandler("OnPullDataFrom", model.weak_from_this().lock(), flag);
 }
 
 void Object::CompleteCreation()

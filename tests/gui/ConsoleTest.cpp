@@ -550,4 +550,20 @@ TEST_F(ConsoleTest, ScriptErrorsGoToTheConsoleWhileItLives)
     game.Init();
 }
 
+// The scene's scripts still run after the shut-down has deleted the console (their "OnDestroy").
+TEST_F(ConsoleTest, AConsoleThatAScriptKeptRaisesAnErrorOnceTheShutDownDeletedIt)
+{
+    RunLua("keptConsole = GetGame():GetConsole() keptConsole:Print('before')");
+    EXPECT_TRUE(OutputHas(L"before"));
+    game.Shutdown();
+    {
+        LuaErrors errors;
+        RunLua("keptConsole:Print('after')");
+        ASSERT_EQ(1u, errors.Count());
+        EXPECT_NE(std::string::npos, errors.Line(0).find("Console is destroyed")) << errors.Line(0);
+    }
+    RunLua("keptConsole = nil collectgarbage()");
+    game.Init();
+}
+
 } // namespace

@@ -19,9 +19,12 @@ class LuaEventCallback
 public:
     explicit LuaEventCallback(const luabind::object& function) : function(function) {}
 
+    // The function may replace the callback that runs it, which destroys this object during the
+    // call: the call works on its own copy.
     void operator()(const InputEvent& event, bool& handled) const
     {
-        handled = CallLuaFunctionOr(handled, function, event, handled);
+        const luabind::object called = function;
+        handled = CallLuaFunctionOr(handled, called, event, handled);
     }
 
 private:
@@ -30,7 +33,7 @@ private:
 
 void SetEventCallback(EventCallback& callback, const luabind::object& function)
 {
-    if (!function.is_valid() || luabind::type(function) == LUA_TNIL)
+    if (IsLuaAbsent(function))
         callback.clear();
     else
         callback = LuaEventCallback(function);
@@ -41,20 +44,11 @@ void ClearEventCallback(EventCallback& callback)
     callback.clear();
 }
 
-EventCallback& GetOnEvent(CustomInput& input)
-{
-    return input.OnEvent;
-}
-
-void SetOnEvent(CustomInput& input, const EventCallback& callback)
-{
-    input.OnEvent = callback;
-}
-
 } // namespace
 
-// "CustomInput" with the property "OnEvent", whose Lua class "boost_function_void_InputEvent_bool"
-// takes a function (event, handled) that answers true to claim the event.
+// "CustomInput" with the property "OnEvent" (a handle on the component's own callback), whose Lua
+// class "boost_function_void_InputEvent_bool" takes a function (event, handled) that answers true
+// to claim the event.
 void BindCustomInput()
 {
     static bool done = false;
@@ -68,7 +62,8 @@ void BindCustomInput()
             .def("Clear", &ClearEventCallback),
         namespace_("Kavo")[namespace_("Components")[
             class_<CustomInput, Components::Input>("CustomInput")
-                .property("OnEvent", &GetOnEvent, &SetOnEvent)
+                .property("OnEvent", &GetMemberHandle<&CustomInput::OnEvent>,
+                          &SetMemberValue<&CustomInput::OnEvent>)
         ]]
     ];
 }

@@ -102,7 +102,7 @@ bool Sprite::HasLoadedTexture() const
 
 int Sprite::GetUsedmemory() const
 {
-    int bytes = Render::GetUsedmemory() + int(sizeof(beforeRender) + sizeof(chain));
+    int bytes = Render::GetUsedmemory() + int(sizeof(beforeRender) + sizeof(chain) + sizeof(spriteLine));
     if (sprite)
         bytes += int(sizeof(Kavo::Sprite));
     return bytes;
@@ -189,6 +189,7 @@ bool Sprite::IsPointInside(const Vector& point) const
 
 void Sprite::SetSprite(Kavo::Sprite* newSprite)
 {
+    spriteLine.Renew([] { return std::string("Sprite is replaced"); });
     sprite.reset(newSprite);
 }
 
