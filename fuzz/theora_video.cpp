@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the video reader as an Ogg Theora file, as a clip of the video manager
 // reads it: headers and frame count, decoding with conversion to B, G, R, A (and the alpha half of
 // an alpha video), a seek, and decoding on from there. Frames are limited to what a clip takes.
+#include "fuzz/OggChecksums.h"
 #include "platform/theoraplayer/PictureConverter.h"
 #include "platform/theoraplayer/TheoraMemoryFileDataSource.h"
 #include "platform/theoraplayer/TheoraStream.h"
@@ -53,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 {
     if (size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return 0;
+    std::vector<unsigned char> file(data, data + size);
+    KavoFuzz::FixOggChecksums(file);
     auto* bytes = new unsigned char[size];
-    std::memcpy(bytes, data, size);
+    std::memcpy(bytes, file.data(), size);
     TheoraMemoryFileDataSource source(bytes, static_cast<long>(size), "fuzz.ogv");
     TheoraStream stream(source);
     std::string error;

@@ -2,6 +2,7 @@
 // the format, the length, a static sound decoded whole, then streaming reads after a seek.
 // Decoding a whole sound allocates what it decodes: run with -malloc_limit_mb=256 and -rss_limit_mb
 // so that a file of a few bytes that decodes to gigabytes is a finding.
+#include "fuzz/OggChecksums.h"
 #include "platform/audiere/OpenAlStream.h"
 #include "platform/audiere/audiere.h"
 
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 {
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return 0;
-    audiere::FilePtr file(audiere::CreateMemoryFile(data, static_cast<int>(size)));
+    std::vector<unsigned char> bytes(data, data + size);
+    KavoFuzz::FixOggChecksums(bytes);
+    audiere::FilePtr file(audiere::CreateMemoryFile(bytes.data(), static_cast<int>(size)));
     audiere::SampleSourcePtr source(audiere::OpenSampleSource(file));
     if (!source)
         return 0;

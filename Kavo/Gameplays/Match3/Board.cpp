@@ -239,6 +239,12 @@ CellPtr Board::CreateCell(const DataStorage& record, int i, int j)
                              " has a negative place; it is left out");
         return nullptr;
     }
+    if (i >= MaxGridSide || j >= MaxGridSide)
+    {
+        GetLog()->WriteError("Board \"" + GetName() + "\": the cell at " + place + " lies beyond row or column " +
+                             std::to_string(MaxGridSide - 1) + "; it is left out");
+        return nullptr;
+    }
     if (IsCellExists(i, j))
     {
         GetLog()->WriteError("Board \"" + GetName() + "\": a second cell at " + place + "; it is left out");
@@ -311,7 +317,7 @@ void Board::BindCell(Cell& cell, int i, int j)
 
 bool Board::AddCell(const CellPtr& cell, int i, int j)
 {
-    if (!cell || i < 0 || j < 0 || IsCellExists(i, j))
+    if (!cell || i < 0 || j < 0 || i >= MaxGridSide || j >= MaxGridSide || IsCellExists(i, j))
     {
         GetLog()->WriteError("Board \"" + GetName() + "\": no cell can join at (" + std::to_string(i) + ", " +
                              std::to_string(j) + ")");

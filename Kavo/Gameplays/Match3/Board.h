@@ -91,9 +91,13 @@ public:
     CellCoord ScreenToBoard(const Vector& v) const;
     CellCoord GetCoordByPos(const Vector& v) const;
 
-    // Builds a cell from a "Cells" element; null (with an error row) for a negative or taken place.
+    // Cells lie in rows and columns 0 to MaxGridSide - 1: the grid holds a slot for every place up
+    // to its farthest cell, so a single cell far out would make it hold billions.
+    static constexpr int MaxGridSide = 256;
+
+    // Builds a cell from a "Cells" element; null (with an error row) for a place off the grid or taken.
     CellPtr CreateCell(const DataStorage& record, int i, int j);
-    // Joins the cell to the board at a hole of the grid; false for a taken or outside place.
+    // Joins the cell to the board at a hole of the grid; false for a taken place or one off the grid.
     bool AddCell(const CellPtr& cell, int i, int j);
     void Resize(int rows, int columns);
     void UpdateNonEmptyCells();

@@ -329,6 +329,8 @@ TEST_F(BoardTest, BrokenLevelsAreRefusedPlaceByPlace)
     };
     const Case cases[] = {
         {"Levels/NegativeCell", "negative place", {"R"}},
+        // The grid would hold a slot for every place up to the farthest cell.
+        {"Levels/FarCell", "the cell at (2147483647, 0) lies beyond row or column 255", {"R"}},
         {"Levels/DuplicateCell", "a second cell at (0, 0)", {"R"}},
         {"Levels/NoPlace", "has no \"I\" or \"J\"", {"R"}},
         {"Levels/NoCells", "", {}},
