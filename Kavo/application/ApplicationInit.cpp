@@ -13,6 +13,7 @@
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
 #include "Kavo/render/AudioManager.h"
+#include "Kavo/render/RenderDevice.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/TextureDecoderList.h"
 #include "Kavo/resources/FileSystemPackage.h"
@@ -108,6 +109,9 @@ bool Application::Init(IGame* newGame, const Words& words, const std::string& fr
                         std::to_string(options.GetScreenHeight()));
 
     textureDecoders = std::make_unique<TextureDecoderList>();
+    TextureLimits textureLimits;
+    textureLimits.largestSide = renderSystem->GetDevice().GetLargestTextureSide();
+    textureDecoders->SetLimits(textureLimits);
     inputSystem = std::make_unique<InputSystem>();
     mouse.AttachInputSystem(inputSystem.get());
     PublishServices();

@@ -349,6 +349,8 @@ TEST_F(BoardTest, BrokenLevelsAreRefusedPlaceByPlace)
     };
     const Case cases[] = {
         {"Levels/NegativeCell", "negative place", {"R"}},
+        // The grid would hold a slot for every place up to the farthest cell.
+        {"Levels/FarCell", "lies beyond the largest board", {"R"}},
         {"Levels/DuplicateCell", "a second cell at (0, 0)", {"R"}},
         {"Levels/NoPlace", "has no \"I\" or \"J\"", {"R"}},
         {"Levels/NoCells", "", {}},

@@ -196,6 +196,26 @@ TEST(HttpClient, BodiesBeyondTheLimitFailTheRequest)
     EXPECT_EQ(Client::options().body_limit(), 64u << 20);
 }
 
+// The read time-out starts again with every byte; the deadline counts the whole request. A
+// deadline of 0 sets none.
+TEST(HttpClient, TheDeadlineEndsARequestThatTricklesOn)
+{
+    FakeRestServer server;
+    FakeRestServer::Fault slow, short_;
+    slow.trickleBytes = 200; // ten seconds at the least
+    slow.trickleInterval = milliseconds(50);
+    short_.trickleBytes = 4;
+    short_.trickleInterval = milliseconds(20);
+    server.SetFault("/db/slow", slow);
+    server.SetFault("/db/short", short_);
+    const Client bounded(Client::options().read_timeout(milliseconds(5000)).deadline(milliseconds(300)));
+    ExpectFailureMentioning(bounded.get(XmlRequest(server.Url("/db/slow"))),
+                            "the request took longer than its deadline of 300 ms");
+    const Client unbounded(Client::options().read_timeout(milliseconds(5000)).deadline(milliseconds(0)));
+    EXPECT_EQ(unbounded.get(XmlRequest(server.Url("/db/short"))).body(), "xxxx");
+    EXPECT_EQ(Client::options().deadline(), milliseconds(60000));
+}
+
 // A connection may deliver a reply in pieces of any size, down to single bytes.
 TEST(HttpReplyReader, RepliesSplitAnywhereReadTheSame)
 {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace Kavo
 {
@@ -290,9 +291,11 @@ bool Video::UpdateTexture()
     if (target)
     {
         ApplySoftEdges(*frame);
-        const unsigned byteCount = unsigned(frame->getWidth()) * unsigned(frame->getHeight()) * BytesPerPixel;
-        shown = target->Upload(IntegerVector(frame->getWidth(), frame->getHeight()), RenderTexture::RGBA32, 32,
-                               frame->getBuffer(), byteCount, nullptr);
+        const std::optional<std::uint32_t> byteCount =
+            PixelByteSize(std::uint64_t(std::max(0, frame->getWidth())), std::uint64_t(std::max(0, frame->getHeight())),
+                          BytesPerPixel * 8);
+        shown = byteCount && target->Upload(IntegerVector(frame->getWidth(), frame->getHeight()),
+                                            RenderTexture::RGBA32, 32, frame->getBuffer(), *byteCount, nullptr);
     }
     clip->popFrame();
     return shown;
