@@ -419,6 +419,14 @@ protected:
         EXPECT_EQ(log.find(">Error:<"), std::string::npos) << log;
     }
 
+    // As a crash or a kill would end it: nothing runs at exit.
+    void KillRun()
+    {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+        game = -1;
+    }
+
     Board ReadBoard() const
     {
         Board board;
@@ -522,10 +530,11 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     ASSERT_TRUE(WaitForRunRow("Shell: level 1 won")) << Log();
     EXPECT_EQ(Count(RunLog(), "Shell: dialog yes/no: Leave this level?"), 0) << RunLog();
     ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
-    CloseWindowAndCheckTheRun();
-    std::cout << LastRow("Frame times: ") << std::endl;
+    // Killed, not closed: the name, the options and the win were shown as kept, so they are on
+    // disk already.
+    KillRun();
 
-    StartRun();
+    StartRun({"--frame-stats"});
     Key("Escape");
     ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
     EXPECT_EQ(Count(RunLog(), "Shell: dialog text"), 0) << "the player was asked for a name again";
@@ -537,6 +546,7 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     ClickAt(MenuX, PlayY);
     EXPECT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
     CloseWindowAndCheckTheRun();
+    std::cout << LastRow("Frame times: ") << std::endl;
 }
 
 } // namespace

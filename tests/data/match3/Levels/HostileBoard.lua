@@ -15,3 +15,16 @@ function HostileBoard:InterchangeCellsRequest(target, selected) return true end
 function HostileBoard:ProceedMatchRequest(match) return true end
 function HostileBoard:TestChipFallDownPossibility(c) return true end
 function HostileBoard:TestChipFallDownTargetPossibility(c) return true end
+-- The other hooks a level must have, doing nothing.
+function HostileBoard:OnResize(rows, cols) end
+function HostileBoard:OnAddCell(c, i, j) end
+function HostileBoard:OnSelectCell(c, mousePos) end
+function HostileBoard:OnDeselectCell() end
+function HostileBoard:OnProceedMatch(match, effects) end
+function HostileBoard:OnCellMatchBefore(c) end
+function HostileBoard:OnCellMatch(c) end
+function HostileBoard:OnCellNewChip(c) end
+function HostileBoard:OnChipFallDown(c) end
+function HostileBoard:OnRebuildBorder() end
+function HostileBoard:OnReshuffleFinish() end
+function HostileBoard:OnCellItemFallDown(c, velocity, userMove) end
