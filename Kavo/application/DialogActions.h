@@ -22,6 +22,9 @@ using TextAction = boost::function<void(const std::string&)>;
 // detaches the dialog.
 void Close(IGame& game, Object& dialog);
 
+// True when the object is the root or lies below it.
+bool IsInside(const Object& object, const Object& root);
+
 // The outcome of one dialog: shared by all its actions, so that only the first one to run acts.
 struct Outcome
 {

@@ -4,6 +4,7 @@
 #include "Kavo/application/GameBase.h"
 
 #include "Kavo/application/Console.h"
+#include "Kavo/application/DialogActions.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/gui/Trigger.h"
 #include "Kavo/object/Components/Input.h"
@@ -36,16 +37,6 @@ bool IsInsideBox(const Components::Spatial& spatial, const Vector& scaledLocal, 
     return q.x >= 0 && q.y >= 0 && q.x < size.x && q.y < size.y;
 }
 
-bool IsInside(const Object& object, const Object& root)
-{
-    if (&object == &root)
-        return true;
-    for (ObjectPtr parent = object.GetParent(); parent; parent = parent->GetParent())
-        if (parent.get() == &root)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void GameBase::AddOpenDialog(const ObjectPtr& dialog)
@@ -59,7 +50,8 @@ ObjectPtr GameBase::GetOpenDialog()
     while (!openDialogs.empty())
     {
         ObjectPtr dialog = openDialogs.back().lock();
-        if (dialog && ((sceneRoot && IsInside(*dialog, *sceneRoot)) || (utilityRoot && IsInside(*dialog, *utilityRoot))))
+        if (dialog && ((sceneRoot && DialogActions::IsInside(*dialog, *sceneRoot)) ||
+                       (utilityRoot && DialogActions::IsInside(*dialog, *utilityRoot))))
             return dialog;
         // A dialog made but not yet shown waits for its turn; a closed one is forgotten.
         if (dialog && !dialog->GetParent())
@@ -101,10 +93,10 @@ bool GameBase::OnInputEvent(InputEvent& event)
     {
         // Only the dialog's own controls hear it: no scene-wide delivery.
         Components::Input* focused = GetFocusedInputComponent(event.type);
-        if (dialog && focused && IsInside(focused->GetObject(), *dialog))
+        if (dialog && focused && DialogActions::IsInside(focused->GetObject(), *dialog))
             focused->ProcessInputEvent(event);
         Components::Spatial* spatial = underMouse;
-        if (dialog && spatial && IsInside(spatial->GetObject(), *dialog))
+        if (dialog && spatial && DialogActions::IsInside(spatial->GetObject(), *dialog))
             DeliverToSpatialUnderMouse(event, mouse);
         return DeliverToCursors(event, mouse);
     }
