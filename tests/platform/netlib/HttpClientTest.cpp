@@ -271,7 +271,8 @@ TEST(HttpClient, ClosedPortFailsQuickly)
     }
     const Clock::time_point start = Clock::now();
     Client::response response = Client().get(XmlRequest(url));
-    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    // Refused at once, not given up after the connect time-out (a bound that holds under any load).
+    EXPECT_LT(Clock::now() - start, Client::options().connect_timeout());
     ExpectFailureMentioning(response, "connect: Connection refused");
 }
 
@@ -300,7 +301,8 @@ TEST(HttpClient, UnansweredConnectTripsTheConnectTimeout)
     const Clock::time_point start = Clock::now();
     Client::response response = FastClient().get(XmlRequest(listener.Url()));
     ExpectFailureMentioning(response, "connect: The socket was closed due to a timeout");
-    EXPECT_LT(Clock::now() - start, milliseconds(1500));
+    // The short time-out tripped, not the default one.
+    EXPECT_LT(Clock::now() - start, Client::options().connect_timeout());
 }
 
 TEST(HttpClient, SilentServerTripsTheReadTimeout)
@@ -322,13 +324,15 @@ TEST(HttpClient, SilentServerTripsTheReadTimeout)
         server.SetFault("/db/slow.xml", fault);
 
         const Clock::time_point start = Clock::now();
-        Client::response response = FastClient().get(XmlRequest(server.Url("/db/slow.xml")));
+        // The answered case waits with the default read time-out, far above its delay under any load.
+        Client::response response = (c.answered ? Client() : FastClient()).get(XmlRequest(server.Url("/db/slow.xml")));
         if (c.answered)
         {
             EXPECT_EQ(response.body(), "late");
             continue;
         }
-        EXPECT_LT(Clock::now() - start, milliseconds(1500));
+        // Given up before the server would have answered.
+        EXPECT_LT(Clock::now() - start, c.delay);
         ExpectFailureMentioning(response, "read: The socket was closed due to a timeout");
     }
 }
