@@ -11,6 +11,7 @@
 // - the long line: one print of a line of that many characters and the ten prints after it (which
 //   scroll it out of view), against laying it out once.
 
+#include "bench/BenchText.h"
 #include "Kavo/application/Console.h"
 #include "Kavo/application/GameBase.h"
 #include "Kavo/application/GameHost.h"
@@ -38,7 +39,9 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using BenchText::Clock;
+using BenchText::Median;
+using BenchText::MillisecondsSince;
 constexpr std::size_t LineLength = 80;
 const char* const LineModel = "Common/Texts/System";
 
@@ -77,32 +80,8 @@ public:
     Kavo::Storage* storage = nullptr;
 };
 
-// Words of 2 to 9 letters, as a log line or a value a developer prints.
-std::wstring MakeLine(std::size_t length, unsigned seed)
-{
-    std::wstring line;
-    while (line.size() < length)
-    {
-        seed = seed * 1103515245u + 12345u;
-        const unsigned letters = 2 + (seed >> 16) % 8;
-        for (unsigned i = 0; i < letters && line.size() < length; ++i)
-            line.push_back(static_cast<wchar_t>(L'a' + (seed >> (i + 3)) % 26));
-        if (line.size() < length)
-            line.push_back(L' ');
-    }
-    return line;
-}
 
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Life
 {
@@ -172,12 +151,12 @@ int main(int argc, char** argv)
         }
         console->SetVisible(true);
         for (int i = 0; i < 20; ++i)
-            console->AddLine(MakeLine(LineLength, 1000u + unsigned(i)));
+            console->AddLine(BenchText::MakeWords(LineLength, 1000u + unsigned(i)));
 
         std::vector<double> layouts, teardowns, printsTaken;
         for (int i = 0; i < prints; ++i)
         {
-            const std::wstring line = MakeLine(LineLength, unsigned(i));
+            const std::wstring line = BenchText::MakeWords(LineLength, unsigned(i));
             const Life life = LayOut(line, true);
             layouts.push_back(life.layout);
             teardowns.push_back(life.teardown);
@@ -189,11 +168,11 @@ int main(int argc, char** argv)
         layoutMedian = Median(layouts);
         teardownMedian = Median(teardowns);
 
-        const std::wstring longLine = MakeLine(longLength, 7u);
+        const std::wstring longLine = BenchText::MakeWords(longLength, 7u);
         longLayout = LayOut(longLine, false).layout;
         longPrint = Print(*console, longLine);
         for (int i = 0; i < 10; ++i)
-            longPrint += Print(*console, MakeLine(LineLength, 99u + unsigned(i)));
+            longPrint += Print(*console, BenchText::MakeWords(LineLength, 99u + unsigned(i)));
         game.Shutdown();
     }
 

@@ -8,6 +8,7 @@
 // runs); with "cold", glibc's defaults give it back, and each layout also pays the page faults of
 // growing the heap again. The page faults per layout are printed either way.
 
+#include "bench/BenchText.h"
 #include "Kavo/application/IGame.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/render/FontCache.h"
@@ -34,7 +35,10 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using BenchText::Clock;
+using BenchText::Median;
+using BenchText::MillisecondsSince;
+
 constexpr std::size_t ParagraphLength = 2000;
 constexpr std::size_t LongTextLength = 100000;
 constexpr int LongTextRuns = 5;
@@ -71,32 +75,8 @@ public:
     Kavo::FontCache fonts;
 };
 
-std::wstring MakeParagraph(std::size_t length)
-{
-    std::wstring paragraph;
-    unsigned seed = 12345;
-    while (paragraph.size() < length)
-    {
-        seed = seed * 1103515245u + 12345u;
-        const unsigned letters = 2 + (seed >> 16) % 8;
-        for (unsigned i = 0; i < letters && paragraph.size() < length; ++i)
-            paragraph.push_back(static_cast<wchar_t>(L'a' + (seed >> (i + 3)) % 26));
-        if (paragraph.size() < length)
-            paragraph.push_back(L' ');
-    }
-    return paragraph;
-}
 
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::size_t HeapInUse()
 {
@@ -139,7 +119,7 @@ int main(int argc, char** argv)
     Kavo::SetGame(&game);
     game.fonts.Get("Fonts/system");
 
-    const std::wstring paragraph = MakeParagraph(ParagraphLength);
+    const std::wstring paragraph = BenchText::MakeWords(ParagraphLength, 12345u);
     std::vector<double> first, again;
     std::size_t characters = 0, rows = 0, heapPerLayout = 0;
     long firstFaults = 0, againFaults = 0;
@@ -172,7 +152,7 @@ int main(int argc, char** argv)
                 "%zu heap bytes held (%.0f per character)\n",
                 characters, 2 * characters, characters, heapPerLayout, double(heapPerLayout) / double(characters));
 
-    const std::wstring longText = MakeParagraph(LongTextLength);
+    const std::wstring longText = BenchText::MakeWords(LongTextLength, 12345u);
     std::vector<double> longLayout, longTeardown;
     std::size_t longCharacters = 0;
     for (int run = 0; run < LongTextRuns; ++run)
