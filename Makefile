@@ -1,7 +1,8 @@
 # make test: install what is missing, build the test build (sanitizers on) and run every test
 #   (CTEST_ARGS="-R Name" runs some; BUILD_JOBS=N limits the build's jobs).
 # make run: build the game (release) in build-run/ and start it on the demo data.
-# make fuzz: build the libFuzzer targets (not part of CI).
+# make fuzz: build the libFuzzer targets with the test build's sanitizers (so the compiler cache
+#   serves the engine); CI only compiles their sources, into fuzz_replay of the test build.
 
 BUILD_DIR ?= build
 FUZZ_DIR  ?= build-fuzz
@@ -42,7 +43,7 @@ run: deps
 	./tools/run-game.sh $(RUN_DIR)/bin/game
 
 fuzz: deps
-	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKAVO_FUZZ=ON
+	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKAVO_SANITIZE=ON -DKAVO_FUZZ=ON
 	cmake --build $(FUZZ_DIR) --target fuzz_all $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 	./fuzz/make-seeds.py $(FUZZ_DIR)/seeds
 

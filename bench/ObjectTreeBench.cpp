@@ -6,15 +6,21 @@
 // moves the root and reads every object's global position, angle, scale and alpha; prints the time
 // per object of a frame's global-transform updates, then the values computed per frame when only one
 // group moves (the other groups keep their cached values).
+//
+// bench_object_tree animation [updates]: a child animation of 8 frames at 2e7 frames a second (cyclic,
+// and once more back and forth); prints the median and worst time of one update pass of 0.125 s, in
+// which each animation counts 2.5 million steps.
 
 #include "Kavo/application/IGame.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
+#include "Kavo/object/Components/Update/ChildAnimation.h"
 #include "Kavo/object/FramePipes.h"
 #include "Kavo/object/ObjectCreation.h"
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -185,12 +191,56 @@ int RunTransformMode(int frames)
     return 0;
 }
 
+// --- Animation mode ---
+
+Kavo::Components::ChildAnimation* MakeAnimated(const Kavo::ObjectPtr& parent, bool pingPong)
+{
+    Kavo::ObjectPtr owner = Kavo::CreateEmptyObject();
+    for (int frame = 0; frame < 8; ++frame)
+        Kavo::CreateEmptyObject()->AttachTo(owner);
+    auto* animation = owner->AddComponent<Kavo::Components::ChildAnimation>("Animation");
+    animation->SetCyclic(true);
+    animation->SetPingPong(pingPong);
+    animation->SetFPS(2e7f);
+    owner->AttachTo(parent);
+    return animation;
+}
+
+int RunAnimationMode(int updates)
+{
+    BenchGame game;
+    Kavo::SetGame(&game);
+    game.root = Kavo::CreateEmptyObject();
+    Kavo::Components::ChildAnimation* cyclic = MakeAnimated(game.root, false);
+    Kavo::Components::ChildAnimation* pingPong = MakeAnimated(game.root, true);
+    Kavo::RunUpdatePipe(game.root, 0.125f); // warm-up
+    std::vector<double> times;
+    for (int update = 0; update < updates; ++update)
+    {
+        const Clock::time_point start = Clock::now();
+        Kavo::RunUpdatePipe(game.root, 0.125f);
+        times.push_back(NanosecondsSince(start) / 1e6);
+    }
+    const int shown[] = {cyclic->GetIndex(), pingPong->GetIndex()};
+    game.root.reset();
+    Kavo::SetGame(nullptr);
+    std::sort(times.begin(), times.end());
+    std::printf("two child animations of 8 frames at 2e7 frames a second (cyclic; back and forth), updates of "
+                "0.125 s: %d updates\n",
+                updates);
+    std::printf("one update pass: median %.4f ms, worst %.4f ms (frames shown at the end: %d, %d)\n",
+                times[times.size() / 2], times.back(), shown[0], shown[1]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "transform") == 0)
         return RunTransformMode(argc > 2 ? std::atoi(argv[2]) : 300);
+    if (argc > 1 && std::strcmp(argv[1], "animation") == 0)
+        return RunAnimationMode(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000);
     int passes = argc > 1 ? std::atoi(argv[1]) : 300;
     BenchGame game;
     Kavo::SetGame(&game);

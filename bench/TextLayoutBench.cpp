@@ -1,11 +1,14 @@
 // Lays out and builds a paragraph of 2,000 characters (words of 2 to 9 letters, a box 600 wide) in
 // the framework's system font, and prints the time of a first layout (a new text), of a layout again
 // (the old characters go, new ones come), the objects, components and heap bytes a layout makes.
+// Then lays out a text of 100,000 characters (one object per character) and destroys it, and prints
+// both times and their ratio (the teardown should cost no more than twice the layout).
 // Font pages are memory textures, so no device is needed. Usage: bench_text_layout [runs] [cold]
 // The heap is kept warm as in a running game (freed memory is not given back to the system between
 // runs); with "cold", glibc's defaults give it back, and each layout also pays the page faults of
 // growing the heap again. The page faults per layout are printed either way.
 
+#include "bench/BenchText.h"
 #include "Kavo/application/IGame.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/render/FontCache.h"
@@ -32,8 +35,13 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using BenchText::Clock;
+using BenchText::Median;
+using BenchText::MillisecondsSince;
+
 constexpr std::size_t ParagraphLength = 2000;
+constexpr std::size_t LongTextLength = 100000;
+constexpr int LongTextRuns = 5;
 
 class MemoryTexture : public Kavo::RenderTexture
 {
@@ -67,32 +75,8 @@ public:
     Kavo::FontCache fonts;
 };
 
-std::wstring MakeParagraph()
-{
-    std::wstring paragraph;
-    unsigned seed = 12345;
-    while (paragraph.size() < ParagraphLength)
-    {
-        seed = seed * 1103515245u + 12345u;
-        const unsigned letters = 2 + (seed >> 16) % 8;
-        for (unsigned i = 0; i < letters && paragraph.size() < ParagraphLength; ++i)
-            paragraph.push_back(static_cast<wchar_t>(L'a' + (seed >> (i + 3)) % 26));
-        if (paragraph.size() < ParagraphLength)
-            paragraph.push_back(L' ');
-    }
-    return paragraph;
-}
 
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::size_t HeapInUse()
 {
@@ -135,7 +119,7 @@ int main(int argc, char** argv)
     Kavo::SetGame(&game);
     game.fonts.Get("Fonts/system");
 
-    const std::wstring paragraph = MakeParagraph();
+    const std::wstring paragraph = BenchText::MakeWords(ParagraphLength, 12345u);
     std::vector<double> first, again;
     std::size_t characters = 0, rows = 0, heapPerLayout = 0;
     long firstFaults = 0, againFaults = 0;
@@ -167,6 +151,28 @@ int main(int argc, char** argv)
     std::printf("a layout makes %zu character objects with 2 components each (%zu components), %zu glyph sprites, "
                 "%zu heap bytes held (%.0f per character)\n",
                 characters, 2 * characters, characters, heapPerLayout, double(heapPerLayout) / double(characters));
+
+    const std::wstring longText = BenchText::MakeWords(LongTextLength, 12345u);
+    std::vector<double> longLayout, longTeardown;
+    std::size_t longCharacters = 0;
+    for (int run = 0; run < LongTextRuns; ++run)
+    {
+        boost::shared_ptr<Kavo::Text> text = Kavo::CreateObject<Kavo::Text>("Texts/Paragraph");
+        Clock::time_point start = Clock::now();
+        text->SetWideText(longText);
+        longLayout.push_back(MillisecondsSince(start));
+        longCharacters = text->GetCharacterCount();
+        start = Clock::now();
+        text.reset();
+        longTeardown.push_back(MillisecondsSince(start));
+    }
+    std::printf("long text: %zu characters (%zu character objects), %d runs (median, best)\n", longText.size(),
+                longCharacters, LongTextRuns);
+    std::printf("layout:   %8.2f ms, %8.2f ms\n", Median(longLayout),
+                *std::min_element(longLayout.begin(), longLayout.end()));
+    std::printf("teardown: %8.2f ms, %8.2f ms\n", Median(longTeardown),
+                *std::min_element(longTeardown.begin(), longTeardown.end()));
+    std::printf("teardown / layout: %.2f (medians)\n", Median(longTeardown) / Median(longLayout));
 
     game.fonts.Clear();
     Kavo::SetGame(nullptr);

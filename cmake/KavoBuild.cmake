@@ -90,20 +90,25 @@ endif()
 # Sets KAVO_TEST_ENVIRONMENT on the tests that gtest_discover_tests finds. Its PROPERTIES option
 # flattens a list value into the property list, so the environment is set by a CTest include
 # file that runs after the discovery's own, on the list of tests it leaves in <target>_TESTS.
-function(kavo_test_environment target)
+# Extra ASan options (a colon-separated list) are appended to the sanitized build's ASAN_OPTIONS.
+function(kavo_test_environment target extra_asan_options)
+  set(environment "${KAVO_TEST_ENVIRONMENT}")
+  if(KAVO_SANITIZE AND extra_asan_options)
+    string(REGEX REPLACE "(ASAN_OPTIONS=[^;]*)" "\\1:${extra_asan_options}" environment "${environment}")
+  endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
   file(WRITE ${file}
        "if(${target}_TESTS)\n"
-       "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${KAVO_TEST_ENVIRONMENT}]==])\n"
+       "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# kavo_test(<target> <folder> [LIBS ...] [LABELS ...]): one GoogleTest program of every
-# .cpp under the folder, registered with CTest. Tests run in the folder tests/ so
+# kavo_test(<target> <folder> [LIBS ...] [LABELS ...] [ASAN_OPTIONS opts]): one GoogleTest program of
+# every .cpp under the folder, registered with CTest. Tests run in the folder tests/ so
 # fixtures are found as data/...
 function(kavo_test target folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASAN_OPTIONS" "LIBS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -125,7 +130,7 @@ function(kavo_test target folder)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ${properties})
-  kavo_test_environment(${target})
+  kavo_test_environment(${target} "${ARG_ASAN_OPTIONS}")
   kavo_gnu_ld_twin(${target})
 endfunction()
 

@@ -60,13 +60,24 @@ LISTING = (b'<exist:result xmlns:exist="http://exist.sourceforge.net/NS/exist">\
 
 def main():
     out = pathlib.Path(sys.argv[1])
-    targets = ["xml_data", "font_descriptor", "cursor_file", "http_reply", "zip_directory", "memory_package"]
+    targets = ["xml_data", "font_descriptor", "cursor_file", "http_reply", "zip_directory", "memory_package",
+               "texture_decoder", "theora_video", "vorbis_sound", "level_model"]
     for name in targets:
         (out / name).mkdir(parents=True, exist_ok=True)
 
     copy(["tests/data/**/*.xml", "data/**/*.xml", "tests/data/**/*.fnt"], out / "xml_data")
     copy(["tests/data/**/*.fnt", "data/**/*.fnt"], out / "font_descriptor")
     copy(["tests/data/**/*.zip"], out / "zip_directory")
+    copy(["tests/data/textures/**/*", "demo/Images/Cursor/*.png"], out / "texture_decoder")
+    copy(["tests/data/audio/*.ogg", "demo/Sounds/*.ogg"], out / "vorbis_sound")
+    copy(["demo/Video/*.ogv"], out / "theora_video")
+    # The headers and first frames alone: a seed small enough to mutate quickly.
+    for path in sorted((ROOT / "demo" / "Video").glob("*.ogv")):
+        (out / "theora_video" / (path.stem + "-start.ogv")).write_bytes(path.read_bytes()[:8192])
+    # Board values (fuzz/level_model.cpp): keys chosen, then cells of flags, places and items.
+    levels = out / "level_model"
+    (levels / "two-by-two").write_bytes(bytes([0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 2, 0, 1, 1, 2]))
+    (levels / "items").write_bytes(bytes([5, 1, 0, 28, 0, 0, 0, 1, 1, 2, 3, 4, 2, 0, 1, 6, 1, 0, 2, 0, 1]))
 
     seeds = out / "cursor_file"
     (seeds / "mono.cur").write_bytes(cur(dib(8, 1), 8, 0, 0))

@@ -32,7 +32,7 @@ void ReadTextForms(const DataStorage& data, int depth)
     }
     if (depth < 8)
         for (const auto& child : data.GetDataList())
-            ReadTextForms(child.second, depth + 1);
+            ReadTextForms(*child.second, depth + 1);
 }
 
 // The string arrays the file names at the root, read in every typed form.

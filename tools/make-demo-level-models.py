@@ -179,8 +179,10 @@ def board_items(root):
 
 
 def effect_pieces(root):
-    """Models the board creates by fixed names when a gold tile or a chain breaks."""
+    """Models the board creates by fixed names when a gold tile or a chain breaks or a cell is blown."""
     write(root, "BackMatch.xml",
+          sprite_object("Images/Board/BackgroundToClear.png", extra=life(0.3, fade=True)))
+    write(root, "Explosion.xml",
           sprite_object("Images/Board/BackgroundToClear.png", extra=life(0.3, fade=True)))
     write(root, "ChainPart1.xml",
           sprite_object("Images/Board/Chain.png", 0, 0, CELL // 2, CELL // 2, extra=life(0.7)))

@@ -223,6 +223,20 @@ void Application::SetFullScreen(bool fullScreen)
                                renderSystem->IsVSync());
 }
 
+void Application::ApplyCurrentOptions()
+{
+    const Options* options = CurrentOptions(profileManager.get());
+    if (!options)
+        return;
+    SetCustomCursorEnabled(options->IsCustomCursorEnabled());
+    if (!renderSystem)
+        return;
+    const auto layout = static_cast<ViewportLayout::Type>(options->GetViewportLayout());
+    if (renderSystem->IsFullscreen() != options->IsFullScreen() || renderSystem->GetViewportLayout() != layout)
+        renderSystem->SetVideoMode(renderSystem->GetDesiredVideoMode(), options->IsFullScreen(), layout,
+                                   renderSystem->IsVSync());
+}
+
 bool Application::IsCustomCursorEnabled() const
 {
     const Options* options = CurrentOptions(profileManager.get());

@@ -120,6 +120,9 @@ public:
     void SetFullScreen(bool fullScreen);
     bool IsCustomCursorEnabled() const;
     void SetCustomCursorEnabled(bool enabled);
+    // Puts the current player's cursor, full-screen and layout choices into effect (a new player
+    // was chosen).
+    void ApplyCurrentOptions();
     void SetSystemCursorVisible(bool visible);
     bool IsSystemCursorVisible() const { return systemCursorVisible; }
     void SetCursor(const boost::shared_ptr<SystemCursor>& cursor);

@@ -13,6 +13,7 @@
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
 #include "Kavo/render/AudioManager.h"
+#include "Kavo/render/RenderDevice.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/TextureDecoderList.h"
 #include "Kavo/resources/FileSystemPackage.h"
@@ -84,12 +85,7 @@ bool Application::Init(IGame* newGame, const Words& words, const std::string& fr
 
     profileManager = std::make_unique<ProfileManager>((userDataPath / "Profiles").generic_wstring(),
                                                       DefaultProfileModel);
-    profileManager->SetChangeCallback([this] {
-        if (const Options* current = profileManager->GetCurrentProfile()
-                                         ? profileManager->GetCurrentProfile()->GetOptions().get()
-                                         : nullptr)
-            SetCustomCursorEnabled(current->IsCustomCursorEnabled());
-    });
+    profileManager->SetChangeCallback([this] { ApplyCurrentOptions(); });
     GetLog()->Open((userDataPath / "Log.htm").generic_wstring());
     if (profileManager->GetCurrentProfile())
         options = *profileManager->GetCurrentProfile()->GetOptions();
@@ -113,6 +109,9 @@ bool Application::Init(IGame* newGame, const Words& words, const std::string& fr
                         std::to_string(options.GetScreenHeight()));
 
     textureDecoders = std::make_unique<TextureDecoderList>();
+    TextureLimits textureLimits;
+    textureLimits.largestSide = renderSystem->GetDevice().GetLargestTextureSide();
+    textureDecoders->SetLimits(textureLimits);
     inputSystem = std::make_unique<InputSystem>();
     mouse.AttachInputSystem(inputSystem.get());
     PublishServices();

@@ -17,6 +17,7 @@
 #include "Kavo/resources/Model.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace Kavo
 {
@@ -32,7 +33,9 @@ const std::uint32_t SelectionColor = 0xFF3C3C5Au;
 const std::uint32_t MatchColor = 0xFFFFFF44u;
 const float BandAlpha = 0.7f;
 const float LeftMargin = 15;
-const float SuggestionWidth = 600;
+const float OutputMargin = 2;
+// Room left and right of the suggestions on their backdrop.
+const float SuggestionPadding = 6;
 
 std::wstring DevFile(const boost::filesystem::path& folder, const char* name)
 {
@@ -55,6 +58,19 @@ boost::shared_ptr<Text> MakeLineText()
     return text;
 }
 
+// Stretches the filled box over the rectangle whose top left corner is the position.
+void PlaceFilledBox(Object& box, const Vector& position, const Vector& size)
+{
+    auto* render = dynamic_cast<Components::Sprite*>(box.GetRender());
+    const Kavo::Sprite* sprite = render ? render->GetSprite() : nullptr;
+    Vector spriteSize(1, 1);
+    if (sprite && sprite->GetSize().x > 0 && sprite->GetSize().y > 0)
+        spriteSize = sprite->GetSize() * 2.0f; // texture pixels are half scene units
+    Components::Transform& transform = TransformOf(box);
+    transform.SetScale(Scale(size.x / spriteSize.x, size.y / spriteSize.y));
+    transform.SetPosition(position + size * 0.5f);
+}
+
 // A filled rectangle of the colour with its top left corner at the position.
 ObjectPtr MakeFilledBox(const Vector& position, const Vector& size, std::uint32_t color)
 {
@@ -62,18 +78,9 @@ ObjectPtr MakeFilledBox(const Vector& position, const Vector& size, std::uint32_
     if (!box)
         return box;
     auto* render = dynamic_cast<Components::Sprite*>(box->GetRender());
-    Kavo::Sprite* sprite = render ? render->GetSprite() : nullptr;
-    Vector spriteSize(1, 1);
-    if (sprite)
-    {
+    if (Kavo::Sprite* sprite = render ? render->GetSprite() : nullptr)
         sprite->SetColorTo(color);
-        const Vector own = sprite->GetSize();
-        if (own.x > 0 && own.y > 0)
-            spriteSize = own * 2.0f; // texture pixels are half scene units
-    }
-    Components::Transform& transform = TransformOf(*box);
-    transform.SetScale(Scale(size.x / spriteSize.x, size.y / spriteSize.y));
-    transform.SetPosition(position + size * 0.5f);
+    PlaceFilledBox(*box, position, size);
     return box;
 }
 
@@ -91,8 +98,8 @@ Console::Console(GameBase& game, const boost::filesystem::path& userDataFolder)
         GetLog()->WriteError(std::string("The console has no command line: \"") + CommandLineModel + "\" is not a text box");
     lineHeight = GetLineHeight();
     const float bandHeight = (ConsoleText::VisibleOutputLines + 1.5f) * lineHeight;
-    BuildBackground(game.GetHost() ? game.GetHost()->GetScreenDesignSize() : Vector(1600, 1200), bandHeight);
-    BuildOutputRows();
+    BuildBackground(bandHeight);
+    BuildOutputGrid();
     BuildCommandLine(bandHeight);
     BuildSuggestionList();
     history.Load();
@@ -109,6 +116,7 @@ Console::Console(GameBase& game, const boost::filesystem::path& userDataFolder)
 
 Console::~Console()
 {
+    lifeline.Cut([] { return std::string("Console is destroyed"); });
     ScriptManager::GetInstance()->SetErrorSink(nullptr);
     if (commandLine)
     {
@@ -131,26 +139,37 @@ float Console::GetLineHeight() const
     return height > 0 ? height : 14;
 }
 
-void Console::BuildBackground(const Vector& designSize, float bandHeight)
+// The console keeps its size in window pixels (the game scales it by the inverse of the viewport
+// scale), so the design screen is this large in its units.
+Vector Console::GetScreenSize() const
 {
-    ObjectPtr background = MakeFilledBox(Vector(0, 0), Vector(designSize.x, bandHeight), BandColor);
+    const GameHost* host = game.GetHost();
+    const Vector design = host ? host->GetScreenDesignSize() : Vector(1600, 1200);
+    const Vector viewport = host ? host->GetViewportScale() : Vector(1, 1);
+    return viewport.x > 0 && viewport.y > 0 ? Vector(design.x * viewport.x, design.y * viewport.y) : design;
+}
+
+void Console::BuildBackground(float bandHeight)
+{
+    ObjectPtr background = MakeFilledBox(Vector(0, 0), Vector(GetScreenSize().x, bandHeight), BandColor);
     if (!background)
         return;
     TransformOf(*background).SetAlpha(Alpha(BandAlpha));
     background->AttachTo(consoleObject);
 }
 
-void Console::BuildOutputRows()
+// Rows keep their size whatever they hold, lines start at the left and sit in the middle of their
+// row.
+void Console::BuildOutputGrid()
 {
-    for (std::size_t row = 0; row < ConsoleText::VisibleOutputLines; ++row)
-    {
-        boost::shared_ptr<Text> text = MakeLineText();
-        if (!text)
-            continue;
-        text->GetTransform()->SetPosition(Vector(2, lineHeight * (row + 0.5f) + 2));
-        text->AttachTo(consoleObject);
-        outputRows.push_back(text);
-    }
+    outputGrid = CreateObject<ObjectGrid>();
+    outputGrid->SetAutoResize(false);
+    outputGrid->SetCellsAutoSize(false);
+    outputGrid->SetCellDefaultSize(Vector(GetScreenSize().x - 2 * OutputMargin, lineHeight));
+    outputGrid->SetDefaultHorisontalJustify(HorisontalJustifyLeft);
+    outputGrid->Init(1, static_cast<std::uint32_t>(ConsoleText::VisibleOutputLines));
+    outputGrid->GetTransform()->SetPosition(Vector(OutputMargin, OutputMargin));
+    outputGrid->AttachTo(consoleObject);
 }
 
 void Console::BuildCommandLine(float bandHeight)
@@ -171,6 +190,8 @@ void Console::BuildCommandLine(float bandHeight)
     commandLine->onTextChange = [this](const std::wstring&) { UpdateSuggestions(); };
     if (const boost::shared_ptr<Text>& caption = commandLine->GetTextObject())
     {
+        // What is typed is drawn as it is: a "[" opens no colour tag.
+        caption->SetIgnoreCustomModifiers(true);
         prompt = CreateObject<Text>(caption->GetModel().GetPath());
         prompt->SetWideText(L">");
         const float width = GetSizeWithChildren(prompt).x;
@@ -189,7 +210,11 @@ void Console::BuildSuggestionList()
     suggestionList->AddComponent<Components::Transform>("Transform");
     suggestionList->GetTransform()->SetPosition(Vector(0, lineHeight * 0.5f));
     suggestionList->GetTransform()->SetAlpha(Alpha(0.0f));
-    suggestionSelection = MakeFilledBox(Vector(0, 0), Vector(SuggestionWidth, lineHeight), SelectionColor);
+    // Drawn in this order: the backdrop, the selection bar, the rows.
+    suggestionBackdrop = MakeFilledBox(Vector(0, 0), Vector(1, lineHeight), BandColor);
+    if (suggestionBackdrop)
+        suggestionBackdrop->AttachTo(suggestionList);
+    suggestionSelection = MakeFilledBox(Vector(0, 0), Vector(1, lineHeight), SelectionColor);
     if (suggestionSelection)
         suggestionSelection->AttachTo(suggestionList);
     for (std::size_t row = 0; row < SuggestionRows; ++row)
@@ -223,7 +248,7 @@ void Console::SetVisible(bool visible)
     }
     if (prompt)
         prompt->GetTransform()->SetAlpha(Alpha(alpha));
-    RefreshOutput();
+    EnableOutputCharacters(visible);
     if (visible)
         FocusCommandLine();
     else
@@ -248,20 +273,74 @@ void Console::Print(const std::string& utf8)
 
 void Console::AddLine(const std::wstring& text)
 {
-    output.AddLine(text);
-    RefreshOutput();
+    // The first line's text is made before it is needed: its font measures the characters.
+    boost::shared_ptr<Text> first = MakeLineText();
+    MeasureWith(*first);
+    const std::size_t added = output.AddText(text, outputGrid->GetCellDefaultSize().x,
+                                             [this](wchar_t character) { return GetCharacterWidth(character); });
+    // Only the lines that stay in view get texts.
+    const std::deque<std::wstring>& lines = output.GetLines();
+    const std::size_t shown = std::min({added, lines.size(), ConsoleText::VisibleOutputLines});
+    for (std::size_t i = lines.size() - shown; i < lines.size(); ++i)
+    {
+        boost::shared_ptr<Text> line = first ? std::move(first) : MakeLineText();
+        line->SetWideText(ConsoleText::EscapeMarkUp(lines[i]));
+        ShowOutputLine(line);
+    }
 }
 
-void Console::RefreshOutput()
+// The widths are kept from line to line while the output's font and tracking stay the same.
+void Console::MeasureWith(const Text& line)
 {
-    const std::vector<std::wstring> lines = output.GetVisibleLines();
-    const bool shown = IsVisible();
-    for (std::size_t row = 0; row < outputRows.size(); ++row)
+    const std::shared_ptr<IFont> font = game.GetFont(line.GetFontName());
+    if (font == measuredFont.lock() && line.GetTracking() == measuredTracking && !measuredFont.expired())
+        return;
+    measuredFont = font;
+    measuredTracking = line.GetTracking();
+    characterWidths.clear();
+}
+
+// What the layout adds for the character: its advance and the tracking, nothing for a code the font
+// lacks.
+float Console::GetCharacterWidth(wchar_t character)
+{
+    const auto known = characterWidths.find(character);
+    if (known != characterWidths.end())
+        return known->second;
+    const std::shared_ptr<IFont> font = measuredFont.lock();
+    float width = 0;
+    if (font && character >= 0 && character <= 0xFFFF && font->HasCharacter(static_cast<std::uint16_t>(character)))
+        width = static_cast<float>(font->GetCharacter(static_cast<std::uint16_t>(character)).advance) + measuredTracking;
+    characterWidths.emplace(character, width);
+    return width;
+}
+
+// A full grid moves its rows up: the top row goes with its line, a fresh one comes at the bottom.
+// Rows keep their size whatever they hold, so the line is placed in its row without being measured.
+void Console::ShowOutputLine(const boost::shared_ptr<Text>& line)
+{
+    if (!IsVisible())
+        line->SetCharactersEnabled(false);
+    if (filledOutputRows == ConsoleText::VisibleOutputLines)
     {
-        const boost::shared_ptr<Text>& text = outputRows[row];
-        text->SetWideText(row < lines.size() ? lines[row] : std::wstring());
-        text->SetCharactersEnabled(shown);
+        outputGrid->DeleteRow(0);
+        outputGrid->AppendRow(false);
     }
+    else
+        ++filledOutputRows;
+    if (const ObjectGridCellPtr cell = outputGrid->GetOrCreateCell(0, static_cast<std::uint32_t>(filledOutputRows - 1)))
+    {
+        line->AttachTo(cell);
+        cell->PlaceObject(line);
+    }
+}
+
+// A hidden console draws none of its output's characters.
+void Console::EnableOutputCharacters(bool enabled)
+{
+    for (std::size_t row = 0; row < filledOutputRows; ++row)
+        if (const boost::shared_ptr<Text> line = GetOutputRowText(row))
+            line->SetCharactersEnabled(enabled);
 }
 
 void Console::Execute(const std::string& line)
@@ -297,7 +376,10 @@ void Console::OnCommandLineKey(KeyCode::Type key)
     {
         const std::string text = ConsoleText::Trim(GetLineUtf8());
         if (!text.empty())
+        {
             history.Add(text);
+            commandToRepeat = text;
+        }
         line->SetWideText(std::wstring());
         HideSuggestions();
         Execute(text);
@@ -387,7 +469,7 @@ void Console::ShowSuggestions(const ConsoleText::Words& rows, const std::string&
     for (std::size_t row = 0; row < suggestionTexts.size(); ++row)
     {
         const boost::shared_ptr<Text>& text = suggestionTexts[row];
-        text->SetWideText(row < count ? Utf8ToWide(suggestionRows[row]) : std::wstring());
+        text->SetWideText(row < count ? ConsoleText::EscapeMarkUp(Utf8ToWide(suggestionRows[row])) : std::wstring());
         if (row >= count)
             continue;
         for (std::size_t index : ConsoleText::GetMatchedCharacters(suggestionRows[row], typed))
@@ -398,7 +480,37 @@ void Console::ShowSuggestions(const ConsoleText::Words& rows, const std::string&
     selectedSuggestion = 0;
     suggestionsShown = true;
     suggestionList->GetTransform()->SetAlpha(Alpha(1.0f));
+    FitSuggestionList();
     MoveSelection(KeyCode::None);
+}
+
+// The backdrop and the selection bar span the widest row shown, with some room either side. The
+// list hangs below the text cursor, moved left so that it ends inside the band and put above the
+// command line when there is no room for it below.
+void Console::FitSuggestionList()
+{
+    float width = 0;
+    for (std::size_t row = 0; row < suggestionRows.size(); ++row)
+        width = std::max(width, suggestionTexts[row]->GetTextSize().x);
+    width += 2 * SuggestionPadding;
+    const float height = lineHeight * static_cast<float>(suggestionRows.size());
+    if (suggestionBackdrop)
+        PlaceFilledBox(*suggestionBackdrop, Vector(-SuggestionPadding, 0), Vector(width, height));
+    if (suggestionSelection)
+        PlaceFilledBox(*suggestionSelection, Vector(-SuggestionPadding, 0), Vector(width, lineHeight));
+
+    const Object* anchor = suggestionList->GetParentPointer();
+    const Components::Transform* anchorTransform = anchor ? anchor->GetTransform() : nullptr;
+    if (!anchorTransform)
+        return;
+    Vector cursor = anchorTransform->GetGlobalPosition();
+    consoleObject->GetTransform()->ToLocal(cursor);
+    const Vector screen = GetScreenSize();
+    const float overflow = cursor.x + width - SuggestionPadding - screen.x;
+    const float left = std::max(0.0f, std::min(overflow, cursor.x - SuggestionPadding));
+    const float below = lineHeight * 0.5f;
+    const bool fitsBelow = cursor.y + below + height <= screen.y || cursor.y < screen.y * 0.5f;
+    suggestionList->GetTransform()->SetPosition(Vector(-left, fitsBelow ? below : -below - height));
 }
 
 void Console::HideSuggestions()
@@ -459,7 +571,11 @@ boost::shared_ptr<Text> Console::GetSuggestionRowText(std::size_t row) const
 
 boost::shared_ptr<Text> Console::GetOutputRowText(std::size_t row) const
 {
-    return row < outputRows.size() ? outputRows[row] : boost::shared_ptr<Text>();
+    if (row >= filledOutputRows)
+        return {};
+    const ObjectGridCellPtr cell = outputGrid->GetOrCreateCell(0, static_cast<std::uint32_t>(row));
+    const Object::Children* objects = cell ? cell->GetObjects() : nullptr;
+    return objects && !objects->empty() ? boost::dynamic_pointer_cast<Text>(objects->front()) : nullptr;
 }
 
 } // namespace Kavo

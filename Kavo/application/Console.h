@@ -6,17 +6,21 @@
 #include "Kavo/application/KeyCode.h"
 #include "Kavo/application/Vector.h"
 #include "Kavo/object/Object.h"
+#include "Kavo/object/ObjectGrid.h"
 
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Kavo
 {
 
 class GameBase;
+class IFont;
 class Text;
 
 namespace GUI
@@ -54,10 +58,15 @@ public:
     virtual void SetVisible(bool visible);
 
     void Print(const std::string& utf8);
+    // Prints the text: a line per line end, each wrapped to the band's width, drawn as it is
+    // written (no mark-up). Each line is laid out once, here; older lines scroll up.
     void AddLine(const std::wstring& text);
     // Echoes the line and runs it as Lua ("f 1 2" as "f(1, 2)"). An empty line runs nothing.
     void Execute(const std::string& line);
     const std::vector<std::string>& GetHistory() const { return history.GetCommands(); }
+    // What Enter outside the console repeats: the last command run from the command line in this
+    // run, empty before the first. The history read from the file is never run by a key alone.
+    const std::string& GetCommandToRepeat() const { return commandToRepeat; }
     const ConsoleOutput& GetOutput() const { return output; }
 
     // The command line's key callback, after the text box has handled the key.
@@ -72,17 +81,28 @@ public:
     int GetSelectedSuggestion() const { return selectedSuggestion; }
     // The shown row texts, for checking what is drawn.
     boost::shared_ptr<Text> GetSuggestionRowText(std::size_t row) const;
+    // The filled box behind the listed suggestions.
+    const ObjectPtr& GetSuggestionBackdrop() const { return suggestionBackdrop; }
+    // The text of an output row from the top, null for a row not filled yet.
     boost::shared_ptr<Text> GetOutputRowText(std::size_t row) const;
 
+    // The line that scripts' handles keep: the game deletes the console at its shut-down, while
+    // the scene's scripts still run.
+    const LifelinePtr& GetLifeline() { return lifeline.Get(); }
+
 private:
-    void BuildBackground(const Vector& designSize, float bandHeight);
+    void BuildBackground(float bandHeight);
     void BuildCommandLine(float bandHeight);
-    void BuildOutputRows();
+    void BuildOutputGrid();
     void BuildSuggestionList();
-    void RefreshOutput();
+    void MeasureWith(const Text& line);
+    float GetCharacterWidth(wchar_t character);
+    void ShowOutputLine(const boost::shared_ptr<Text>& line);
+    void EnableOutputCharacters(bool enabled);
     void FocusCommandLine();
     void HideSuggestions();
     void ShowSuggestions(const ConsoleText::Words& rows, const std::string& typed);
+    void FitSuggestionList();
     void MoveSelection(KeyCode::Type key);
     void AcceptSuggestion();
     bool RecallHistory(KeyCode::Type key);
@@ -93,22 +113,33 @@ private:
     bool IsControlDown() const;
     bool IsShiftDown() const;
     float GetLineHeight() const;
+    // The design screen in the console's own units.
+    Vector GetScreenSize() const;
 
     GameBase& game;
     ObjectPtr consoleObject;
     boost::shared_ptr<GUI::TextBox> commandLine;
     boost::shared_ptr<Text> prompt;
     ObjectPtr suggestionList;
+    ObjectPtr suggestionBackdrop;
     ObjectPtr suggestionSelection;
     std::vector<boost::shared_ptr<Text>> suggestionTexts;
     ConsoleText::Words suggestionRows;
     int selectedSuggestion = -1;
     bool suggestionsShown = false;
     ConsoleOutput output;
-    std::vector<boost::shared_ptr<Text>> outputRows;
+    // One column of VisibleOutputLines rows, filled from the top; a row holds one line's text.
+    ObjectGridPtr outputGrid;
+    std::size_t filledOutputRows = 0;
+    // The widths of the output font's characters, measured once each for wrapping.
+    std::weak_ptr<IFont> measuredFont;
+    float measuredTracking = 0;
+    std::unordered_map<wchar_t, float> characterWidths;
     ConsoleHistory history;
+    std::string commandToRepeat;
     ConsoleSuggestions suggestions;
     float lineHeight = 0;
+    LifelineAnchor lifeline;
 };
 
 } // namespace Kavo

@@ -1,17 +1,22 @@
 #include "Kavo/application/ConsoleOutput.h"
 
-#include "Kavo/application/ConsoleText.h"
-
 #include <algorithm>
 
 namespace Kavo
 {
 
-void ConsoleOutput::AddLine(const std::wstring& text)
+std::size_t ConsoleOutput::AddText(const std::wstring& text, float rowWidth, const ConsoleText::CharacterWidth& widthOf)
 {
-    lines.push_back(ConsoleText::CleanOutputLine(text));
-    while (lines.size() > ConsoleText::MaxOutputLines)
-        lines.pop_front();
+    std::size_t added = 0;
+    for (const std::wstring& line : ConsoleText::SplitPrintedText(text))
+        for (std::wstring& piece : ConsoleText::WrapOutputLine(line, rowWidth, widthOf))
+        {
+            lines.push_back(std::move(piece));
+            if (lines.size() > ConsoleText::MaxOutputLines)
+                lines.pop_front();
+            ++added;
+        }
+    return added;
 }
 
 std::vector<std::wstring> ConsoleOutput::GetVisibleLines() const

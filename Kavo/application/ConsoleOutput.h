@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kavo/application/ConsoleText.h"
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -7,12 +9,14 @@
 namespace Kavo
 {
 
-// The console's printed lines, oldest first, cleaned as they arrive; only the most recent
+// The console's printed lines, oldest first, as they are shown: a printed text gives one line per
+// line end, cleaned, and wrapped to the width of a row. Only the most recent
 // ConsoleText::MaxOutputLines are kept.
 class ConsoleOutput
 {
 public:
-    void AddLine(const std::wstring& text);
+    // Returns how many lines the text gave; the oldest of them may already be gone again.
+    std::size_t AddText(const std::wstring& text, float rowWidth, const ConsoleText::CharacterWidth& widthOf);
     // The lines the console shows: the last ConsoleText::VisibleOutputLines, the newest last.
     std::vector<std::wstring> GetVisibleLines() const;
     const std::deque<std::wstring>& GetLines() const { return lines; }

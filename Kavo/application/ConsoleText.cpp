@@ -114,16 +114,99 @@ std::wstring CleanOutputLine(const std::wstring& text)
     cleaned.reserve(text.size());
     for (const wchar_t character : text)
     {
-        if (character == L'[')
-            cleaned += L'(';
-        else if (character == L']')
-            cleaned += L')';
-        else if (character == L'\t')
+        if (character == L'\t')
             cleaned += L"    ";
         else
             cleaned += character;
     }
     return cleaned;
+}
+
+std::vector<std::wstring> SplitPrintedText(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != L'\n' && text[i] != L'\r')
+            continue;
+        lines.push_back(CleanOutputLine(text.substr(start, i - start)));
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.push_back(CleanOutputLine(text.substr(start)));
+    return lines;
+}
+
+std::vector<std::wstring> WrapOutputLine(const std::wstring& line, float width, const CharacterWidth& widthOf)
+{
+    std::vector<std::wstring> pieces;
+    std::size_t start = 0;
+    std::size_t lastSpace = std::wstring::npos;
+    float pieceWidth = 0;
+    float widthAfterSpace = 0;
+    // Spaces before the first word of a piece are its indentation, not a place to break.
+    bool inWords = false;
+    for (std::size_t i = 0; i < line.size(); ++i)
+    {
+        const float characterWidth = widthOf(line[i]);
+        if (pieceWidth + characterWidth > width && i > start)
+        {
+            if (line[i] == L' ')
+            {
+                pieces.push_back(line.substr(start, i - start));
+                start = i + 1;
+                pieceWidth = widthAfterSpace = 0;
+                lastSpace = std::wstring::npos;
+                inWords = false;
+                continue;
+            }
+            if (lastSpace != std::wstring::npos)
+            {
+                pieces.push_back(line.substr(start, lastSpace - start));
+                start = lastSpace + 1;
+                pieceWidth = widthAfterSpace;
+                inWords = start < i;
+            }
+            else
+            {
+                pieces.push_back(line.substr(start, i - start));
+                start = i;
+                pieceWidth = widthAfterSpace = 0;
+                inWords = false;
+            }
+            lastSpace = std::wstring::npos;
+        }
+        pieceWidth += characterWidth;
+        widthAfterSpace += characterWidth;
+        if (line[i] != L' ')
+            inWords = true;
+        else if (inWords)
+        {
+            lastSpace = i;
+            widthAfterSpace = 0;
+        }
+    }
+    if (start < line.size() || pieces.empty())
+        pieces.push_back(line.substr(start));
+    return pieces;
+}
+
+std::wstring EscapeMarkUp(const std::wstring& line)
+{
+    std::wstring escaped;
+    escaped.reserve(line.size());
+    for (const wchar_t character : line)
+    {
+        if (character == L'[')
+            escaped += L"[custom char=91/]";
+        else if (character == L'\\')
+            escaped += L"[custom char=92/]";
+        else
+            escaped += character;
+    }
+    return escaped;
 }
 
 std::wstring PasteIntoLine(const std::wstring& line, std::size_t& cursor, const std::wstring& pasted)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,9 +38,19 @@ bool HasAssignment(const std::string& line);
 
 // Leading and trailing white space removed.
 std::string Trim(const std::string& text);
-// An output line as shown: "" becomes " ", brackets become parentheses (no mark-up), a tab four
-// spaces.
+// An output line as shown: "" becomes " ", a tab four spaces.
 std::wstring CleanOutputLine(const std::wstring& text);
+// The output lines of a printed text: one per line end ("\n", "\r\n" or "\r"), each cleaned.
+std::vector<std::wstring> SplitPrintedText(const std::wstring& text);
+// The width a character takes in a row.
+using CharacterWidth = std::function<float(wchar_t)>;
+// The line in pieces no wider than the width: each breaks at its last space that fits (the space
+// goes), or after the last character that fits when no space does. A piece holds at least one
+// character, so a character wider than the row still shows.
+std::vector<std::wstring> WrapOutputLine(const std::wstring& line, float width, const CharacterWidth& widthOf);
+// The line as a Text lays it out character for character: every "[" (which would open a tag) and
+// every backslash (which with "n" would break the row) is written as a character tag.
+std::wstring EscapeMarkUp(const std::wstring& line);
 // The line with the pasted text inserted at the cursor (a character index, clamped to the line);
 // the cursor moves to the end of the insertion.
 std::wstring PasteIntoLine(const std::wstring& line, std::size_t& cursor, const std::wstring& pasted);

@@ -27,6 +27,11 @@ bool Cursor::PullDataFrom(Model& model, bool flag)
     return result;
 }
 
+void Cursor::Save(bool withChildren)
+{
+    Object::PushData(withChildren, false);
+}
+
 void Cursor::LoadSystemCursor()
 {
     Application* application = GetApplication();

@@ -22,6 +22,11 @@ public:
     // With the flag, the object's own data first; then the system cursor again.
     bool PullDataFrom(Model& model, bool flag) override;
 
+    using Object::Save;
+    // Writes the cursor's state into its model (with the flag, its children's too) without
+    // writing files; Object's const Save writes the model files.
+    virtual void Save(bool withChildren);
+
     const boost::shared_ptr<SystemCursor>& GetSystemCursor() const { return systemCursor; }
 
 private:

@@ -14,9 +14,6 @@ namespace Kavo
 namespace DialogActions
 {
 
-namespace
-{
-
 bool IsInside(const Object& object, const Object& root)
 {
     if (&object == &root)
@@ -26,6 +23,9 @@ bool IsInside(const Object& object, const Object& root)
             return true;
     return false;
 }
+
+namespace
+{
 
 // The action's callback is the outcome's entry at that index.
 void RunClose(IGame* game, const boost::weak_ptr<Object>& dialog, std::size_t callbackIndex,

@@ -24,6 +24,9 @@ using TextAction = boost::function<void(const std::string&)>;
 // detaches the dialog.
 void Close(IGame& game, Object& dialog);
 
+// True when the object is the root or lies below it.
+bool IsInside(const Object& object, const Object& root);
+
 // The outcome of one dialog: shared by all its actions, so that only the first one to run acts. It
 // holds the actions' callbacks and drops them all when one runs: a closed dialog keeps nothing of
 // its callbacks (a script's closure that names the dialog no longer holds it).

@@ -63,6 +63,7 @@ void CompleteDialog(GameBase& game, Object& dialog, const std::wstring& text, co
                     const Action& cancel)
 {
     auto* input = dialog.AddComponent<Components::DialogInput>("DialogInput", accept, cancel);
+    game.AddOpenDialog(dialog.LockSelf());
     game.SetFocusedInputComponent(InputEventType::KeyDown, input);
     game.SetFocusedInputComponent(InputEventType::Character, input);
     const auto message = boost::dynamic_pointer_cast<Text>(dialog.GetChild("Message"));

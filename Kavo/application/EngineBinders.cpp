@@ -5,7 +5,8 @@
 //
 // To add a binder: write `void BindXxx()` in the subsystem's binder file and enable its line
 // below, at its place in the order. Lines still commented out belong to parts of the engine
-// that do not exist yet; leave them where they are.
+// that do not exist yet; leave them where they are. "ConstructorRefusals" stays last: it looks
+// over every class registered before it (LuaConstruction.h).
 #define KAVO_ENGINE_BINDERS(BINDER)                        \
     BINDER("Game", BindGame)                               \
     BINDER("StringHelpersBinder", BindStringHelpers)       \
@@ -106,7 +107,8 @@
     BINDER("BonusChip", BindBonusChip)                     \
     BINDER("Chain", BindChain)                             \
     BINDER("Stone", BindStone)                             \
-    BINDER("ICellItem", BindICellItem)      
+    BINDER("ICellItem", BindICellItem)                     \
+    BINDER("ConstructorRefusals", BindConstructorRefusals)
 
 namespace Kavo
 {

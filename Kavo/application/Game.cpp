@@ -1,5 +1,6 @@
 #include "Kavo/application/Game.h"
 
+#include "Kavo/application/Console.h"
 #include "Kavo/application/GameHost.h"
 #include "Kavo/application/Localization.h"
 #include "Kavo/application/Log.h"
@@ -93,6 +94,7 @@ void Game::Init()
         GetHost()->SetOnLocalizationChange([this] { LoadTexts(); });
     LoadTexts();
     LoadGrayscaleShader();
+    const int errorCountBefore = ScriptManager::GetInstance()->GetReportedErrorCount();
     RunStartupScripts();
     const std::string buildId = GlobalAsText("BUILD_ID");
     if (ScriptManager::GetInstance()->HasGlobal("BUILD_ID"))
@@ -102,6 +104,15 @@ void Game::Init()
     ReadTitlePostfix();
     AddCursors();
     RunOptionalScript("Common/Scripts/Init.lua");
+    ShowStartupErrors(errorCountBefore);
+}
+
+void Game::ShowStartupErrors(int errorCountBefore)
+{
+    if (ScriptManager::GetInstance()->GetReportedErrorCount() == errorCountBefore)
+        return;
+    if (Console* console = GetConsole())
+        console->SetVisible(true);
 }
 
 // The application is destroyed before the game: a shader deleted by the destructor would reach a

@@ -64,6 +64,9 @@ private:
     void ReleaseGrayscaleShader();
     void RunStartupScripts();
     void ReadDebugLevel();
+    // A start-up script that failed leaves nothing on screen: the console, which holds the
+    // errors, is shown.
+    void ShowStartupErrors(int errorCountBefore);
     void ReadTitlePostfix();
     void AddCursors();
     void RunOptionalScript(const std::string& path);

@@ -9,8 +9,10 @@
 #include "Kavo/render/FontCache.h"
 
 #include <boost/function.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +60,8 @@ public:
     // Routes one event: focus drop on a press outside the focused object, the focused component or
     // the scene, the console keys, the Spatial under the mouse, then the cursors root (its answer
     // is the result). Console keys, at a cheat level above None: Grave without Control shows or
-    // hides the console; Enter that no focused component took runs the last command again.
+    // hides the console; Enter that no focused component took runs again the last command typed
+    // into the console in this run.
     bool OnInputEvent(InputEvent& event) override;
     // The topmost Spatial of the tree whose box holds the point and whose own test passes.
     virtual Components::Spatial* FindSpatialComponentAt(const ObjectPtr& tree, const Vector& point,
@@ -102,7 +105,17 @@ public:
 
     static void SetFocusDropHandler(const FocusDropHandler& handler);
 
+    // While the dialog is attached to the scene it takes every mouse event: nothing outside it
+    // hears a press, a release, the wheel or a move, and the release of a press made while it was
+    // open reaches nothing behind it even when the press closed it.
+    void AddOpenDialog(const ObjectPtr& dialog);
+
 private:
+    // The topmost dialog still attached under a root; null when none is.
+    ObjectPtr GetOpenDialog();
+    // Whether the mouse event is for the dialog's objects only (or for nothing of the scene when
+    // the dialog is null).
+    bool IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog);
     void DropFocusOutsideHover();
     void DeliverToFocusOrScene(const InputEvent& event);
     void DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse);
@@ -134,6 +147,8 @@ private:
     std::unique_ptr<Console> console;
     int hoverDepth = 0;
     FontCache fonts;
+    std::vector<boost::weak_ptr<Object>> openDialogs;
+    std::set<MouseButton::Type> pressesHeldByDialog;
 };
 
 } // namespace Kavo

@@ -13,8 +13,15 @@ namespace
 ObjectPtr GetRootObject(const GameBase& game) { return game.GetRootObject(); }
 ObjectPtr GetUtilityObjectsRoot(const GameBase& game) { return game.GetUtilityObjectsRoot(); }
 ObjectPtr GetCursorsRoot(const GameBase& game) { return game.GetCursorsRoot(); }
-// The console lives from the game's Init to its Shutdown, the whole time scripts run.
-Console* GetConsole(const GameBase& game) { return game.GetConsole(); }
+// The console lives from the game's Init to its Shutdown; the scene's scripts still run after it
+// (their "OnDestroy"), so a kept console raises an error once it is gone.
+luabind::object GetConsole(const GameBase& game, lua_State* L)
+{
+    Console* console = game.GetConsole();
+    if (!console)
+        return luabind::object();
+    return luabind::object(L, LuaHandle<Console>(console, console->GetLifeline()));
+}
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "Kavo/application/GameBase.h"
 
 #include "Kavo/application/Console.h"
+#include "Kavo/application/DialogActions.h"
+#include "Kavo/application/Log.h"
 #include "Kavo/gui/Trigger.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Spatial.h"
@@ -37,6 +39,44 @@ bool IsInsideBox(const Components::Spatial& spatial, const Vector& scaledLocal, 
 
 } // namespace
 
+void GameBase::AddOpenDialog(const ObjectPtr& dialog)
+{
+    if (dialog)
+        openDialogs.push_back(dialog);
+}
+
+ObjectPtr GameBase::GetOpenDialog()
+{
+    while (!openDialogs.empty())
+    {
+        ObjectPtr dialog = openDialogs.back().lock();
+        if (dialog && ((sceneRoot && DialogActions::IsInside(*dialog, *sceneRoot)) ||
+                       (utilityRoot && DialogActions::IsInside(*dialog, *utilityRoot))))
+            return dialog;
+        // A dialog made but not yet shown waits for its turn; a closed one is forgotten.
+        if (dialog && !dialog->GetParent())
+            return nullptr;
+        openDialogs.pop_back();
+    }
+    return nullptr;
+}
+
+bool GameBase::IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog)
+{
+    if (!event.IsMouseEvent())
+        return false;
+    if (event.type == InputEventType::MouseDown)
+    {
+        if (dialog)
+            pressesHeldByDialog.insert(event.button);
+        else
+            pressesHeldByDialog.erase(event.button);
+    }
+    if (event.type == InputEventType::MouseUp)
+        return pressesHeldByDialog.erase(event.button) > 0 || dialog != nullptr;
+    return dialog != nullptr;
+}
+
 void GameBase::SetFocusDropHandler(const FocusDropHandler& handler)
 {
     FocusDropHandlerSlot() = handler;
@@ -48,6 +88,18 @@ bool GameBase::OnInputEvent(InputEvent& event)
     if (event.type == InputEventType::MouseDown)
         DropFocusOutsideHover();
     const bool keyWasFocused = GetFocusedInputComponent(InputEventType::KeyDown) != nullptr;
+    const ObjectPtr dialog = GetOpenDialog();
+    if (IsHeldByDialog(event, dialog))
+    {
+        // Only the dialog's own controls hear it: no scene-wide delivery.
+        Components::Input* focused = GetFocusedInputComponent(event.type);
+        if (dialog && focused && DialogActions::IsInside(focused->GetObject(), *dialog))
+            focused->ProcessInputEvent(event);
+        Components::Spatial* spatial = underMouse;
+        if (dialog && spatial && DialogActions::IsInside(spatial->GetObject(), *dialog))
+            DeliverToSpatialUnderMouse(event, mouse);
+        return DeliverToCursors(event, mouse);
+    }
     DeliverToFocusOrScene(event);
     HandleConsoleKeys(event, keyWasFocused);
     DeliverToSpatialUnderMouse(event, mouse);
@@ -95,7 +147,8 @@ void GameBase::DeliverToFocusOrScene(const InputEvent& event)
 }
 
 // An Enter that a focused component received (a dialog that it closed, the console's own command
-// line) does not also repeat the last command.
+// line) does not also repeat the last command; nor does any Enter before a command was run from
+// the console in this run, so a player's Enter never runs what a developer typed last time.
 void GameBase::HandleConsoleKeys(const InputEvent& event, bool keyWasFocused)
 {
     if (!console || event.type != InputEventType::KeyDown || GetCheatLevel() == CheatLevel::None)
@@ -104,9 +157,9 @@ void GameBase::HandleConsoleKeys(const InputEvent& event, bool keyWasFocused)
         console->SetVisible(!console->IsVisible());
     else if (event.key == KeyCode::Enter && !keyWasFocused && !GetFocusedInputComponent(InputEventType::KeyDown)
              && !IsKeyDown(KeyCode::Control) && !IsKeyDown(KeyCode::Shift) && !IsKeyDown(KeyCode::Alt)
-             && !console->GetHistory().empty())
+             && !console->GetCommandToRepeat().empty())
     {
-        const std::string last = console->GetHistory().back();
+        const std::string last = console->GetCommandToRepeat();
         console->Execute(last);
     }
 }
@@ -148,7 +201,8 @@ bool GameBase::DeliverToCursors(const InputEvent& event, const Vector& mouse)
 }
 
 // A hover update asked for while one runs (from an enter or leave handler) is counted and done
-// once more after the current pass, never nested.
+// once more after the current pass, never nested. Handlers that keep asking (an object that flees
+// the mouse on enter and comes back on leave) get a bounded number of passes.
 void GameBase::UpdateSpatialComponentUnderMouse()
 {
     if (hoverDepth != 0)
@@ -156,7 +210,8 @@ void GameBase::UpdateSpatialComponentUnderMouse()
         ++hoverDepth;
         return;
     }
-    while (true)
+    const int maxPasses = 16;
+    for (int pass = 1;; ++pass)
     {
         hoverDepth = 1;
         RunHoverPass();
@@ -164,6 +219,12 @@ void GameBase::UpdateSpatialComponentUnderMouse()
         if (hoverDepth == 0)
             return;
         hoverDepth = 0;
+        if (pass == maxPasses)
+        {
+            GetLog()->WriteError("The object under the mouse still changes after " + std::to_string(maxPasses) +
+                                 " passes of its enter and leave handlers; the next mouse move looks again");
+            return;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Kavo/application/StringHelpers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -60,6 +61,47 @@ Vector SplinePoint(const Vector& p0, const Vector& p1, const Vector& p2, const V
 std::int32_t TruncateToInt(float value) { return SaturatingTruncate(value); }
 
 std::int32_t TruncateToInt(double value) { return SaturatingTruncate(value); }
+
+bool IsIntInRange(double value, int lowest, int highest)
+{
+    if (!std::isfinite(value))
+        return false;
+    const double truncated = std::trunc(value);
+    return truncated >= double(lowest) && truncated <= double(highest);
+}
+
+namespace
+{
+
+std::string DescribeRefusal(double value, int lowest, int highest, const std::string& what)
+{
+    char number[32];
+    std::snprintf(number, sizeof(number), "%.9g", value);
+    return what + ": " + number + " is not a whole number from " + std::to_string(lowest) + " to " +
+           std::to_string(highest);
+}
+
+} // namespace
+
+int CheckedToInt(double value, int lowest, int highest, int fallback, const std::string& what)
+{
+    if (IsIntInRange(value, lowest, highest))
+        return int(std::trunc(value));
+    GetLog()->WriteError(DescribeRefusal(value, lowest, highest, what) + "; " + std::to_string(fallback) +
+                         " is used");
+    return fallback;
+}
+
+bool TryCheckedToInt(double value, int lowest, int highest, int& result, const std::string& what)
+{
+    if (IsIntInRange(value, lowest, highest))
+    {
+        result = int(std::trunc(value));
+        return true;
+    }
+    GetLog()->WriteError(DescribeRefusal(value, lowest, highest, what) + "; it is refused");
+    return false;
+}
 
 void SetRandomState(std::uint32_t state) { RandomState() = state; }
 

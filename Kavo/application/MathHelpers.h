@@ -3,6 +3,7 @@
 #include "Kavo/application/Vector.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Kavo
@@ -14,6 +15,17 @@ class Math;
 // range saturate to its ends, NaN becomes 0.
 std::int32_t TruncateToInt(float value);
 std::int32_t TruncateToInt(double value);
+
+// The one checked conversion for numbers that data and scripts turn into integers (places, sizes,
+// counts, texture coordinates). A value is accepted when it is finite and its truncation toward
+// zero lies within [lowest, highest].
+bool IsIntInRange(double value, int lowest, int highest);
+// The value truncated toward zero, or, when IsIntInRange refuses it, the fallback after an error
+// row: "<what>: <value> is not a whole number from <lowest> to <highest>; <fallback> is used".
+int CheckedToInt(double value, int lowest, int highest, int fallback, const std::string& what);
+// As CheckedToInt, but a refused value leaves `result` alone, writes an error row ending "... it is
+// refused" and answers false.
+bool TryCheckedToInt(double value, int lowest, int highest, int& result, const std::string& what);
 
 // The one generator state behind every random draw: S = S * 214013 + 2531011 (mod 2^32). It starts
 // from the calendar time in seconds. Not locked: draw from one thread at a time.

@@ -1,4 +1,5 @@
 #include "Kavo/application/LuaBinding.h"
+#include "Kavo/application/LuaConstruction.h"
 #include "Kavo/application/Options.h"
 #include "Kavo/application/Profile.h"
 
@@ -19,6 +20,7 @@ void BindProfile()
             .def("GetOptions", &Profile::GetOptions)
             .def("ResetProgress", &Profile::ResetProgress)
     ]];
+    RefuseLuaConstruction(L, typeid(Profile), "use CreateProfile(name) of the profile manager");
 }
 
 } // namespace Kavo

@@ -91,7 +91,9 @@ void ScriptManager::RegisterOwnInterface()
     using namespace luabind;
     module(L)[
         class_<ScriptManager>("ScriptManager")
-            .def("IncludeFile", &ScriptManager::IncludeFile),
+            .def("IncludeFile", &ScriptManager::IncludeFile)
+            .def("GetLastError", &ScriptManager::GetLastError)
+            .def("GetReportedErrorCount", &ScriptManager::GetReportedErrorCount),
         def("GetScriptManager", &ScriptManager::GetInstance),
         def("do_resource_map_parent_file", &RunParentFileOfCurrentScript)
     ];
@@ -127,7 +129,8 @@ void ScriptManager::RunFile(const std::string& path, Package* package)
     bool enclosingReported = errorReported;
     errorReported = false;
     ++runDepth;
-    RunChunk(script.text, true);
+    // "@path": Lua names the file, not the chunk's first line, in its errors and tracebacks.
+    RunChunk(script.text, "@" + path, true);
     --runDepth;
     errorReported = enclosingReported;
     if (runDepth == 0)
@@ -144,17 +147,17 @@ void ScriptManager::RunString(const std::string& text)
 {
     GetLuaState();
     ++runDepth;
-    RunChunk(text, false);
+    RunChunk(text, text, false);
     --runDepth;
     if (runDepth == 0)
         CollectRequestedGarbage();
 }
 
-void ScriptManager::RunChunk(const std::string& text, bool reportOnlyUnreported)
+void ScriptManager::RunChunk(const std::string& text, const std::string& chunkName, bool reportOnlyUnreported)
 {
     int top = lua_gettop(L);
     // Text only: Lua does not check precompiled chunks, and a damaged one can crash the VM.
-    int status = luaL_loadbufferx(L, text.data(), text.size(), text.c_str(), "t");
+    int status = luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t");
     if (status == LUA_OK)
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status != LUA_OK && !(reportOnlyUnreported && errorReported))
@@ -310,7 +313,9 @@ std::string ScriptManager::ErrorMessageOnTop()
 void ScriptManager::OnRunTimeError()
 {
     errorReported = true;
-    std::vector<std::string> lines{errorPrefix + ErrorMessageOnTop()};
+    ++reportedErrorCount;
+    lastError = ErrorMessageOnTop();
+    std::vector<std::string> lines{errorPrefix + lastError};
     for (std::string& line : SplitLines(GetTraceback()))
         lines.push_back(std::move(line));
     errorSink(lines);

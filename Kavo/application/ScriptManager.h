@@ -82,6 +82,10 @@ public:
     void SetReportedError(bool reported) { errorReported = reported; }
 
     void SetErrorSink(ErrorSink sink);
+    // How many errors were reported so far and the first line of the last one (without the
+    // prefix), for showing a failure where the player sees it.
+    int GetReportedErrorCount() const { return reportedErrorCount; }
+    const std::string& GetLastError() const { return lastError; }
 
     // Runs the file of the running script's path from the package mounted before its own.
     void RunParentFile();
@@ -100,13 +104,15 @@ private:
     void RegisterOwnInterface();
     OpenedScript OpenScript(const std::string& path, Package* package);
     Package* FindParentPackage(Package* package);
-    void RunChunk(const std::string& text, bool reportOnlyUnreported);
+    void RunChunk(const std::string& text, const std::string& chunkName, bool reportOnlyUnreported);
     std::string ErrorMessageOnTop();
 
     lua_State* L = nullptr;
     std::set<std::string> includedPaths;
     CurrentScript currentScript;
     bool errorReported = false;
+    int reportedErrorCount = 0;
+    std::string lastError;
     bool debuggerAttached = false;
     bool collectionRequested = false;
     CollectionHook collectionHook = nullptr;

@@ -1,5 +1,6 @@
 #include "Kavo/application/Anchor.h"
 #include "Kavo/application/IntegerVector.h"
+#include "Kavo/application/LuaConstruction.h"
 #include "Kavo/application/Scale.h"
 #include "Kavo/application/VectorBinding.h"
 
@@ -91,6 +92,8 @@ void BindAnchor()
     if (!L)
         return;
     luabind::module(L)[luabind::class_<Anchor, Vector>("Anchor")];
+    // Vector's constructors would make a Vector that only looks like an anchor.
+    RefuseLuaConstruction(L, typeid(Anchor), "take one from a transform (GetAnchor)");
 }
 
 } // namespace Kavo

@@ -38,24 +38,10 @@ Control::BasicStatesPtr GetPressedStates(const Trigger& trigger) { return trigge
 
 void SetAllowedChars(GUI::TextBox& box, const std::string& characters) { box.SetAllowedChars(characters); }
 
-// Reading a callback gives a handle on the control's own member, through the control's lifeline (a
-// script's "Set" changes it, and its function is kept with the control); assigning copies.
-template <typename Owner, typename Callback, Callback Owner::*Member> LuaHandle<Callback> GetCallback(Owner& owner)
-{
-    return MakeMemberHandle(owner, owner.*Member);
-}
-template <typename Owner, typename Callback, Callback Owner::*Member>
-void SetCallback(Owner& owner, const Callback& callback)
-{
-    owner.*Member = callback;
-}
-#define KAVO_CALLBACK_PROPERTY(Owner, Member)                                                                        \
-    property(#Member, &GetCallback<Owner, decltype(Owner::Member), &Owner::Member>,                                  \
-             &SetCallback<Owner, decltype(Owner::Member), &Owner::Member>)
-
 } // namespace
 
-// "IControl" and "IStates".
+// "IControl" and "IStates". Reading a callback gives a handle on the control's own (a script's
+// "Set" changes it) that raises an error once the control is destroyed; assigning copies.
 void BindIControl()
 {
     static bool done = false;
@@ -65,14 +51,21 @@ void BindIControl()
     using namespace luabind;
     module(L)[
         class_<IControl, Object, boost::shared_ptr<IControl>>("IControl")
-            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseEnter)
-            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseLeave)
-            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseDown)
-            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseUp)
-            .KAVO_CALLBACK_PROPERTY(IControl, OnMouseWheel)
-            .KAVO_CALLBACK_PROPERTY(IControl, OnKeyDown)
-            .KAVO_CALLBACK_PROPERTY(IControl, OnKeyUp)
-            .KAVO_CALLBACK_PROPERTY(IControl, OnCharacter)
+            .property("OnMouseEnter", &GetMemberHandle<&IControl::OnMouseEnter>,
+                      &SetMemberValue<&IControl::OnMouseEnter>)
+            .property("OnMouseLeave", &GetMemberHandle<&IControl::OnMouseLeave>,
+                      &SetMemberValue<&IControl::OnMouseLeave>)
+            .property("OnMouseDown", &GetMemberHandle<&IControl::OnMouseDown>,
+                      &SetMemberValue<&IControl::OnMouseDown>)
+            .property("OnMouseUp", &GetMemberHandle<&IControl::OnMouseUp>,
+                      &SetMemberValue<&IControl::OnMouseUp>)
+            .property("OnMouseWheel", &GetMemberHandle<&IControl::OnMouseWheel>,
+                      &SetMemberValue<&IControl::OnMouseWheel>)
+            .property("OnKeyDown", &GetMemberHandle<&IControl::OnKeyDown>,
+                      &SetMemberValue<&IControl::OnKeyDown>)
+            .property("OnKeyUp", &GetMemberHandle<&IControl::OnKeyUp>, &SetMemberValue<&IControl::OnKeyUp>)
+            .property("OnCharacter", &GetMemberHandle<&IControl::OnCharacter>,
+                      &SetMemberValue<&IControl::OnCharacter>)
             .property("enabled", &GetEnabled)
             .def("GetCurrentStates", &GetCurrentStates),
         class_<IControl::IStates, Object, boost::shared_ptr<IControl::IStates>>("IStates")
@@ -116,11 +109,11 @@ void BindTrigger()
             .def("SetPressed", &SetPressed)
             .def("IsPressed", &IsPressed)
             .def("GetPressedStates", &GetPressedStates)
-            .KAVO_CALLBACK_PROPERTY(Trigger, OnPressedStateChange)
+            .property("OnPressedStateChange", &GetMemberHandle<&Trigger::OnPressedStateChange>,
+                      &SetMemberValue<&Trigger::OnPressedStateChange>)
     ];
 }
 
-#undef KAVO_CALLBACK_PROPERTY
 
 void BindTextBox()
 {

@@ -54,8 +54,8 @@ bool ListBox::PullDataFrom(Model& model, bool withBases)
     SetIgnoreOnPush(grid, true);
     grid->SetDefaultHorisontalJustify(HorisontalJustifyLeft);
     grid->SetDefaultVerticalJustify(VerticalJustifyCentre);
-    grid->GetTransform()->SetPosition(
-        Vector(model.GetInheritedFloat("TextX", 0), model.GetInheritedFloat("TextY", 0)));
+    if (Kavo::Components::Transform* transform = grid->GetTransform())
+        transform->SetPosition(Vector(model.GetInheritedFloat("TextX", 0), model.GetInheritedFloat("TextY", 0)));
 
     if (rowModelInstance)
         rowModelInstance->Detach();
@@ -84,7 +84,8 @@ void ListBox::PushControlData(bool withBases)
 {
     Control::PushControlData(withBases);
     DataStorage& data = GetModel().GetData();
-    const Vector position = grid->GetTransform()->GetPosition();
+    const Kavo::Components::Transform* transform = grid->GetTransform();
+    const Vector position = transform ? transform->GetPosition() : Vector();
     data.Set("TextX", position.x, 0.0f);
     data.Set("TextY", position.y, 0.0f);
 }
@@ -297,11 +298,16 @@ void ListBox::PlaceRows()
     const unsigned count = static_cast<unsigned>(rows.size());
     // Removals never leave empty slots at the bottom while rows wait above the window.
     scrollOffset = count > slots ? std::min(scrollOffset, count - slots) : 0;
+    // Taking rows out and showing them runs hooks that may change the rows and the grid: the rows
+    // are walked in a copy and each cell is looked up again.
+    const std::vector<TextBoxPtr> shown = rows;
     for (unsigned slot = 0; slot < slots; ++slot)
     {
         const ObjectGridCellPtr cell = grid->GetOrCreateCell(0, slot);
+        if (!cell)
+            continue;
         const unsigned index = scrollOffset + slot;
-        const Object* wanted = index < count ? rows[index].get() : nullptr;
+        const Object* wanted = index < count ? shown[index].get() : nullptr;
         for (const ObjectPtr& object : cell->WalkChildren())
             if (object.get() != wanted)
                 TakeOutOfParent(object);
@@ -309,9 +315,9 @@ void ListBox::PlaceRows()
     for (unsigned index = 0; index < count; ++index)
     {
         if (index >= scrollOffset && index - scrollOffset < slots)
-            ShowInSlot(rows[index], index - scrollOffset);
+            ShowInSlot(shown[index], index - scrollOffset);
         else
-            HideRow(rows[index]);
+            HideRow(shown[index]);
     }
     FitSlotHeights();
 }
@@ -323,6 +329,8 @@ void ListBox::FitSlotHeights()
     for (unsigned slot = 0; slot < GetNRows(); ++slot)
     {
         const ObjectGridCellPtr cell = grid->GetOrCreateCell(0, slot);
+        if (!cell)
+            continue;
         const Vector size = cell->GetSize();
         const float height = cell->GetContentSize().y;
         if (size.y != height)
@@ -333,7 +341,7 @@ void ListBox::FitSlotHeights()
 void ListBox::ShowInSlot(const TextBoxPtr& row, unsigned slot)
 {
     const ObjectGridCellPtr cell = grid->GetOrCreateCell(0, slot);
-    if (row->GetParentPointer() != cell.get())
+    if (cell && row->GetParentPointer() != cell.get())
         cell->AddObject(row);
     row->SetVisible(true);
     SetRowInput(*row, true);
@@ -368,13 +376,21 @@ std::pair<int, ListBox::TextBoxPtr> ListBox::RowAt(const Vector& position) const
 {
     const Kavo::Components::Transform* transform = GetTransform();
     const Vector p = position - (transform ? transform->GetGlobalPosition() : Vector());
-    const float top = grid->GetTransform()->GetPosition().y;
+    // A script may have removed the grid's or a cell's Transform: that part sits at its origin.
+    const auto positionOf = [](const Object& object)
+    {
+        const Kavo::Components::Transform* placed = object.GetTransform();
+        return placed ? placed->GetPosition() : Vector();
+    };
+    const float top = positionOf(*grid).y;
     if (!(p.y > top && p.y < top + grid->GetSize().y))
         return {-1, {}};
     for (unsigned slot = 0; slot < GetNRows(); ++slot)
     {
         const ObjectGridCellPtr cell = grid->GetOrCreateCell(0, slot);
-        const float bottom = top + cell->GetTransform()->GetPosition().y + cell->GetSize().y;
+        if (!cell)
+            continue;
+        const float bottom = top + positionOf(*cell).y + cell->GetSize().y;
         const Object::Children* objects = cell->GetObjects();
         if (bottom > p.y && objects && !objects->empty())
             return {static_cast<int>(slot), boost::dynamic_pointer_cast<TextBox>(objects->front())};

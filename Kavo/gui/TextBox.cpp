@@ -242,7 +242,8 @@ void TextBox::TypeCharacter(const std::wstring& current, wchar_t character)
     const int at = std::max(0, std::min(cursorIndex, static_cast<int>(current.size())));
     std::wstring candidate = current;
     candidate.insert(static_cast<std::size_t>(at), 1, character);
-    for (const Validator& validator : validators)
+    const std::vector<Validator> checks = validators; // a validator may change the list
+    for (const Validator& validator : checks)
         if (!validator(candidate, at))
             return;
     if (maxLength != 0 && !FitsWidth(candidate))

@@ -50,6 +50,7 @@ Record::AfterEffectsCompositionUglyStructureWorkaround(Object& owner)
 Record::~AfterEffectsCompositionUglyStructureWorkaround()
 {
     *token = nullptr;
+    lifeline.Cut([] { return std::string("Composition is destroyed"); });
 }
 
 void Record::SetParentName(const std::string& name)
@@ -329,7 +330,9 @@ Record::StepResult Record::Step(float dt)
                 }
                 else
                 {
-                    owner.pipes.update.Set(false);
+                    owner.pipes.update.Set(false); // its callback may replace this record
+                    if (!*self)
+                        return result;
                     FinishRewind(outPoint);
                     if (!*self)
                         return result;

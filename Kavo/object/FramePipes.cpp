@@ -24,8 +24,8 @@ namespace
 // A paused object's changer still runs, so that it can switch the object's update pipe on again.
 void StepPipesChanger(Object& object, float dt)
 {
-    if (PipesChanger* changer = object.pipes.changer.get())
-        changer->Update(dt, object);
+    if (const std::shared_ptr<PipesChanger> changer = object.pipes.changer)
+        changer->Update(dt, object, [&object, &changer] { return object.pipes.changer == changer; });
 }
 
 void UpdateObject(Object& object, float dt)

@@ -84,6 +84,14 @@ public:
             line->Cut(makeNote());
     }
 
+    // The target was replaced: the handles on the old one are cut, the next handle gets a new line.
+    template <typename MakeNote> void Renew(MakeNote&& makeNote)
+    {
+        if (line && !line->IsCut())
+            line->Cut(makeNote());
+        line.reset();
+    }
+
 private:
     LifelinePtr line;
 };

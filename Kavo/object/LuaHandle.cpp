@@ -57,6 +57,18 @@ void PushLuaOwner(lua_State* L, const ObjectPtr& object, const std::type_info& p
     target->GetLuaKeeper().ReferToToken(L);
 }
 
+void LuaCallHold::Take(const Object& target)
+{
+    object = const_cast<Object&>(target).LockSelf();
+}
+
+void LuaCallHold::Take(const Components::IComponent& target)
+{
+    auto& held = const_cast<Components::IComponent&>(target);
+    object = held.GetObject().LockSelf();
+    component = held.LockSelf();
+}
+
 void RegisterLuaHandleErrors()
 {
     static bool registered = false;

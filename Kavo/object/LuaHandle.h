@@ -6,7 +6,10 @@
 //  - an Object, a component or a switch passed as a pointer or reference (handler arguments, a
 //    script's "o", "GetComponent", "enabled", "pipes.update") becomes a LuaHandle: it keeps the
 //    target's Lifeline, and using it after the target is gone raises a Lua error
-//    ("... is destroyed", "... is not attached") instead of touching freed memory.
+//    ("... is destroyed", "... is not attached") instead of touching freed memory;
+//  - a member of one of them that scripts change in place (a callback, a component's sprite) is a
+//    LuaHandle on the owner's line too (GetMemberHandle);
+//  - assigning a switch from Lua copies its value only (AssignSwitchValue).
 // Include this header (instead of LuaBinding.h) in every file that binds or passes them.
 
 #include "Kavo/application/LuaBinding.h"
@@ -30,15 +33,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A part of an owner (a callback member, a component's sprite) may have a line of its own as well,
+// cut when the owner replaces that part: the handle checks the owner's line, then the part's.
 template <typename T> class LuaHandle
 {
 public:
-    LuaHandle(T* target, LifelinePtr line) : target(target), line(std::move(line)) {}
+    LuaHandle(T* target, LifelinePtr line, LifelinePtr partLine = LifelinePtr())
+        : target(target), line(std::move(line)), partLine(std::move(partLine))
+    {
+    }
 
     T* Get() const
     {
         if (line->IsCut())
             throw LuaHandleError(line->GetDeathNote());
+        if (partLine && partLine->IsCut())
+            throw LuaHandleError(partLine->GetDeathNote());
         return target;
     }
     const LifelinePtr& GetLine() const { return line; }
@@ -46,6 +56,7 @@ public:
 private:
     T* target;
     LifelinePtr line;
+    LifelinePtr partLine;
 };
 
 // luabind reaches the target through get_pointer (found by argument-dependent lookup).
@@ -76,6 +87,42 @@ template <typename T> LuaHandle<T> MakeLuaHandle(T* target)
 template <typename Member> LuaHandle<Member> MakeMemberHandle(Object& owner, Member& member)
 {
     return LuaHandle<Member>(&member, owner.GetLifeline());
+}
+
+namespace LuaHandleDetail
+{
+template <typename> struct MemberOf;
+template <typename Owner, typename Value> struct MemberOf<Value Owner::*>
+{
+    using OwnerType = Owner;
+    using ValueType = Value;
+};
+template <auto Member> using OwnerOf = typename MemberOf<decltype(Member)>::OwnerType;
+template <auto Member> using ValueOf = typename MemberOf<decltype(Member)>::ValueType;
+} // namespace LuaHandleDetail
+
+// A member that scripts change in place, such as a callback (its "Set" and "Clear") of an object,
+// a component or a composition record, bound as a property:
+//     .property("OnMouseDown", &GetMemberHandle<&Spatial::OnMouseDown>,
+//               &SetMemberValue<&Spatial::OnMouseDown>)
+// Reading gives a handle on the owner's own member that keeps the owner's line: once the owner is
+// gone a kept one raises the owner's error. Assigning copies the value into the member.
+template <auto Member>
+LuaHandle<LuaHandleDetail::ValueOf<Member>> GetMemberHandle(LuaHandleDetail::OwnerOf<Member>& owner)
+{
+    return LuaHandle<LuaHandleDetail::ValueOf<Member>>(&(owner.*Member), LifelinePtr(owner.GetLifeline()));
+}
+template <auto Member>
+void SetMemberValue(LuaHandleDetail::OwnerOf<Member>& owner, const LuaHandleDetail::ValueOf<Member>& value)
+{
+    owner.*Member = value;
+}
+
+// Assigning a switch from a script ("a.pipes.update = b.pipes.update", "c.enabled = d.enabled")
+// takes the source's value alone: its change callback belongs to (and captures) the source's owner.
+inline void AssignSwitchValue(Switch& target, const Switch& source)
+{
+    target.Set(source.GetDefaultValue());
 }
 
 // Called once by the "Object" binder: reports a handle's error with its note alone.
@@ -119,6 +166,23 @@ inline Object* get_pointer(const LuaObjectOwner& owner)
     return owner.Get();
 }
 
+
+// What a call from Lua holds of each object or component it gets through a handle, until the call
+// (and the conversion of its result) is over: a script that the call runs may release the object
+// or remove the component, but frees neither under the engine code still running. An object being
+// destroyed is not held (its teardown is under way and keeps it until it is over).
+class LuaCallHold
+{
+public:
+    void Take(const Object& target);
+    void Take(const Components::IComponent& target);
+    void Take(const Switch&) {}
+
+private:
+    ObjectPtr object;
+    boost::shared_ptr<Components::IComponent> component;
+};
+
 } // namespace Kavo
 
 namespace luabind
@@ -130,6 +194,7 @@ template <class T> struct default_converter<T*, typename std::enable_if<Kavo::Is
 {
     typedef boost::mpl::false_ is_native;
     typename detail::default_converter_generator<T*>::type inner;
+    Kavo::LuaCallHold hold;
 
     int consumed_args() const { return 1; }
 
@@ -143,7 +208,10 @@ template <class T> struct default_converter<T*, typename std::enable_if<Kavo::Is
 
     template <class Decorated> decltype(auto) apply(lua_State* L, Decorated tag, int index)
     {
-        return inner.apply(L, tag, index);
+        decltype(auto) target = inner.apply(L, tag, index);
+        if (target)
+            hold.Take(*target);
+        return target;
     }
     template <class Decorated> int match(lua_State* L, Decorated tag, int index)
     {
@@ -166,6 +234,7 @@ template <class T> struct default_converter<T&, typename std::enable_if<Kavo::Is
 {
     typedef boost::mpl::false_ is_native;
     typename detail::default_converter_generator<T&>::type inner;
+    Kavo::LuaCallHold hold;
 
     int consumed_args() const { return 1; }
 
@@ -173,7 +242,9 @@ template <class T> struct default_converter<T&, typename std::enable_if<Kavo::Is
 
     template <class Decorated> decltype(auto) apply(lua_State* L, Decorated tag, int index)
     {
-        return inner.apply(L, tag, index);
+        decltype(auto) target = inner.apply(L, tag, index);
+        hold.Take(target);
+        return target;
     }
     template <class Decorated> int match(lua_State* L, Decorated tag, int index)
     {

@@ -5,22 +5,15 @@
 namespace Kavo
 {
 
-namespace
+// Tears the object down while it is whole, then deletes it; nothing when its construction failed
+// (the failed new-expression frees it).
+void NewObjectRegistry::OwnerDeleter::operator()(Object* object) const
 {
-
-// Deletes the object unless its construction failed (then the failed new-expression frees it).
-struct ParkedObjectDeleter
-{
-    bool armed = true;
-
-    void operator()(Object* object) const
-    {
-        if (armed)
-            delete object;
-    }
-};
-
-} // namespace
+    if (!armed)
+        return;
+    object->TearDown();
+    delete object;
+}
 
 NewObjectRegistry& NewObjectRegistry::GetInstance()
 {
@@ -37,7 +30,7 @@ NewObjectRegistry::~NewObjectRegistry()
 
 void NewObjectRegistry::Park(Object* object)
 {
-    parked.emplace_back(object, boost::shared_ptr<Object>(object, ParkedObjectDeleter()));
+    parked.emplace_back(object, boost::shared_ptr<Object>(object, OwnerDeleter()));
 }
 
 std::size_t NewObjectRegistry::Find(const Object* object) const
@@ -69,7 +62,7 @@ void NewObjectRegistry::Abandon(Object* object)
     if (index == parked.size())
         return;
     boost::shared_ptr<Object> owner = Take(index);
-    if (auto* deleter = boost::get_deleter<ParkedObjectDeleter>(owner))
+    if (auto* deleter = boost::get_deleter<OwnerDeleter>(owner))
         deleter->armed = false;
 }
 

@@ -37,6 +37,13 @@ public:
 private:
     using Entry = std::pair<Object*, boost::shared_ptr<Object>>;
 
+    // The deleter of every object's owning pointer.
+    struct OwnerDeleter
+    {
+        bool armed = true;
+        void operator()(Object* object) const;
+    };
+
     NewObjectRegistry() = default;
     // The index of the object's entry, else the size; the last parked is looked at first.
     std::size_t Find(const Object* object) const;

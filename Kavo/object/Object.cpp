@@ -13,6 +13,10 @@
 #include "Kavo/object/NewObjectRegistry.h"
 #include "Kavo/object/ObjectLuaKeeper.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace Kavo
 {
 
@@ -59,7 +63,6 @@ Object::Object(const std::string& modelPath) : DataDriven(modelPath)
         flags &= ~LoadedFlag;
         PullData(false);
         flags |= LoadedFlag;
-        RefreshAudioRecursive(*this);
     }
     catch (...)
     {
@@ -74,11 +77,22 @@ Object::~Object()
     // A subclass whose constructor failed leaves its object parked.
     if (flags & ParkedFlag)
         NewObjectRegistry::GetInstance().Abandon(this);
+    // Done already when the last owner let go; a failed construction ends here.
+    TearDown();
+}
+
+// Runs while the whole object exists (the owning pointer's deleter calls it before the delete), so
+// the hooks, and the scripts they run, may still call the methods of a derived class.
+void Object::TearDown()
+{
+    if (IsDestroying())
+        return;
     flags |= DestroyingFlag;
     CallScriptHandler("OnDestroy");
     if (Components::Script* script = GetScript())
         script->ReleaseObject();
     DestroyContents();
+    // From here on no handle reaches the object: the derived destructors run unseen.
     lifeline.Cut([this] { return "Object \"" + name + "\" is destroyed"; });
 }
 
@@ -104,8 +118,19 @@ void Object::InstallPipeCallbacks()
 
 void Object::DestroyContents()
 {
-    for (const ObjectPtr& child : WalkChildren())
-        child->DetachFromParent(true);
+    // The children leave in order and each hears its detach hooks, but the list is emptied first:
+    // taking them from its front one by one would make the teardown quadratic.
+    ChildList::Items leaving;
+    if (children)
+    {
+        leaving = children->list.TakeAll();
+        children->withAnimation = 0;
+    }
+    for (const ObjectPtr& child : leaving)
+        if (child->parentPointer == this) // a hook may have moved it already
+            child->DetachFromParent(true);
+    for (ObjectPtr& child : leaving)
+        child.reset();
     RemoveAllComponents();
 }
 
@@ -126,6 +151,8 @@ void Object::RemoveAllComponents()
 void Object::OnChildAttached(const ObjectPtr&) {}
 
 void Object::OnChildDetached(const ObjectPtr&) {}
+
+void Object::OnComponentRemoved(IComponent&) {}
 
 // --- Tree ---
 
@@ -148,6 +175,13 @@ bool Object::AttachTo(const ObjectPtr& newParent)
     if (!self || newParent->IsDestroying())
     {
         GetLog()->WriteError("AttachTo: " + Describe(*this) + " or its new parent is being destroyed");
+        return false;
+    }
+    const int parentDepth = newParent->GetDepth();
+    if (parentDepth + GetSubtreeHeight(MaxTreeDepth) > MaxTreeDepth)
+    {
+        GetLog()->WriteError("AttachTo: " + Describe(*this) + " below " + Describe(*newParent) +
+                             " would make a tree deeper than " + std::to_string(MaxTreeDepth) + " levels");
         return false;
     }
     DetachFromParent(false);
@@ -295,6 +329,38 @@ bool Object::IsAscendant(const Object* other) const
     return false;
 }
 
+int Object::GetDepth() const
+{
+    int depth = 0;
+    for (const Object* at = this; at; at = at->parentPointer)
+        ++depth;
+    return depth;
+}
+
+int Object::GetSubtreeHeight(int limit) const
+{
+    if (!children || children->list.IsEmpty())
+        return 1;
+    int height = 1;
+    // Each entry: an object and its level below this one (1 for this one).
+    std::vector<std::pair<const Object*, int>> pending{{this, 1}};
+    while (!pending.empty() && height < limit)
+    {
+        const auto [object, level] = pending.back();
+        pending.pop_back();
+        height = std::max(height, level);
+        if (const Children* list = object->GetChildren())
+            for (const ObjectPtr& child : *list)
+            {
+                if (child->GetChildren() && !child->GetChildren()->empty())
+                    pending.emplace_back(child.get(), level + 1);
+                else
+                    height = std::max(height, level + 1);
+            }
+    }
+    return height;
+}
+
 ObjectPtr Object::LockSelf()
 {
     if (IsDestroying())
@@ -327,10 +393,15 @@ IComponent* Object::AddComponent(IComponent* component, const std::string& wante
             lists[index].Add(owner);
     if (component->IsKind(ComponentKind::Transform))
         TransformCaches::OnTransformReplaced(*this);
+    // "Init" and the deferred calls may run scripts that remove the component or release this
+    // object: a component gone meanwhile, or one whose object goes once this call lets it go, is
+    // not handed back.
+    const ObjectPtr self = LockSelf();
     if (component->IsKind(ComponentKind::Script) && IsLoaded())
         InitScript();
     RunDeferredCalls();
-    return component;
+    const bool objectGoesOn = !self || self.use_count() > 1;
+    return component->IsAttached() && objectGoesOn ? component : nullptr;
 }
 
 std::string Object::MakeUniqueComponentName(const std::string& wanted) const
@@ -350,6 +421,8 @@ bool Object::RemoveComponent(const std::string& componentName)
     auto entry = components.find(componentName);
     if (entry == components.end())
         return false;
+    // Resetting the hover and the component's destructor may run scripts that release this object.
+    const ObjectPtr self = LockSelf();
     ComponentPtr owner = entry->second;
     IComponent& component = *owner;
     bool wasUnderMouse = false;
@@ -363,9 +436,12 @@ bool Object::RemoveComponent(const std::string& componentName)
     ForgetComponent(owner);
     // The reset above may have run script code that removed it already.
     entry = components.find(componentName);
-    if (entry != components.end() && entry->second == owner)
+    const bool removedHere = entry != components.end() && entry->second == owner;
+    if (removedHere)
         components.erase(entry);
     component.OnDetached();
+    if (removedHere)
+        OnComponentRemoved(component);
     owner.reset();
     if (wasUnderMouse)
         if (IGame* game = GetGame())

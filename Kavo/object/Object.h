@@ -59,8 +59,9 @@ public:
         Switch update;
         Switch render;
         Switch input;
-        // Run by the update pass, also while the update switch is off; null without one.
-        std::unique_ptr<PipesChanger> changer;
+        // Run by the update pass, also while the update switch is off; null without one. Shared so
+        // that a run keeps it while a switch callback reloads the object.
+        std::shared_ptr<PipesChanger> changer;
     };
 
     using ComponentPtr = boost::shared_ptr<Components::IComponent>;
@@ -106,13 +107,20 @@ public:
     // Hooks after a child was appended or removed; empty here.
     virtual void OnChildAttached(const ObjectPtr& child);
     virtual void OnChildDetached(const ObjectPtr& child);
+    // Hook after a component left the object, whoever removed it (the component still exists
+    // during the call; it is not attached any more); empty here.
+    virtual void OnComponentRemoved(Components::IComponent& component);
 
     // --- Tree ---
 
+    // The most levels a tree may have (a root alone is one level). Walks over the tree go one
+    // call deeper per level, so this bounds the stack they need.
+    static constexpr int MaxTreeDepth = 1000;
+
     // Detaches the object from its old parent and appends it to the new parent's children. An
-    // empty parent, the object itself, one of its descendants and an object being destroyed are
-    // refused with an error row (false). Moving an attached object keeps its subtree's pending
-    // finish callbacks.
+    // empty parent, the object itself, one of its descendants, an object being destroyed and a
+    // tree that would grow beyond MaxTreeDepth levels are refused with an error row (false).
+    // Moving an attached object keeps its subtree's pending finish callbacks.
     bool AttachTo(const ObjectPtr& newParent);
     // Removes the object from its parent; it is destroyed when nothing else holds it. The finish
     // callbacks of its subtree are cleared.
@@ -139,6 +147,10 @@ public:
     std::string GetFullName() const;
     // True when the other object is this one or one of its ancestors.
     bool IsAscendant(const Object* other) const;
+    // The levels from the root of its tree down to this object (1 for a root).
+    int GetDepth() const;
+    // The levels of its subtree (1 without children), counted no further than `limit`.
+    int GetSubtreeHeight(int limit) const;
     bool IsDestroying() const { return (flags & DestroyingFlag) != 0; }
     // The object's shared pointer, or empty while it is being destroyed.
     ObjectPtr LockSelf();
@@ -256,6 +268,7 @@ public:
 
 private:
     friend ObjectPtr ClaimNewObject(Object& object);
+    friend class NewObjectRegistry;
 
     enum Flags : std::uint32_t
     {
@@ -285,6 +298,9 @@ private:
     void PushChildren(Model& model, bool writeList, bool withChildren, bool ignoreChanges);
 
     void Park();
+    // "OnDestroy", the script's release, the children and the components; once. The owning
+    // pointer's deleter runs it before deleting, the destructor runs it when nothing did.
+    void TearDown();
     void InstallPipeCallbacks();
     void DetachFromParent(bool clearFinishCallbacks);
     void AddChild(const ObjectPtr& child);

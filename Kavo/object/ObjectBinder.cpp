@@ -1,4 +1,5 @@
 #include "Kavo/application/LuaCallback.h"
+#include "Kavo/application/LuaConstruction.h"
 #include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/Components/ChildControl.h"
@@ -124,9 +125,9 @@ Object::Callback GetEmptyCallback(const Object&) { return Object::Callback(); }
 Switch& GetUpdate(Object::Pipes& pipes) { return pipes.update; }
 Switch& GetRender(Object::Pipes& pipes) { return pipes.render; }
 Switch& GetInput(Object::Pipes& pipes) { return pipes.input; }
-void SetUpdate(Object::Pipes& pipes, const Switch& value) { pipes.update = value; }
-void SetRender(Object::Pipes& pipes, const Switch& value) { pipes.render = value; }
-void SetInput(Object::Pipes& pipes, const Switch& value) { pipes.input = value; }
+void SetUpdate(Object::Pipes& pipes, const Switch& value) { AssignSwitchValue(pipes.update, value); }
+void SetRender(Object::Pipes& pipes, const Switch& value) { AssignSwitchValue(pipes.render, value); }
+void SetInput(Object::Pipes& pipes, const Switch& value) { AssignSwitchValue(pipes.input, value); }
 
 using Composition = Object::AfterEffectsCompositionUglyStructureWorkaround;
 
@@ -138,9 +139,6 @@ luabind::object GetAnimation(const Object& object, lua_State* L)
         return luabind::object();
     return luabind::object(L, LuaHandle<Composition>(record, record->GetLifeline()));
 }
-
-Composition::Callback& GetOnFinish(Composition& record) { return record.onFinish; }
-void SetOnFinish(Composition& record, const Composition::Callback& callback) { record.onFinish = callback; }
 
 bool IsSame(const Object* first, const Object* second) { return first == second; }
 
@@ -226,7 +224,8 @@ void BindObject()
                     .def("IsActive", &Composition::IsActive)
                     .def("Reset", &Composition::Reset)
                     .def("RewindToEnd", &Composition::RewindToEnd)
-                    .property("OnFinish", &GetOnFinish, &SetOnFinish)
+                    .property("OnFinish", &GetMemberHandle<&Composition::onFinish>,
+                              &SetMemberValue<&Composition::onFinish>)
                     .property("in_point", &Composition::GetInPoint, &Composition::SetInPoint)
                     .property("out_point", &Composition::GetOutPoint, &Composition::SetOutPoint)
             ],
@@ -241,6 +240,8 @@ void BindObject()
         def("IsSame", &IsSame),
         def("LogMemoryUsage", &LogMemoryUsage)
     ];
+    // Objects come from the creators (ObjectCreation.h), which claim them and run their scripts.
+    RefuseLuaConstruction(L, typeid(Object), "use CreateObject() or CreateObject(modelPath)");
 }
 
 } // namespace Kavo

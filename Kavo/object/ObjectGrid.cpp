@@ -1,5 +1,6 @@
 #include "Kavo/object/ObjectGrid.h"
 
+#include "Kavo/application/Log.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/resources/Model.h"
@@ -8,6 +9,25 @@
 
 namespace Kavo
 {
+
+// One walk over the cells: the grid holds itself, and the outermost walk lays out the cells whose
+// size changed while it ran.
+class ObjectGrid::Walk
+{
+public:
+    explicit Walk(ObjectGrid& grid) : grid(grid), self(grid.LockSelf()) { ++grid.walks; }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    ~Walk()
+    {
+        if (--grid.walks == 0)
+            grid.LayOutWaitingCells();
+    }
+
+private:
+    ObjectGrid& grid;
+    ObjectPtr self;
+};
 
 ObjectGrid::ObjectGrid() : ObjectGrid(1, 1, Vector()) {}
 
@@ -34,9 +54,16 @@ bool ObjectGrid::PullDataFrom(Model& model, bool withObjectPart)
     defaultVerticalJustify = EVerticalJustify(model.GetInheritedInt("DefaultVerticalJustify", 0));
     autoResize = model.GetInheritedBool("AutoResize", true);
     cellsAutoSize = model.GetInheritedBool("CellsAutoSize", true);
-    const int columnCount = model.GetInheritedInt("ColumnsCount", 1);
-    const int rowCount = model.GetInheritedInt("RowsCount", 1);
-    Init(std::uint32_t(std::max(columnCount, 0)), std::uint32_t(std::max(rowCount, 0)));
+    std::uint32_t columnCount = std::uint32_t(std::max(model.GetInheritedInt("ColumnsCount", 1), 0));
+    std::uint32_t rowCount = std::uint32_t(std::max(model.GetInheritedInt("RowsCount", 1), 0));
+    if (!FitsCells(columnCount, rowCount))
+    {
+        GetLog()->WriteError("ObjectGrid of model \"" + model.GetPath() + "\": \"ColumnsCount\" " +
+                             std::to_string(columnCount) + " times \"RowsCount\" " + std::to_string(rowCount) +
+                             " is more than " + std::to_string(MaxCells) + " cells; the grid has one");
+        columnCount = rowCount = 1;
+    }
+    Init(columnCount, rowCount);
     SetHot(Vector(model.GetInheritedFloat("HotX", 0), model.GetInheritedFloat("HotY", 0)));
     return loaded;
 }
@@ -83,19 +110,37 @@ float ObjectGrid::SumOfHeights(std::uint32_t count) const
     return sum;
 }
 
+bool ObjectGrid::CanChangeTable(const char* operation) const
+{
+    if (walks == 0 && !IsDestroying())
+        return true;
+    GetLog()->WriteError(std::string("ObjectGrid \"") + GetName() + "\": " + operation + " is refused while the grid " +
+                         (IsDestroying() ? "is being destroyed" : "is laying out its cells"));
+    return false;
+}
+
 void ObjectGrid::Init(std::uint32_t columnCount, std::uint32_t rowCount)
 {
+    if (!CanChangeTable("Init"))
+        return;
     if (!GetTransform())
         AddComponent<Components::Transform>("Transform");
-    // A grid loaded again starts afresh: the cells it had leave it.
-    const std::vector<Column> previous = std::move(columns);
-    for (const Column& column : previous)
-        for (const ObjectGridCellPtr& cell : column)
-            DropCell(*cell);
-    hotPoint = Vector();
-    columns.assign(1, Column{MakeCell(GridCoord{0, 0}, defaultCellSize, Vector(), cellsAutoSize)});
-    columnWidths.assign(1, defaultCellSize.x);
-    rowHeights.assign(1, defaultCellSize.y);
+    {
+        Walk walk(*this);
+        // A grid loaded again starts afresh: the cells it had leave it.
+        const std::vector<Column> previous = std::move(columns);
+        columns.clear();
+        columnWidths.clear();
+        rowHeights.clear();
+        for (const Column& column : previous)
+            for (const ObjectGridCellPtr& cell : column)
+                DropCell(*cell);
+        hotPoint = Vector();
+        ObjectGridCellPtr first = MakeCell(GridCoord{0, 0}, defaultCellSize, Vector(), cellsAutoSize);
+        columns.assign(1, Column{first});
+        columnWidths.assign(1, defaultCellSize.x);
+        rowHeights.assign(1, defaultCellSize.y);
+    }
     Resize(columnCount, rowCount);
 }
 
@@ -108,7 +153,9 @@ ObjectGridCellPtr ObjectGrid::MakeCell(GridCoord coord, const Vector& size, cons
     cell->SetAutoSize(autoSize);
     cell->SetHorisontalJustify(defaultHorisontalJustify);
     cell->SetVerticalJustify(defaultVerticalJustify);
-    cell->GetTransform()->SetPosition(layoutPosition - hotPoint);
+    // A hook may have removed the cell's Transform: such a cell stays where its parent is.
+    if (Components::Transform* transform = cell->GetTransform())
+        transform->SetPosition(layoutPosition - hotPoint);
     BindCell(*cell, coord);
     return cell;
 }
@@ -116,12 +163,15 @@ ObjectGridCellPtr ObjectGrid::MakeCell(GridCoord coord, const Vector& size, cons
 void ObjectGrid::BindCell(ObjectGridCell& cell, GridCoord coord)
 {
     const boost::weak_ptr<Object> grid = boost::weak_ptr<Object>(LockSelf());
+    const boost::weak_ptr<Object> weakCell = boost::weak_ptr<Object>(cell.LockSelf());
     cell.ClearSizeCallbacks();
     cell.AddSizeCallback(
-        [grid, coord]()
+        [grid, weakCell, coord]()
         {
-            if (ObjectPtr owner = grid.lock())
-                static_cast<ObjectGrid&>(*owner).OnCellChanged(coord);
+            const ObjectPtr owner = grid.lock();
+            const ObjectPtr resized = weakCell.lock();
+            if (owner && resized)
+                static_cast<ObjectGrid&>(*owner).OnCellResized(coord, boost::static_pointer_cast<ObjectGridCell>(resized));
         });
 }
 
@@ -134,7 +184,8 @@ void ObjectGrid::DropCell(ObjectGridCell& cell)
 
 void ObjectGrid::MoveCell(ObjectGridCell& cell, const Vector& delta)
 {
-    cell.GetTransform()->SetPositionBy(delta);
+    if (Components::Transform* transform = cell.GetTransform())
+        transform->SetPositionBy(delta);
 }
 
 void ObjectGrid::Resize(std::uint32_t columnCount, std::uint32_t rowCount)
@@ -143,15 +194,34 @@ void ObjectGrid::Resize(std::uint32_t columnCount, std::uint32_t rowCount)
     SetColumnsCount(columnCount);
 }
 
+bool ObjectGrid::FitsCells(std::uint32_t columnCount, std::uint32_t rowCount)
+{
+    return std::uint64_t(std::max(columnCount, 1u)) * std::max(rowCount, 1u) <= MaxCells;
+}
+
+bool ObjectGrid::AllowsSize(std::uint32_t columnCount, std::uint32_t rowCount) const
+{
+    if (FitsCells(columnCount, rowCount))
+        return true;
+    GetLog()->WriteError("ObjectGrid \"" + GetName() + "\": " + std::to_string(columnCount) + " columns of " +
+                         std::to_string(rowCount) + " rows would be more than " + std::to_string(MaxCells) +
+                         " cells; refused");
+    return false;
+}
+
 // Counts below the current one change nothing.
 void ObjectGrid::SetRowsCount(std::uint32_t count)
 {
+    if (!AllowsSize(GetColumnsCount(), count))
+        return;
     for (std::uint32_t rows = GetRowsCount(); rows < count; ++rows)
         AppendRow(false);
 }
 
 void ObjectGrid::SetColumnsCount(std::uint32_t count)
 {
+    if (!AllowsSize(count, GetRowsCount()))
+        return;
     for (std::uint32_t columnCount = GetColumnsCount(); columnCount < count; ++columnCount)
         AppendColumn(false);
 }
@@ -163,8 +233,10 @@ std::uint32_t ObjectGrid::GetRowsCount() const
 
 void ObjectGrid::InsertRow(std::uint32_t index, bool autoSize)
 {
-    if (index > rowHeights.size())
+    if (index > rowHeights.size() || !CanChangeTable("InsertRow") ||
+        !AllowsSize(GetColumnsCount(), std::uint32_t(rowHeights.size()) + 1))
         return;
+    Walk walk(*this);
     Vector position(0, SumOfHeights(index));
     for (std::uint32_t c = 0; c < columns.size(); ++c)
     {
@@ -184,8 +256,10 @@ void ObjectGrid::InsertRow(std::uint32_t index, bool autoSize)
 
 void ObjectGrid::InsertColumn(std::uint32_t index, bool autoSize)
 {
-    if (index > columns.size())
+    if (index > columns.size() || !CanChangeTable("InsertColumn") ||
+        !AllowsSize(GetColumnsCount() + 1, std::uint32_t(rowHeights.size())))
         return;
+    Walk walk(*this);
     Vector position(SumOfWidths(index), 0);
     for (std::uint32_t c = index; c < columns.size(); ++c)
         for (std::uint32_t r = 0; r < columns[c].size(); ++r)
@@ -216,8 +290,9 @@ void ObjectGrid::AppendColumn(bool)
 
 void ObjectGrid::DeleteRow(std::uint32_t index)
 {
-    if (index >= GetRowsCount() || index >= rowHeights.size())
+    if (index >= GetRowsCount() || index >= rowHeights.size() || !CanChangeTable("DeleteRow"))
         return;
+    Walk walk(*this);
     const float height = rowHeights[index];
     for (std::uint32_t c = 0; c < columns.size(); ++c)
     {
@@ -236,20 +311,23 @@ void ObjectGrid::DeleteRow(std::uint32_t index)
 
 void ObjectGrid::DeleteColumn(std::uint32_t index)
 {
-    if (index >= columns.size())
+    if (index >= columns.size() || !CanChangeTable("DeleteColumn"))
         return;
-    const float width = columnWidths[index];
-    for (std::uint32_t c = index + 1; c < columns.size(); ++c)
-        for (std::uint32_t r = 0; r < columns[c].size(); ++r)
-        {
-            MoveCell(*columns[c][r], Vector(-width, 0));
-            BindCell(*columns[c][r], GridCoord{c - 1, r});
-        }
-    const Column removed = std::move(columns[index]);
-    columns.erase(columns.begin() + index);
-    columnWidths.erase(columnWidths.begin() + index);
-    for (const ObjectGridCellPtr& cell : removed)
-        DropCell(*cell);
+    {
+        Walk walk(*this);
+        const float width = columnWidths[index];
+        for (std::uint32_t c = index + 1; c < columns.size(); ++c)
+            for (std::uint32_t r = 0; r < columns[c].size(); ++r)
+            {
+                MoveCell(*columns[c][r], Vector(-width, 0));
+                BindCell(*columns[c][r], GridCoord{c - 1, r});
+            }
+        const Column removed = std::move(columns[index]);
+        columns.erase(columns.begin() + index);
+        columnWidths.erase(columnWidths.begin() + index);
+        for (const ObjectGridCellPtr& cell : removed)
+            DropCell(*cell);
+    }
     if (columns.empty())
     {
         rowHeights.clear();
@@ -274,6 +352,7 @@ bool ObjectGrid::IsCellExists(GridCoord coord) const
 void ObjectGrid::SetCellsAutoSize(bool value)
 {
     cellsAutoSize = value;
+    Walk walk(*this);
     for (const Column& column : columns)
         for (const ObjectGridCellPtr& cell : column)
             cell->SetAutoSize(value);
@@ -281,6 +360,7 @@ void ObjectGrid::SetCellsAutoSize(bool value)
 
 void ObjectGrid::ApplyDefaultJustify(int horisontal, int vertical)
 {
+    Walk walk(*this);
     for (const Column& column : columns)
         for (const ObjectGridCellPtr& cell : column)
         {
@@ -305,6 +385,7 @@ void ObjectGrid::SetDefaultVerticalJustify(EVerticalJustify justify)
 
 void ObjectGrid::Clear()
 {
+    Walk walk(*this);
     for (const Column& column : columns)
         for (const ObjectGridCellPtr& cell : column)
             cell->Clear();
@@ -314,10 +395,46 @@ void ObjectGrid::SetHot(const Vector& hot)
 {
     if (hot == hotPoint)
         return;
+    Walk walk(*this);
     for (const Column& column : columns)
         for (const ObjectGridCellPtr& cell : column)
             MoveCell(*cell, hotPoint - hot);
     hotPoint = hot;
+}
+
+void ObjectGrid::OnCellResized(GridCoord bound, const ObjectGridCellPtr& cell)
+{
+    if (walks == 0)
+    {
+        OnCellChanged(bound);
+        return;
+    }
+    const auto same = [&cell](const boost::weak_ptr<Object>& waiting) { return waiting.lock() == cell; };
+    if (std::none_of(waitingCells.begin(), waitingCells.end(), same))
+        waitingCells.push_back(cell);
+}
+
+void ObjectGrid::LayOutWaitingCells()
+{
+    const std::vector<boost::weak_ptr<Object>> waiting = std::move(waitingCells);
+    waitingCells.clear();
+    GridCoord coord;
+    for (const boost::weak_ptr<Object>& weakCell : waiting)
+        if (const ObjectPtr cell = weakCell.lock())
+            if (!IsDestroying() && FindCell(static_cast<const ObjectGridCell&>(*cell), coord))
+                OnCellChanged(coord);
+}
+
+bool ObjectGrid::FindCell(const ObjectGridCell& cell, GridCoord& coord) const
+{
+    for (std::uint32_t c = 0; c < columns.size(); ++c)
+        for (std::uint32_t r = 0; r < columns[c].size(); ++r)
+            if (columns[c][r].get() == &cell)
+            {
+                coord = GridCoord{c, r};
+                return true;
+            }
+    return false;
 }
 
 void ObjectGrid::OnCellChanged(GridCoord coord)
@@ -325,6 +442,12 @@ void ObjectGrid::OnCellChanged(GridCoord coord)
     if (!IsCellExists(coord) || coord.row >= rowHeights.size())
         return;
     const ObjectGridCellPtr cell = columns[coord.column][coord.row];
+    if (walks > 0)
+    {
+        OnCellResized(coord, cell);
+        return;
+    }
+    Walk walk(*this);
     const Vector cellSize = cell->GetSize();
     LayoutRow(coord.row, cellSize, rowHeights[coord.row], *cell);
     LayoutColumn(coord.column, cellSize, columnWidths[coord.column], *cell);

@@ -38,6 +38,10 @@ struct GridCoord
 // row, and the cells after it move along. Each cell holds one size callback, bound weakly to the
 // grid and to the cell's current coordinate. Indices out of range are refused without touching the
 // grid.
+//
+// Moving, attaching and detaching cells runs hooks (ChildControl, transforms, scripts). While the
+// grid walks its cells it holds itself, refuses a change of its rows and columns with an error
+// row, and lays out a cell whose size changed meanwhile once the walk is over.
 class ObjectGrid : public Object
 {
 public:
@@ -56,6 +60,10 @@ public:
     using Object::PushData;
     // Sum of the column widths, sum of the row heights.
     virtual Vector GetSize() const;
+
+    // The most cells a grid holds (columns times rows): a count or insertion beyond it is refused
+    // with an error row, and a model asking for more ("ColumnsCount" times "RowsCount") gets 1 x 1.
+    static constexpr std::uint32_t MaxCells = 65536;
 
     void Init(std::uint32_t columns, std::uint32_t rows);
     // Rows first, then columns; both only append.
@@ -98,7 +106,8 @@ public:
     void SetHot(const Vector& hot);
     const Vector& GetHot() const { return hotPoint; }
 
-    // The layout after the cell at the coordinate changed its size.
+    // The layout after the cell at the coordinate changed its size; during a walk over the cells it
+    // waits until the walk is over.
     void OnCellChanged(GridCoord coord);
 
     float GetColumnWidth(std::uint32_t column) const { return columnWidths.at(column); }
@@ -106,11 +115,22 @@ public:
 
 private:
     using Column = std::vector<ObjectGridCellPtr>;
+    class Walk;
+
+    // False, with an error row naming the operation, while a walk is under way or the grid is
+    // being destroyed.
+    bool CanChangeTable(const char* operation) const;
+    void OnCellResized(GridCoord bound, const ObjectGridCellPtr& cell);
+    void LayOutWaitingCells();
+    bool FindCell(const ObjectGridCell& cell, GridCoord& coord) const;
 
     ObjectGridCellPtr MakeCell(GridCoord coord, const Vector& size, const Vector& layoutPosition, bool autoSize);
     void BindCell(ObjectGridCell& cell, GridCoord coord);
     void DropCell(ObjectGridCell& cell);
     static void MoveCell(ObjectGridCell& cell, const Vector& delta);
+    static bool FitsCells(std::uint32_t columns, std::uint32_t rows);
+    // FitsCells, or an error row.
+    bool AllowsSize(std::uint32_t columns, std::uint32_t rows) const;
     void LayoutRow(std::uint32_t row, const Vector& cellSize, float oldHeight, ObjectGridCell& changed);
     void LayoutColumn(std::uint32_t column, const Vector& cellSize, float oldWidth, ObjectGridCell& changed);
     void ApplyDefaultJustify(int horisontal, int vertical);
@@ -126,6 +146,9 @@ private:
     bool autoResize = true;
     bool cellsAutoSize = true;
     Vector hotPoint;
+    // Walks under way, and the cells whose size changed during them.
+    int walks = 0;
+    std::vector<boost::weak_ptr<Object>> waitingCells;
 };
 
 using ObjectGridPtr = boost::shared_ptr<ObjectGrid>;

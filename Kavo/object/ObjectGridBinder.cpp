@@ -1,3 +1,4 @@
+#include "Kavo/application/LuaConstruction.h"
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectGrid.h"
@@ -69,6 +70,7 @@ void BindObjectGrid()
             .def("GetCell", &GetCell),
         def("CreateObject", &CreateGrid)
     ];
+    RefuseLuaConstruction(L, typeid(ObjectGrid), "use CreateObject(cellSize)");
 }
 
 void BindObjectGridCell()
@@ -86,6 +88,7 @@ void BindObjectGridCell()
             .def("Clear", &ObjectGridCell::Clear)
             .def("SetAutoSize", &ObjectGridCell::SetAutoSize)
     ];
+    RefuseLuaConstruction(L, typeid(ObjectGridCell), "use GetCell(column, row) of its grid");
 }
 
 } // namespace Kavo

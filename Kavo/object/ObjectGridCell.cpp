@@ -42,7 +42,9 @@ void ObjectGridCell::AddObject(const ObjectPtr& object)
     if (!object)
         return;
     const Vector measured = GetGlobalSizeWithChildren(object);
-    if (!object->AttachTo(LockSelf()))
+    // Attaching, resizing and placing run hooks that may release the cell's grid and so the cell.
+    const ObjectPtr self = LockSelf();
+    if (!object->AttachTo(self))
         return;
     contentSize = LargerParts(contentSize, measured);
     const Vector needed = LargerParts(size, measured);
@@ -55,12 +57,14 @@ void ObjectGridCell::RemoveObject(const ObjectPtr& object)
 {
     if (!object || object->GetParentPointer() != this)
         return;
+    const ObjectPtr self = LockSelf(); // the detach hooks may release the cell
     object->Detach();
     contentSize = LargestObjectSize();
 }
 
 void ObjectGridCell::Clear()
 {
+    const ObjectPtr self = LockSelf(); // the detach hooks may release the cell
     for (const ObjectPtr& child : WalkChildren())
         child->Detach();
 }
@@ -76,6 +80,7 @@ Vector ObjectGridCell::LargestObjectSize() const
 
 void ObjectGridCell::SetAutoSize(bool flag)
 {
+    const ObjectPtr self = LockSelf(); // the size callbacks may release the cell
     autoSize = flag;
     const Vector largest = LargestObjectSize();
     if (largest != Vector() && largest != size)
@@ -86,6 +91,8 @@ void ObjectGridCell::SetAutoSize(bool flag)
 // centred and far-justified content follows its row and column.
 void ObjectGridCell::SetSize(const Vector& newSize, bool notify)
 {
+    // Placing the objects and the size callbacks run hooks that may release the cell.
+    const ObjectPtr self = LockSelf();
     if (newSize != size)
     {
         size = newSize;
@@ -122,6 +129,7 @@ void ObjectGridCell::PlaceObject(const ObjectPtr& object)
 
 void ObjectGridCell::PlaceObjects()
 {
+    const ObjectPtr self = LockSelf(); // the transform hooks may release the cell
     for (const ObjectPtr& child : WalkChildren())
         PlaceObject(child);
 }

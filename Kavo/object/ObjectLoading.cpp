@@ -4,6 +4,8 @@
 #include "Kavo/object/AfterEffectsComposition.h"
 #include "Kavo/object/Components/IComponent.h"
 #include "Kavo/object/Components/ScriptCall.h"
+#include "Kavo/object/Components/Sprite.h"
+#include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/resources/Model.h"
 
@@ -50,6 +52,32 @@ const DataStorage& GetRecord(const Model& model, const char* key)
     return model.GetConstValue(key).GetConstData();
 }
 
+Kavo::Sprite* FindSpriteOfRender(const Object& object)
+{
+    auto* component = dynamic_cast<Components::Sprite*>(object.GetRender());
+    return component ? component->GetSprite() : nullptr;
+}
+
+// A child that a model lists moves with its parent in whole and in part pixels alike.
+void AllowFractionalPositions(const Object& child)
+{
+    if (Kavo::Sprite* sprite = FindSpriteOfRender(child))
+        sprite->SetForceIntegralPositioning(false);
+}
+
+// An anchor is the point of the object that its position places: the sprite then starts at the
+// object's origin, not around its own hot spot as well.
+void PlaceSpriteByAnchor(const Object& object)
+{
+    const Components::Transform* transform = object.GetTransform();
+    const Components::Render* render = object.GetRender();
+    if (!transform || !render || transform->GetAnchor() == Vector(0, 0) ||
+        render->GetType() != "Kavo::Components::Sprite")
+        return;
+    if (Kavo::Sprite* sprite = FindSpriteOfRender(object))
+        sprite->SetHotSpot(Vector(0, 0));
+}
+
 } // namespace
 
 bool Object::HasOwnModel() const
@@ -70,6 +98,8 @@ bool Object::PullDataFrom(Model& model, bool flag)
     LoadPipes(model);
     LoadChildren(model, self);
     LoadComponents(model);
+    RefreshAudioRecursive(*this);
+    PlaceSpriteByAnchor(*this);
     AfterEffectsCompositionUglyStructureWorkaround::Load(*this, model);
     RunPullHook(model, flag);
     flags |= LoadedFlag;
@@ -124,6 +154,7 @@ void Object::LoadChildren(const Model& model, const ObjectPtr& self)
             continue;
         if (path.compare(0, prefix.size(), prefix) == 0)
             child->SetName(path.substr(prefix.size()));
+        AllowFractionalPositions(*child);
     }
 }
 
@@ -171,8 +202,10 @@ void Object::RunPullHook(Model& model, bool flag)
         return;
     }
     InitScript();
+    // The script may keep the model: it gets the model's shared holder (nil for a model that no
+    // holder owns), never a pointer that could outlive it.
     if (Components::Script* script = GetScript())
-        script->CallHandler("OnPullDataFrom", &model, flag);
+        script->CallHandler("OnPullDataFrom", model.weak_from_this().lock(), flag);
 }
 
 void Object::CompleteCreation()
@@ -197,6 +230,7 @@ bool Object::PushData()
 
 void Object::PushData(bool withChildren, bool ignoreChanges)
 {
+    const ObjectPtr self = LockSelf(); // the children's "OnPushData" may release this object
     DataDriven::PushData();
     Model& model = GetModel();
     const bool ownModel = HasOwnModel();

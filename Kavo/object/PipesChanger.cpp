@@ -22,11 +22,6 @@ float LocalTime(float time, float duration)
     return local < 0 ? local + duration : local;
 }
 
-void Apply(const PipesChanger::KeyList& keys, float at, Switch& target)
-{
-    if (const bool* value = PipesChanger::ValueAt(keys, at))
-        target.Set(*value);
-}
 
 } // namespace
 
@@ -100,7 +95,7 @@ const bool* PipesChanger::ValueAt(const KeyList& keys, float at)
     return &std::prev(next)->value;
 }
 
-void PipesChanger::Update(float dt, Object& object)
+void PipesChanger::Update(float dt, Object& object, const std::function<bool()>& goesOn)
 {
     if (time == -1)
         time = 0;
@@ -109,9 +104,15 @@ void PipesChanger::Update(float dt, Object& object)
     if (!(duration > 0))
         return;
     const float local = LocalTime(time, duration);
-    Apply(updateKeys, local, object.pipes.update);
-    Apply(renderKeys, local, object.pipes.render);
-    Apply(inputKeys, local, object.pipes.input);
+    const KeyList* lists[] = {&updateKeys, &renderKeys, &inputKeys};
+    Switch Object::Pipes::*targets[] = {&Object::Pipes::update, &Object::Pipes::render, &Object::Pipes::input};
+    for (int pipe = 0; pipe < 3; ++pipe)
+    {
+        if (object.IsDestroying() || !goesOn())
+            return;
+        if (const bool* value = ValueAt(*lists[pipe], local))
+            (object.pipes.*targets[pipe]).Set(*value);
+    }
 }
 
 void PipesChanger::Save(DataStorage& data) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 namespace Kavo
@@ -28,8 +29,11 @@ public:
     // The latest last-key time of the three lists; 0 without keys.
     float GetDuration() const;
 
-    // Advances the timeline and sets the object's pipe switches to the keys' values there.
-    void Update(float dt, Object& object);
+    // Advances the timeline and sets the object's pipe switches to the keys' values there. A
+    // switch's callback may run a script: the caller holds the object and the changer, and the
+    // changer sets no further switch once the object is being destroyed or goesOn answers false
+    // (the object was given another changer, say).
+    void Update(float dt, Object& object, const std::function<bool()>& goesOn);
 
     void Save(DataStorage& data) const;
 

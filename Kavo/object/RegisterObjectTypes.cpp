@@ -2,6 +2,7 @@
 
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/Gameplays/Match3/Match3Types.h"
+#include "Kavo/application/Cursor.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Profile.h"
 #include "Kavo/gui/ListBox.h"
@@ -56,6 +57,7 @@ void RegisterObjectTypes(ObjectFactory& factory)
     RegisterObjectClass<ObjectGrid, const std::string&>(factory, "Kavo::ObjectGrid");
     RegisterObjectClass<ObjectGrid, const Vector&>(factory, "Kavo::ObjectGrid");
     RegisterObjectClass<Text, const std::string&>(factory, "Kavo::Text");
+    RegisterObjectClass<Cursor, const std::string&>(factory, "Kavo::Cursor");
     RegisterObjectClass<GUI::Control, const std::string&>(factory, "Kavo::GUI::Control");
     RegisterObjectClass<GUI::Trigger, const std::string&>(factory, "Kavo::GUI::Trigger");
     RegisterObjectClass<GUI::TextBox, const std::string&>(factory, "Kavo::GUI::TextBox");

@@ -73,6 +73,22 @@ public:
         return true;
     }
 
+    // Empties the list at once and hands over its entries in order; walks under way skip them
+    // from now on. What teardown uses: removing the entries one by one from the front would move
+    // all those behind each time.
+    Items TakeAll()
+    {
+        BeforeChange();
+        Items taken;
+        taken.swap(items);
+        if (retired)
+            for (Items& buffer : retired->buffers)
+                for (T& entry : buffer)
+                    if (entry)
+                        Forget(entry);
+        return taken;
+    }
+
     void ShrinkToFit()
     {
         if (walks == 0)

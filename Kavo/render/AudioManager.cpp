@@ -36,7 +36,7 @@ audiere::FilePtr CreateMemoryFile(const MemoryStream& stream)
 
 } // namespace
 
-AudioManager::SoundHandle::SoundHandle(const audiere::OutputStreamPtr& stream, int* useCount)
+AudioManager::SoundHandle::SoundHandle(const audiere::OutputStreamPtr& stream, const std::shared_ptr<int>& useCount)
     : stream(stream), useCount(useCount)
 {
     Take();
@@ -71,7 +71,7 @@ void AudioManager::SoundHandle::Release()
 {
     if (useCount)
         --*useCount;
-    useCount = nullptr;
+    useCount.reset();
     stream = nullptr;
 }
 
@@ -88,6 +88,9 @@ AudioManager::AudioManager(const Storage* storage, MessageShower showMessage)
 AudioManager::~AudioManager()
 {
     soundCache.clear();
+    // Objects that scripts still hold may keep streams, and so the device, alive: closing it here
+    // releases every source before the context and the device, on this thread, before exit.
+    audiere::CloseDevice(device);
     device = nullptr;
 }
 
@@ -106,16 +109,17 @@ AudioManager::SoundHandle AudioManager::GetSound(const std::string& path, bool s
                 soundCache.erase(path);
             return SoundHandle();
         }
-        chosen = &entries.emplace_back(CacheEntry{stream, 0});
+        chosen = &entries.emplace_back();
+        chosen->stream = stream;
     }
     chosen->stream->play();
-    return SoundHandle(chosen->stream, &chosen->useCount);
+    return SoundHandle(chosen->stream, chosen->useCount);
 }
 
 AudioManager::CacheEntry* AudioManager::FindFreeEntry(CacheEntries& entries) const
 {
     for (CacheEntry& entry : entries)
-        if (entry.useCount == 0)
+        if (*entry.useCount == 0)
             return &entry;
     return nullptr;
 }

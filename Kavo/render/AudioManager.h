@@ -5,6 +5,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Kavo
@@ -22,13 +23,13 @@ public:
     using MessageShower = std::function<void(const std::wstring& caption, const std::wstring& text)>;
 
     // A playing stream from the cache. While at least one copy of a handle exists, its cache entry
-    // is in use. An empty handle (no stream) stands for a sound that could not be opened.
-    // Handles must be gone before their manager.
+    // is in use. An empty handle (no stream) stands for a sound that could not be opened. A handle
+    // may outlive its manager: its stream is then silent.
     class SoundHandle
     {
     public:
         SoundHandle() = default;
-        SoundHandle(const audiere::OutputStreamPtr& stream, int* useCount);
+        SoundHandle(const audiere::OutputStreamPtr& stream, const std::shared_ptr<int>& useCount);
         SoundHandle(const SoundHandle& other);
         SoundHandle& operator=(const SoundHandle& other);
         ~SoundHandle();
@@ -41,7 +42,7 @@ public:
         void Release();
 
         audiere::OutputStreamPtr stream;
-        int* useCount = nullptr;
+        std::shared_ptr<int> useCount;
     };
 
     // Without storage no sound file is ever found (a manager made by a script has no use for
@@ -49,6 +50,7 @@ public:
     explicit AudioManager(const Storage* storage = nullptr, MessageShower showMessage = {});
     AudioManager(const AudioManager&) = delete;
     AudioManager& operator=(const AudioManager&) = delete;
+    // Closes the device: every stream still held elsewhere falls silent first.
     ~AudioManager();
 
     audiere::AudioDevicePtr GetDevice() const { return device; }
@@ -60,9 +62,9 @@ private:
     struct CacheEntry
     {
         audiere::OutputStreamPtr stream;
-        int useCount = 0;
+        // Shared with the handles, which may outlive the entry.
+        std::shared_ptr<int> useCount = std::make_shared<int>(0);
     };
-    // A list, so that the use counts the handles point at never move.
     using CacheEntries = std::list<CacheEntry>;
 
     audiere::OutputStreamPtr OpenSound(const std::string& path, bool streaming) const;

@@ -60,7 +60,14 @@ void Font::Load()
         return;
     }
     XMLDocument document;
-    document.LoadFromStream(*stream);
+    const pugi::xml_parse_result parsed = document.LoadFromStream(*stream);
+    if (!parsed)
+    {
+        GetLog()->WriteError("Font " + name + " does not read: " + parsed.description() + " at byte " +
+                             std::to_string(parsed.offset) + " of " + std::to_string(stream->GetSize()) +
+                             " (the file is cut or damaged there); the font is left without characters");
+        return;
+    }
     for (const XMLDocument::XMLElementPtr& child : document.GetRootElement()->GetElements())
     {
         if (child->GetName() == "common")
@@ -104,10 +111,18 @@ void Font::ReadPages(const Element& element)
 void Font::ReadChars(const Element& element)
 {
     glyphs.reserve(element.GetElements().size());
+    std::size_t count = 0;
     for (const XMLDocument::XMLElementPtr& character : element.GetElements())
         if (character->GetName() == "char")
+        {
             ReadChar(*character);
+            ++count;
+        }
     glyphs.shrink_to_fit();
+    // The generator writes how many characters follow: fewer is a descriptor cut and closed again.
+    if (element.HasAttribute("count") && element.GetAttribute("count")->value != std::to_string(count))
+        GetLog()->WriteError("Font " + path + ".fnt declares " + element.GetAttribute("count")->value +
+                             " characters and holds " + std::to_string(count));
 }
 
 void Font::ReadChar(const Element& element)

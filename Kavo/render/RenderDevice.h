@@ -51,6 +51,8 @@ public:
     // False (after a "Graphics Error" message box) when the game cannot draw on this machine.
     virtual bool Init(const VideoMode& mode, bool fullScreen, bool vsync) = 0;
     virtual void Reset(const VideoMode& mode, bool fullScreen, bool vsync) = 0;
+    // The longest side of a texture the device makes, once it is initialised; 0 when it cannot tell.
+    virtual unsigned GetLargestTextureSide() { return 0; }
 
     // Rectangles are in back-buffer pixels.
     virtual void SetViewport(const IntRect& rect) = 0;

@@ -189,6 +189,14 @@ bool RenderDeviceDX9::CreateDevice()
     return false;
 }
 
+unsigned RenderDeviceDX9::GetLargestTextureSide()
+{
+    D3DCAPS9 caps{};
+    if (!device || FAILED(device->GetDeviceCaps(&caps)))
+        return 0;
+    return std::min(caps.MaxTextureWidth, caps.MaxTextureHeight);
+}
+
 bool RenderDeviceDX9::CheckShaderModel()
 {
     D3DCAPS9 caps{};

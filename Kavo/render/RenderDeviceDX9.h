@@ -29,6 +29,7 @@ public:
     bool IsWindowedAllowed() override;
     Window* CreateWindow(const IntRect& rect) override;
     bool Init(const VideoMode& mode, bool fullScreen, bool vsync) override;
+    unsigned GetLargestTextureSide() override;
     void Reset(const VideoMode& mode, bool fullScreen, bool vsync) override;
 
     void SetViewport(const IntRect& rect) override;

@@ -27,11 +27,12 @@ float Ratio(float numerator, float denominator)
     return denominator != 0 ? numerator / denominator : 0.0f;
 }
 
-// The scaled alpha saturates at 255 (a factor above 1 brightens up to opaque, never wraps).
+// The scaled alpha saturates at 255 (a factor above 1 brightens up to opaque, never wraps) and at 0
+// (a negative or NaN alpha, as a model may give, draws nothing).
 std::uint32_t ScaleAlpha(std::uint32_t color, float factor)
 {
-    const float scaled = std::min(static_cast<float>(color >> 24) * factor, 255.0f);
-    const auto alpha = static_cast<std::uint32_t>(scaled);
+    const float scaled = static_cast<float>(color >> 24) * factor;
+    const auto alpha = scaled > 0 ? static_cast<std::uint32_t>(std::min(scaled, 255.0f)) : 0u;
     return (color & 0x00FFFFFF) | (alpha << 24);
 }
 

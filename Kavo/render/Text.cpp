@@ -114,7 +114,9 @@ void Text::SetFont(const std::string& path)
 
 template <typename Change> void Text::ForEachCharacterSprite(Change change) const
 {
-    for (const ObjectPtr& character : characters)
+    // A copy: a change may run a switch's callback, and a script there may lay the text out again.
+    const std::vector<ObjectPtr> walked = characters;
+    for (const ObjectPtr& character : walked)
         if (Components::Sprite* component = SpriteOf(character))
             change(*component);
 }
@@ -230,11 +232,13 @@ void Text::SetCharactersEnabled(bool enabled)
 
 void Text::RemoveCharacters()
 {
-    // A character that a script moved elsewhere stays where it is now.
-    for (auto character = characters.rbegin(); character != characters.rend(); ++character)
+    // A character that a script moved elsewhere stays where it is now. Taken out first: the detach
+    // hooks may lay the text out again.
+    const std::vector<ObjectPtr> old = std::move(characters);
+    characters.clear();
+    for (auto character = old.rbegin(); character != old.rend(); ++character)
         if ((*character)->GetParentPointer() == this)
             (*character)->Detach();
-    characters.clear();
 }
 
 } // namespace Kavo

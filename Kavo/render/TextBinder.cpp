@@ -1,4 +1,5 @@
 #include "Kavo/application/Color.h"
+#include "Kavo/application/LuaConstruction.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/LuaHandle.h"
@@ -107,6 +108,7 @@ void BindText()
         def("GetSizeWithChildren", &GetSizeWithChildrenOfText),
         def("GetGlobalSizeWithChildren", &GetGlobalSizeWithChildrenOfText)
     ];
+    RefuseLuaConstruction(L, typeid(Text), "use CreateText(modelPath)");
 }
 
 } // namespace Kavo

@@ -10,9 +10,10 @@ TextureDecoder::TextureInfo::TextureInfo()
     palette.fill(0xFF);
 }
 
-RenderTexture* TextureDecoder::LoadTexture(const MemoryStream& stream)
+RenderTexture* TextureDecoder::LoadTexture(const MemoryStream& stream, const std::string& name,
+                                           const TextureLimits& limits)
 {
-    TextureInfo info = Decode(stream);
+    TextureInfo info = Decode(stream, name, limits);
     return info.HasPixels() ? CreateTextureFromInfo(info) : nullptr;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Kavo/application/IntegerVector.h"
+#include "Kavo/render/TextureLimits.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kavo
@@ -41,9 +43,11 @@ public:
     virtual ~TextureDecoder() = default;
 
     // A new texture of the image, or null. Main thread only.
-    virtual RenderTexture* LoadTexture(const MemoryStream& stream);
-    // The image, or a record without pixels when the bytes are not an image this decoder reads.
-    virtual TextureInfo Decode(const MemoryStream& stream) = 0;
+    virtual RenderTexture* LoadTexture(const MemoryStream& stream, const std::string& name,
+                                       const TextureLimits& limits);
+    // The image, or a record without pixels when the bytes are not an image this decoder reads or
+    // the image is beyond the limits (an error row names the file, `name`, and says why).
+    virtual TextureInfo Decode(const MemoryStream& stream, const std::string& name, const TextureLimits& limits) = 0;
 };
 
 } // namespace Kavo

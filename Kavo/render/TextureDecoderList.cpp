@@ -13,20 +13,20 @@ TextureDecoderList::TextureDecoderList()
 
 TextureDecoderList::~TextureDecoderList() = default;
 
-TextureDecoder::TextureInfo TextureDecoderList::Decode(const MemoryStream& stream) const
+TextureDecoder::TextureInfo TextureDecoderList::Decode(const MemoryStream& stream, const std::string& name) const
 {
     for (const auto& decoder : decoders)
     {
-        TextureDecoder::TextureInfo info = decoder->Decode(stream);
+        TextureDecoder::TextureInfo info = decoder->Decode(stream, name, limits);
         if (info.HasPixels())
             return info;
     }
     return TextureDecoder::TextureInfo();
 }
 
-RenderTexture* TextureDecoderList::LoadTexture(const MemoryStream& stream) const
+RenderTexture* TextureDecoderList::LoadTexture(const MemoryStream& stream, const std::string& name) const
 {
-    TextureDecoder::TextureInfo info = Decode(stream);
+    TextureDecoder::TextureInfo info = Decode(stream, name);
     return info.HasPixels() ? CreateTextureFromInfo(info) : nullptr;
 }
 

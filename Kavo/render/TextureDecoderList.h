@@ -3,6 +3,7 @@
 #include "Kavo/render/TextureDecoder.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kavo
@@ -17,13 +18,19 @@ public:
     TextureDecoderList& operator=(const TextureDecoderList&) = delete;
     ~TextureDecoderList();
 
-    // The first decoder's image that has pixels; a record without pixels when none decodes it.
-    TextureDecoder::TextureInfo Decode(const MemoryStream& stream) const;
+    // The first decoder's image that has pixels; a record without pixels when none decodes it. The
+    // name is the file's, for the error rows.
+    TextureDecoder::TextureInfo Decode(const MemoryStream& stream, const std::string& name = std::string()) const;
     // A new texture of the image, or null. Main thread only.
-    RenderTexture* LoadTexture(const MemoryStream& stream) const;
+    RenderTexture* LoadTexture(const MemoryStream& stream, const std::string& name = std::string()) const;
+
+    // Set before any decoding starts (the application sets the device's largest side at start-up).
+    void SetLimits(const TextureLimits& newLimits) { limits = newLimits; }
+    const TextureLimits& GetLimits() const { return limits; }
 
 private:
     std::vector<std::unique_ptr<TextureDecoder>> decoders;
+    TextureLimits limits;
 };
 
 } // namespace Kavo

@@ -23,25 +23,32 @@ namespace
 
 using TextureInfo = TextureDecoder::TextureInfo;
 
+// A texture file opened from a package, with the name it was opened by.
+struct OpenedFile
+{
+    std::string name;
+    std::unique_ptr<MemoryStream> stream;
+};
+
 // The file of path + the first extension that some package holds.
-std::unique_ptr<MemoryStream> OpenWithFirstExtension(const Storage& storage, const std::string& path)
+OpenedFile OpenWithFirstExtension(const Storage& storage, const std::string& path)
 {
     for (const std::string& extension : GetTextureFileExtensions())
     {
         const std::string name = path + extension;
         if (Storage::PackagePtr package = storage.GetPackageContainingFile(name))
-            return package->OpenFile(name);
+            return {name, package->OpenFile(name)};
     }
-    return nullptr;
+    return {};
 }
 
-std::unique_ptr<MemoryStream> OpenTextureFile(const std::string& path)
+OpenedFile OpenTextureFile(const std::string& path)
 {
     const Storage* storage = GetDataServices().storage;
     if (!storage)
-        return nullptr;
+        return {};
     if (boost::filesystem::path(path).has_extension())
-        return storage->OpenFile(path).second;
+        return {path, storage->OpenFile(path).second};
     return OpenWithFirstExtension(*storage, path);
 }
 
@@ -50,8 +57,8 @@ TextureInfo DecodeWithFirstExtension(const Storage* storage, const TextureDecode
 {
     if (!storage || !decoders)
         return TextureInfo();
-    std::unique_ptr<MemoryStream> stream = OpenWithFirstExtension(*storage, path);
-    return stream ? decoders->Decode(*stream) : TextureInfo();
+    const OpenedFile file = OpenWithFirstExtension(*storage, path);
+    return file.stream ? decoders->Decode(*file.stream, file.name) : TextureInfo();
 }
 
 bool IsTextureFileName(const std::string& name)
@@ -137,8 +144,8 @@ RenderTexture* LoadTexture(const std::string& path)
     const TextureDecoderList* decoders = GetTextureServices().decoders;
     if (!decoders)
         return nullptr;
-    std::unique_ptr<MemoryStream> stream = OpenTextureFile(path);
-    return stream ? decoders->LoadTexture(*stream) : nullptr;
+    const OpenedFile file = OpenTextureFile(path);
+    return file.stream ? decoders->LoadTexture(*file.stream, file.name) : nullptr;
 }
 
 void DeleteRenderTexture(RenderTexture* texture)

@@ -1,6 +1,9 @@
 #include "Kavo/resources/DataStorageLua.h"
 
+#include "Kavo/application/MathHelpers.h"
+
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace Kavo
@@ -119,7 +122,10 @@ void SetIntArray(DataStorage& storage, const std::string& key, const luabind::ob
 {
     storage.SetArray(key, ToTexts(table, [](const luabind::object& value) {
         CheckType(value, LUA_TNUMBER, "a number");
-        return std::to_string(luabind::object_cast<int>(value));
+        const double number = luabind::object_cast<double>(value);
+        if (!IsIntInRange(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+            throw std::invalid_argument("the table holds a number that is not a whole number within the int range");
+        return std::to_string(int(number));
     }));
 }
 

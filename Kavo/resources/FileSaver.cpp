@@ -1,11 +1,13 @@
 #include "Kavo/resources/FileSaver.h"
 
+#include "Kavo/application/StringHelpers.h"
 #include "Kavo/resources/MemoryStream.h"
 
-#include <boost/filesystem/operations.hpp>
+#include "platform/win32/Windows.h"
+
+#include <boost/filesystem.hpp>
 
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,36 +22,64 @@ std::atomic<FileSaver::Ticket> lastTicket{0};
 std::mutex saveMutex;
 std::map<std::string, FileSaver::Ticket> writtenTickets; // guarded by saveMutex
 
-bool WriteWhole(const boost::filesystem::path& path, const MemoryStream& data)
+// Temporary files are the target's name followed by ".xxxx-xxxx.tmp" (x a hexadecimal digit).
+const char* const TemporaryPattern = ".%%%%-%%%%.tmp";
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+bool IsTemporaryOf(const std::string& name, const std::string& target)
 {
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (!file)
+    const std::string pattern = TemporaryPattern;
+    if (name.size() != target.size() + pattern.size() || name.compare(0, target.size(), target) != 0)
         return false;
-    bool written = data.GetSize() == 0 || std::fwrite(data.GetData(), data.GetSize(), 1, file) == 1;
-    written = std::fclose(file) == 0 && written;
-    return written;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+    {
+        const char c = name[target.size() + i];
+        if (pattern[i] == '%' ? !IsHexDigit(c) : c != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+// The bytes reach the disk before the file is closed, so the rename never publishes a file whose
+// content a crash could still lose.
+bool WriteDurably(const boost::filesystem::path& path, const MemoryStream& data)
+{
+    HANDLE file = CreateFileW(Utf8ToWide(path.string()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool durable = data.GetSize() == 0 || (WriteFile(file, data.GetData(), data.GetSize(), &written, nullptr) &&
+                                           written == data.GetSize());
+    durable = durable && FlushFileBuffers(file);
+    CloseHandle(file);
+    return durable;
+}
+
+bool CreateFolderOf(const boost::filesystem::path& path)
+{
+    boost::system::error_code error;
+    const boost::filesystem::path folder = path.parent_path();
+    if (folder.empty() || boost::filesystem::is_directory(folder, error))
+        return true;
+    boost::filesystem::create_directories(folder, error);
+    return !error;
 }
 
 bool ReplaceThroughTemporaryFile(const boost::filesystem::path& path, const MemoryStream& data)
 {
+    if (!CreateFolderOf(path))
+        return false;
     boost::system::error_code error;
-    const boost::filesystem::path folder = path.parent_path();
-    if (!folder.empty() && !boost::filesystem::is_directory(folder, error))
-    {
-        boost::filesystem::create_directories(folder, error);
-        if (error)
-            return false;
-    }
-    const boost::filesystem::path temporary =
-        boost::filesystem::unique_path(path.string() + ".%%%%-%%%%.tmp", error);
+    const boost::filesystem::path temporary = boost::filesystem::unique_path(path.string() + TemporaryPattern, error);
     if (error)
         return false;
-    if (WriteWhole(temporary, data))
-    {
-        boost::filesystem::rename(temporary, path, error);
-        if (!error)
-            return true;
-    }
+    // The rename is on the disk before the save counts as done: the folder is synced after it.
+    if (WriteDurably(temporary, data) &&
+        MoveFileExW(Utf8ToWide(temporary.string()).c_str(), Utf8ToWide(path.string()).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
     boost::filesystem::remove(temporary, error);
     return false;
 }
@@ -74,6 +104,7 @@ bool FileSaver::Save(const boost::filesystem::path& path, const MemoryStream& da
     auto written = writtenTickets.find(key);
     if (written != writtenTickets.end() && written->second > ticket)
         return true;
+    RemoveStaleTemporaries(path);
     if (!ReplaceThroughTemporaryFile(path, data))
         return false;
     writtenTickets[key] = ticket;
@@ -83,6 +114,24 @@ bool FileSaver::Save(const boost::filesystem::path& path, const MemoryStream& da
 bool FileSaver::Save(const boost::filesystem::path& path, const MemoryStream& data)
 {
     return Save(path, data, TakeTicket());
+}
+
+// Saves of this process hold the save mutex, so a temporary file seen here belongs to a save that
+// was killed before its rename.
+void FileSaver::RemoveStaleTemporaries(const boost::filesystem::path& path)
+{
+    boost::system::error_code error;
+    const boost::filesystem::path folder = path.has_parent_path() ? path.parent_path() : boost::filesystem::path(".");
+    const std::string target = path.filename().string();
+    for (boost::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        if (IsTemporaryOf(entry->path().filename().string(), target))
+        {
+            boost::system::error_code ignored;
+            boost::filesystem::remove(entry->path(), ignored);
+        }
+    }
 }
 
 } // namespace Kavo

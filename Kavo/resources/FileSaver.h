@@ -10,7 +10,9 @@ namespace Kavo
 class MemoryStream;
 
 // Writes whole host files safely: the bytes go to a temporary file beside the target, which is
-// then renamed over it, so an interrupted save never leaves a cut file. Saves run one at a time,
+// synced to the disk and then renamed over the target, and the folder is synced after the rename,
+// so an interrupted save or a crash never leaves a cut or empty file. Temporary files of the same
+// target that a killed save left behind are removed by the next save. Saves run one at a time,
 // and a save whose data was taken earlier never replaces a file written from later data (two
 // background saves of one file may reach the disk in either order).
 class FileSaver
@@ -25,6 +27,9 @@ public:
     // A save whose ticket is older than the last one written for the path is skipped (true).
     static bool Save(const boost::filesystem::path& path, const MemoryStream& data, Ticket ticket);
     static bool Save(const boost::filesystem::path& path, const MemoryStream& data);
+
+private:
+    static void RemoveStaleTemporaries(const boost::filesystem::path& path);
 };
 
 } // namespace Kavo

@@ -48,6 +48,7 @@ WebPackage::ClientOptions WebPackage::DefaultClientOptions()
     options.connect_timeout(std::chrono::seconds(5));
     options.read_timeout(std::chrono::seconds(10));
     options.body_limit(MaxBodySize);
+    options.deadline(RequestDeadline);
     return options;
 }
 

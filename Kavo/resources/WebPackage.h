@@ -3,6 +3,7 @@
 #include "Kavo/resources/Package.h"
 #include "Kavo/resources/WebPackageCollection.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,7 +19,8 @@ class WorkerPool;
 // package keeps its own index of file names on the server ("List.xml"); existence tests use it
 // and send nothing. Writes can be grouped in a transaction that sends them, and the index once,
 // at its end, optionally on the worker pool. Every other request blocks until the server
-// answered or a time-out struck.
+// answered, a time-out struck or the request's deadline passed. The client options (time-outs,
+// body limit, deadline) are the constructor's; DefaultClientOptions gives those below.
 class WebPackage : public Package
 {
 public:
@@ -33,6 +35,10 @@ public:
     // and a 4096 x 4096 texture of 32-bit pixels is 64 MiB even uncompressed; listings and the
     // index are far smaller. A longer reply fails its request.
     static constexpr std::uint64_t MaxBodySize = 64u << 20;
+    // Every request fails, with an error row, when it has not ended this long after it began, however
+    // steadily the server trickles its reply: the read time-out alone starts again with every byte.
+    // A reply of MaxBodySize needs about 0.6 MB/s to arrive in time.
+    static constexpr std::chrono::seconds RequestDeadline{120};
     // Recursive listings end, with an error row and a failed listing, at folders this deep below
     // the listed one or after this many listing requests: a server that keeps answering with
     // deeper or more folders would otherwise hold the package without end.

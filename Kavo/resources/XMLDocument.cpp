@@ -2,13 +2,16 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/StringHelpers.h"
+#include "Kavo/resources/FileSaver.h"
 #include "Kavo/resources/MemoryStream.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace Kavo
 {
@@ -253,19 +256,21 @@ bool XMLDocument::CheckDepth(const pugi::xml_node& node, const std::string& what
     return true;
 }
 
-void XMLDocument::Save(const std::wstring& path) const
+bool XMLDocument::Save(const std::wstring& path) const
 {
-    boost::filesystem::path file(WideToUtf8(path));
-    boost::system::error_code error;
-    if (file.has_parent_path())
-        boost::filesystem::create_directories(file.parent_path(), error);
-    std::ofstream stream(file.string(), std::ios::binary | std::ios::trunc);
-    if (!stream)
+    const boost::filesystem::path file(WideToUtf8(path));
+    const std::string text = WithCarriageReturns(root->GetString(Indented, std::string()));
+    if (text.size() > std::numeric_limits<std::uint32_t>::max())
     {
-        GetLog()->WriteError("Cannot write the XML file " + file.string());
-        return;
+        GetLog()->WriteError("Cannot write the XML file " + file.string() + ": " + std::to_string(text.size()) +
+                             " bytes are too many");
+        return false;
     }
-    stream << WithCarriageReturns(root->GetString(Indented, std::string()));
+    const MemoryStream data(text.data(), static_cast<std::uint32_t>(text.size()));
+    if (FileSaver::Save(file, data))
+        return true;
+    GetLog()->WriteError("Cannot write the XML file " + file.string());
+    return false;
 }
 
 std::unique_ptr<MemoryStream> XMLDocument::SaveToStream(int format) const

@@ -103,8 +103,10 @@ public:
     // On success the root is replaced by the parsed tree; on failure the document is unchanged.
     pugi::xml_parse_result Load(const std::wstring& path);
     pugi::xml_parse_result LoadFromStream(const MemoryStream& stream);
-    // Writes format 1 with Windows line ends into the file, creating its folders.
-    void Save(const std::wstring& path) const;
+    // Writes format 1 with Windows line ends into the file, creating its folders. The file is
+    // replaced whole through the safe saver (a temporary file renamed over it), so a save cut
+    // short leaves the previous file as it was. False, with an error row, when nothing was written.
+    bool Save(const std::wstring& path) const;
     // The text in the given format, line feeds as they are; null when the text is empty.
     std::unique_ptr<MemoryStream> SaveToStream(int format) const;
 

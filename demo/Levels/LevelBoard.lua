@@ -78,24 +78,8 @@ function LevelBoard:OnAddCell(cell, i, j)
     end
 end
 
--- The spawners' first spawn stays queued after the load has filled them, and the load's fill does
--- not look past a busy cell, so a run may lie ready through a spawner. Each spawner, in reading
--- order, takes a chip that makes no run with the cells already settled and drops that spawn.
-function LevelBoard:FillWithoutRuns()
-    for i = 0, self.rows - 1 do
-        for j = 0, self.cols - 1 do
-            local cell = self.o:GetCellSafe(i, j)
-            if cell and cell:HasSpawn() and cell:HasChip() then
-                self.o:SetRandomChip(CellCoord(i, j))
-                cell:ClearJobs()
-            end
-        end
-    end
-end
-
 -- Centres the board right of the HUD column, writes where its cells are and builds the HUD.
 function LevelBoard:Place(root)
-    self:FillWithoutRuns()
     local transform = self.o:GetTransform()
     local size = self.o:GetPosByCoord(CellCoord(0, 1)).x - self.o:GetPosByCoord(CellCoord(0, 0)).x
     local width, height = self.cols * size, self.rows * size
@@ -508,7 +492,7 @@ function LevelBoard:Finish(won)
     self:PlaySound(won and "LevelComplete" or "LevelFailed")
     local root = self.running and self.running.root
     if root then
-        self.running.result = { won = won, score = self.score, stars = self.stars }
+        Levels.ShowResult({ won = won, score = self.score, stars = self.stars })
         local dialog = CreateObject("Levels/HUD/Dialog")
         if dialog then
             dialog:AttachTo(root)
@@ -571,7 +555,9 @@ function DialogClass:Init()
     end
     -- A click that was meant for the board does not close the dialog at once.
     self.o:AddAction(0.25, function()
-        self.ready = true
+        if running then
+            running.resultReady = true
+        end
     end)
 end
 
@@ -580,10 +566,8 @@ function DialogClass:OnInputEvent(event)
     local closes = (kind == InputEventType.MouseDown and event:GetMouseButton() == MouseButton.Left) or
         (kind == InputEventType.KeyDown and (event:GetKeyCode() == KeyCode.Enter or
             event:GetKeyCode() == KeyCode.Escape or event:GetKeyCode() == KeyCode.Space))
-    if closes and self.ready and not self.closed then
-        self.closed = true
-        local result = self.result
-        Levels.Finish(result.won, result.score, result.stars)
+    if closes then
+        Levels.CloseResult()
     end
     return closes
 end

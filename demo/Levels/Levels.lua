@@ -49,27 +49,35 @@ function Levels.GetMode()
     return "swap"
 end
 
--- Builds level n under parent and starts it; onFinished(won, score, stars) runs once, after the
--- player has closed the level's closing dialog and the level's objects are gone.
-function Levels.Start(number, parent, onFinished)
+-- Builds level n under parent and starts it. onResult(won, score, stars), when given, runs once as
+-- the level's closing dialog appears (a win is kept from then on, however the dialog goes);
+-- onFinished(won, score, stars) runs once, after the player has closed that dialog and the level's
+-- objects are gone.
+function Levels.Start(number, parent, onFinished, onResult)
     Levels.Abort()
     local settings = Levels.Settings[number]
     if not settings then
-        Log("Level: there is no level " .. tostring(number))
-        return false
+        local reason = Levels.LoadErrors[number] or ("there is no level " .. tostring(number))
+        Log("Level: " .. reason)
+        return false, reason
     end
     Log("Level: start " .. number)
+    local scripts = GetScriptManager()
+    local errorsBefore = scripts:GetReportedErrorCount()
     local root = CreateObject("Levels/Level")
     if not root then
-        return false
+        return false, "the model Levels/Level could not be made"
     end
     root:AttachTo(parent)
-    Levels.Running = { number = number, root = root, onFinished = onFinished }
+    Levels.Running = { number = number, root = root, onFinished = onFinished, onResult = onResult }
     local board = CreateObject("Levels/Level" .. number)
     local level = Levels.Running.level
     if not board or not level then
         Levels.Abort()
-        return false
+        if scripts:GetReportedErrorCount() > errorsBefore then
+            return false, scripts:GetLastError()
+        end
+        return false, "the board Levels/Level" .. number .. " could not be made (see the log)"
     end
     board:AttachTo(root)
     level:Place(root)
@@ -88,6 +96,32 @@ function Levels.Abort()
     end
 end
 
+-- The level has been played out: its result is shown from now on.
+function Levels.ShowResult(result)
+    local running = Levels.Running
+    if not running or running.result then
+        return
+    end
+    running.result = result
+    if running.onResult then
+        running.onResult(result.won, result.score, result.stars)
+    end
+end
+
+-- Whether the running level shows its result; closes the result dialog when it takes input yet.
+-- Whatever closes the dialog (its click, Enter, Escape) comes through here.
+function Levels.CloseResult()
+    local running = Levels.Running
+    if not running or not running.result then
+        return false
+    end
+    if running.resultReady then
+        local result = running.result
+        Levels.Finish(result.won, result.score, result.stars)
+    end
+    return true
+end
+
 -- The level has been played out and its dialog closed.
 function Levels.Finish(won, score, stars)
     local running = Levels.Running
@@ -100,7 +134,14 @@ function Levels.Finish(won, score, stars)
     end
 end
 
+-- A level file that fails is left out; the error it gave is shown when the level is chosen.
+Levels.LoadErrors = {}
 Include("Levels/LevelBoard.lua")
 for number = 1, Levels.Count do
+    local scripts = GetScriptManager()
+    local errorsBefore = scripts:GetReportedErrorCount()
     Include("Levels/Level" .. number .. ".lua")
+    if scripts:GetReportedErrorCount() > errorsBefore then
+        Levels.LoadErrors[number] = scripts:GetLastError()
+    end
 end

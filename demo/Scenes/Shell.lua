@@ -64,9 +64,20 @@ function ShellClass:StartLevel(number)
     self.screenName = "Level"
     self.level = NewGroup(self.o, "Level")
     Say("level " .. number)
-    Levels.Start(number, self.level, function(won, score, stars)
+    local started, reason = Levels.Start(number, self.level, function(won, score, stars)
         self:Later(function() self:FinishLevel(number, won, score, stars) end)
+    end, function(won, score, stars)
+        if won then
+            Progress.RecordWin(number, stars or 0)
+        end
     end)
+    if not started then
+        -- A level that failed to build would leave an empty screen: the map comes back with the
+        -- error (it is in the log as well).
+        self:RemoveLevel()
+        self:Show("Map")
+        Dialogs.Inform("Level " .. number .. " could not start:\n" .. reason)
+    end
 end
 
 function ShellClass:RemoveLevel()
@@ -79,9 +90,6 @@ end
 function ShellClass:FinishLevel(number, won, score, stars)
     self:RemoveLevel()
     Say("level " .. number .. (won and " won" or " lost") .. " score " .. tostring(score))
-    if won then
-        Progress.RecordWin(number, stars or 0)
-    end
     self:Show("Map")
 end
 
@@ -100,10 +108,16 @@ function ShellClass:Back()
     if name == "Intro" then
         self:EndIntro()
     elseif name == "Level" then
-        self:LeaveLevel()
+        -- On the result dialog Escape closes it as its button does.
+        if not Levels.CloseResult() then
+            self:LeaveLevel()
+        end
     elseif name == "Menu" then
         Dialogs.AskYesNo("Quit the game?", Quit)
-    elseif name == "Options" or name == "Players" or name == "Map" then
+    elseif name == "Options" then
+        SaveOptions()
+        self:GoTo("Menu")
+    elseif name == "Players" or name == "Map" then
         self:GoTo("Menu")
     end
 end

@@ -16,8 +16,9 @@
 namespace audiere
 {
 
-// Holds the one process-wide OpenAL lock and makes the context current. Streams are decoded and
-// refilled on the device's thread as well as on the caller's, so all of their state lives under it.
+// Holds the one process-wide OpenAL lock and makes the context current (no OpenAL call at all for
+// the null context of a closed device). Streams are decoded and refilled on the device's thread as
+// well as on the caller's, so all of their state lives under it.
 class AlLock
 {
 public:
@@ -28,6 +29,8 @@ public:
 private:
     std::unique_lock<std::mutex> lock;
 };
+
+class OpenAlStream;
 
 // A sound that the device refills while it plays.
 class RefilledStream
@@ -50,10 +53,18 @@ public:
     void update() override;
     const char* getName() override;
 
+    // Null once the device is closed.
     ALCcontext* Context() const { return context; }
+    bool IsOpen() const { return context != nullptr; }
+    // Silences and releases every stream's source and buffers, then the context, then the device.
+    // The streams stay valid and do nothing from then on. Closing again does nothing.
+    void Close();
+
     // With the lock held.
-    void AddStream(RefilledStream* stream);
-    void RemoveStream(RefilledStream* stream);
+    void AddStream(OpenAlStream* stream);
+    void RemoveStream(OpenAlStream* stream);
+    void AddRefilledStream(RefilledStream* stream);
+    void RemoveRefilledStream(RefilledStream* stream);
 
     // Loopback devices only: mixes the next frames as interleaved stereo floats.
     std::vector<float> Render(int frameCount);
@@ -63,11 +74,13 @@ private:
     OpenAlDevice(ALCdevice* device, ALCcontext* context, bool loopback);
     void RefillStreams();
     void RunRefills();
+    void StopRefills();
 
     ALCdevice* device;
     ALCcontext* context;
     bool loopback;
-    std::vector<RefilledStream*> streams;
+    std::vector<OpenAlStream*> streams;
+    std::vector<RefilledStream*> refilledStreams;
     std::thread refiller;
     std::condition_variable wake;
     bool closing = false;

@@ -1,9 +1,10 @@
 #include "platform/audiere/AudiereTesting.h"
-#include "platform/audiere/OpenAl.h"
+#include "platform/audiere/OpenAlStream.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace audiere
@@ -39,12 +40,41 @@ const LoopbackFunctions& Loopback()
     return functions;
 }
 
+// Devices that are open. One left open when the process exits (a manager that a script made and
+// never gave back) is closed by an exit handler, which runs before OpenAL Soft's own clean-up:
+// nothing may reach OpenAL after that, and OpenAL reports a device left open.
+std::vector<OpenAlDevice*>& OpenDevices()
+{
+    static auto* devices = new std::vector<OpenAlDevice*>();
+    return *devices;
+}
+
+void CloseDevicesAtExit()
+{
+    std::vector<OpenAlDevice*> left;
+    {
+        std::lock_guard<std::mutex> lock(AlLock::Mutex());
+        left = OpenDevices();
+    }
+    for (OpenAlDevice* device : left)
+        device->Close();
+}
+
+void TrackOpenDevice(OpenAlDevice* device)
+{
+    static const bool handlerInstalled = [] { return std::atexit(&CloseDevicesAtExit) == 0; }();
+    (void)handlerInstalled;
+    std::lock_guard<std::mutex> lock(AlLock::Mutex());
+    OpenDevices().push_back(device);
+}
+
 } // namespace
 
 AlLock::AlLock(ALCcontext* context) : lock(Mutex())
 {
     // Always set: other code in the process may make its own context current.
-    alcMakeContextCurrent(context);
+    if (context)
+        alcMakeContextCurrent(context);
 }
 
 std::mutex& AlLock::Mutex()
@@ -94,27 +124,43 @@ OpenAlDevice* OpenAlDevice::OpenLoopback()
 OpenAlDevice::OpenAlDevice(ALCdevice* device, ALCcontext* context, bool loopback)
     : device(device), context(context), loopback(loopback)
 {
+    TrackOpenDevice(this);
     // A loopback device is only mixed by Render, which refills the streams itself.
     if (!loopback)
         refiller = std::thread([this] { RunRefills(); });
 }
 
-OpenAlDevice::~OpenAlDevice()
+OpenAlDevice::~OpenAlDevice() { Close(); }
+
+void OpenAlDevice::Close()
 {
-    if (refiller.joinable())
-    {
-        {
-            std::lock_guard<std::mutex> lock(AlLock::Mutex());
-            closing = true;
-        }
-        wake.notify_all();
-        refiller.join();
-    }
-    std::lock_guard<std::mutex> lock(AlLock::Mutex());
-    if (alcGetCurrentContext() == context)
-        alcMakeContextCurrent(nullptr);
+    StopRefills();
+    AlLock lock(context);
+    if (!context)
+        return;
+    // Sources and buffers belong to the context and the device: they go first.
+    while (!streams.empty())
+        streams.back()->CloseSource();
+    refilledStreams.clear();
+    alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alcCloseDevice(device);
+    context = nullptr;
+    device = nullptr;
+    std::vector<OpenAlDevice*>& open = OpenDevices();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+void OpenAlDevice::StopRefills()
+{
+    if (!refiller.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(AlLock::Mutex());
+        closing = true;
+    }
+    wake.notify_all();
+    refiller.join();
 }
 
 void OpenAlDevice::update()
@@ -125,17 +171,27 @@ void OpenAlDevice::update()
 
 const char* OpenAlDevice::getName() { return loopback ? "loopback" : "openal"; }
 
-void OpenAlDevice::AddStream(RefilledStream* stream) { streams.push_back(stream); }
+void OpenAlDevice::AddStream(OpenAlStream* stream) { streams.push_back(stream); }
 
-void OpenAlDevice::RemoveStream(RefilledStream* stream)
+void OpenAlDevice::RemoveStream(OpenAlStream* stream)
 {
     streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
+}
+
+void OpenAlDevice::AddRefilledStream(RefilledStream* stream) { refilledStreams.push_back(stream); }
+
+void OpenAlDevice::RemoveRefilledStream(RefilledStream* stream)
+{
+    refilledStreams.erase(std::remove(refilledStreams.begin(), refilledStreams.end(), stream),
+                          refilledStreams.end());
 }
 
 std::vector<float> OpenAlDevice::Render(int frameCount)
 {
     std::vector<float> samples(static_cast<size_t>(std::max(frameCount, 0)) * 2);
     AlLock lock(context);
+    if (!context)
+        return samples;
     for (int done = 0; done < frameCount; done += RenderSliceFrames)
     {
         RefillStreams();
@@ -146,7 +202,7 @@ std::vector<float> OpenAlDevice::Render(int frameCount)
 
 void OpenAlDevice::RefillStreams()
 {
-    for (RefilledStream* stream : streams)
+    for (RefilledStream* stream : refilledStreams)
         stream->Refill();
 }
 
@@ -159,6 +215,12 @@ void OpenAlDevice::RunRefills()
         RefillStreams();
         wake.wait_for(lock.Lock(), RefillPeriod, [this] { return closing; });
     }
+}
+
+void CloseDevice(const AudioDevicePtr& device)
+{
+    if (auto* openAl = dynamic_cast<OpenAlDevice*>(device.get()))
+        openAl->Close();
 }
 
 AudioDevice* OpenDevice(const char* name, const char*)

@@ -9,6 +9,8 @@ namespace audiere
 OpenAlStream::OpenAlStream(const OpenAlDevicePtr& device) : device(device)
 {
     AlLock lock = Lock();
+    if (!device->IsOpen())
+        return;
     alGetError();
     alGenSources(1, &source);
     if (alGetError() != AL_NO_ERROR)
@@ -22,35 +24,45 @@ OpenAlStream::OpenAlStream(const OpenAlDevicePtr& device) : device(device)
     alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
     alSourcei(source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, -1.0f);
+    device->AddStream(this);
 }
 
-OpenAlStream::~OpenAlStream()
+// The subclass's destructor has closed the source.
+OpenAlStream::~OpenAlStream() = default;
+
+void OpenAlStream::CloseSource()
 {
     if (!source)
         return;
-    AlLock lock = Lock();
+    DetachBuffers();
+    DeleteBuffers();
     alDeleteSources(1, &source);
+    source = 0;
+    device->RemoveStream(this);
 }
 
 void OpenAlStream::setVolume(float value)
 {
     volume = std::clamp(value, 0.0f, 1.0f);
     AlLock lock = Lock();
-    alSourcef(source, AL_GAIN, volume);
+    if (source)
+        alSourcef(source, AL_GAIN, volume);
 }
 
 void OpenAlStream::setPan(float value)
 {
     pan = std::clamp(value, -1.0f, 1.0f);
     AlLock lock = Lock();
-    alSource3f(source, AL_POSITION, pan, 0.0f, -std::sqrt(1.0f - pan * pan));
+    if (source)
+        alSource3f(source, AL_POSITION, pan, 0.0f, -std::sqrt(1.0f - pan * pan));
 }
 
 void OpenAlStream::setPitchShift(float shift)
 {
     pitchShift = shift;
     AlLock lock = Lock();
-    alSourcef(source, AL_PITCH, shift);
+    if (source)
+        alSourcef(source, AL_PITCH, shift);
 }
 
 ALint OpenAlStream::SourceState() const

@@ -20,12 +20,18 @@ public:
     bool getRepeat() override { return repeat; }
     bool isSeekable() override { return true; }
 
-    // False when the device had no source left to give.
+    // False when the device had no source left to give, or is closed.
     bool HasSource() const { return source != 0; }
+    // With the lock held: stops the source and deletes it with its buffers. Every later call
+    // leaves OpenAL alone: the stream is silent for good.
+    void CloseSource();
 
 protected:
     explicit OpenAlStream(const OpenAlDevicePtr& device);
     ~OpenAlStream() override;
+
+    // With the lock held, the source stopped and without buffers.
+    virtual void DeleteBuffers() = 0;
 
     AlLock Lock() const { return AlLock(device->Context()); }
     ALint SourceState() const;

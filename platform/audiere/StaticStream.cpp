@@ -16,13 +16,14 @@ public:
     ~StaticStream() override
     {
         AlLock lock = Lock();
-        DetachBuffers();
-        alDeleteBuffers(1, &buffer);
+        CloseSource();
     }
 
     bool Load(const Pcm& pcm)
     {
         AlLock lock = Lock();
+        if (!source)
+            return false;
         alGetError();
         alGenBuffers(1, &buffer);
         if (alGetError() != AL_NO_ERROR)
@@ -41,26 +42,28 @@ public:
     {
         AlLock lock = Lock();
         // A stopped (ended) source plays from the start, a paused one resumes.
-        if (SourceState() != AL_PLAYING)
+        if (source && SourceState() != AL_PLAYING)
             alSourcePlay(source);
     }
 
     void stop() override
     {
         AlLock lock = Lock();
-        if (SourceState() == AL_PLAYING)
+        if (source && SourceState() == AL_PLAYING)
             alSourcePause(source);
     }
 
     bool isPlaying() override
     {
         AlLock lock = Lock();
-        return SourceState() == AL_PLAYING;
+        return source && SourceState() == AL_PLAYING;
     }
 
     void reset() override
     {
         AlLock lock = Lock();
+        if (!source)
+            return;
         const bool playing = SourceState() == AL_PLAYING;
         alSourceRewind(source);
         if (playing)
@@ -71,7 +74,8 @@ public:
     {
         repeat = value;
         AlLock lock = Lock();
-        alSourcei(source, AL_LOOPING, repeat ? AL_TRUE : AL_FALSE);
+        if (source)
+            alSourcei(source, AL_LOOPING, repeat ? AL_TRUE : AL_FALSE);
     }
 
     int getLength() override { return length; }
@@ -79,7 +83,7 @@ public:
     int getPosition() override
     {
         AlLock lock = Lock();
-        const ALint state = SourceState();
+        const ALint state = source ? SourceState() : AL_INITIAL;
         if (state != AL_PLAYING && state != AL_PAUSED)
             return 0; // not started, rewound or ended
         ALint offset = 0;
@@ -88,6 +92,12 @@ public:
     }
 
 private:
+    void DeleteBuffers() override
+    {
+        alDeleteBuffers(1, &buffer);
+        buffer = 0;
+    }
+
     ALuint buffer = 0;
     int length = 0;
 };

@@ -25,30 +25,28 @@ public:
     ~StreamingStream() override
     {
         AlLock lock = Lock();
-        device->RemoveStream(this);
-        DetachBuffers();
-        alDeleteBuffers(static_cast<ALsizei>(idleBuffers.size()), idleBuffers.data());
-        for (const Queued& queued : queue)
-            alDeleteBuffers(1, &queued.buffer);
+        CloseSource();
     }
 
     bool CreateBuffers()
     {
         AlLock lock = Lock();
+        if (!source)
+            return false;
         alGetError();
         std::array<ALuint, RingBuffers> buffers{};
         alGenBuffers(RingBuffers, buffers.data());
         if (alGetError() != AL_NO_ERROR)
             return false;
         idleBuffers.assign(buffers.begin(), buffers.end());
-        device->AddStream(this);
+        device->AddRefilledStream(this);
         return true;
     }
 
     void play() override
     {
         AlLock lock = Lock();
-        if (playing)
+        if (playing || !source)
             return;
         playing = true;
         if (SourceState() == AL_PAUSED)
@@ -70,7 +68,7 @@ public:
     {
         AlLock lock = Lock();
         Refill(); // an end reached before the stop rewinds the stream
-        if (!playing)
+        if (!playing || !source)
             return;
         alSourcePause(source);
         playing = false;
@@ -86,6 +84,8 @@ public:
     void reset() override
     {
         AlLock lock = Lock();
+        if (!source)
+            return;
         ClearQueue();
         decoder->reset();
         Refill();
@@ -107,7 +107,7 @@ public:
     {
         AlLock lock = Lock();
         Refill();
-        if (queue.empty())
+        if (queue.empty() || !source)
             return decoder->getPosition();
         ALint offset = 0;
         alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
@@ -119,7 +119,7 @@ public:
 
     void Refill() override
     {
-        if (!playing)
+        if (!playing || !source)
             return;
         ReclaimPlayedBuffers();
         QueueIdleBuffers();
@@ -133,6 +133,17 @@ public:
     }
 
 private:
+    void DeleteBuffers() override
+    {
+        device->RemoveRefilledStream(this);
+        alDeleteBuffers(static_cast<ALsizei>(idleBuffers.size()), idleBuffers.data());
+        for (const Queued& queued : queue)
+            alDeleteBuffers(1, &queued.buffer);
+        idleBuffers.clear();
+        queue.clear();
+        playing = false;
+    }
+
     struct Queued
     {
         ALuint buffer;

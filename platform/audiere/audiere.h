@@ -185,6 +185,12 @@ typedef RefPtr<AudioDevice> AudioDevicePtr;
 // The default output device for a null or empty name; null when there is no sound card.
 AudioDevice* OpenDevice(const char* name = nullptr, const char* parameters = nullptr);
 
+// Not in audiere: ends the device's output now, whoever still holds it or its streams. Every
+// stream opened on it stops and gives back what it holds of the sound system, then the device
+// closes; the streams and the device stay valid objects that play nothing from then on. A device
+// also closes when its last reference goes; closing again does nothing.
+void CloseDevice(const AudioDevicePtr& device);
+
 // A file over a private copy of the bytes; null for a negative size or missing bytes.
 File* CreateMemoryFile(const void* buffer, int size);
 

@@ -8,6 +8,7 @@
 #include "platform/d3d9/VertexDeclaration9.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <malloc.h>
 
@@ -67,6 +68,68 @@ void KeepFreedHeapMemory()
         return true;
     }();
     (void)kept;
+}
+
+// The EGL calls that tell a window surface's size; empty where the video driver is not EGL's.
+struct EglSurfaceQuery
+{
+    using Display = void*;
+    using Surface = void*;
+    using Int = std::int32_t;
+    static constexpr Int Draw = 0x3059, Width = 0x3057, Height = 0x3056;
+
+    Display (*getDisplay)() = nullptr;
+    Surface (*getSurface)(Int) = nullptr;
+    unsigned (*query)(Display, Surface, Int, Int*) = nullptr;
+
+    bool Query(int& width, int& height) const
+    {
+        Surface surface = getSurface ? getSurface(Draw) : nullptr;
+        Int surfaceWidth = 0, surfaceHeight = 0;
+        if (!surface || !query(getDisplay(), surface, Width, &surfaceWidth) ||
+            !query(getDisplay(), surface, Height, &surfaceHeight))
+            return false;
+        width = surfaceWidth;
+        height = surfaceHeight;
+        return true;
+    }
+};
+
+// Looked up once, with the first context current: only the offscreen driver needs it.
+const EglSurfaceQuery& OffscreenSurfaceQuery()
+{
+    static const EglSurfaceQuery query = [] {
+        EglSurfaceQuery found;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "offscreen") != 0)
+            return found;
+        found.getDisplay = reinterpret_cast<decltype(found.getDisplay)>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
+        found.getSurface = reinterpret_cast<decltype(found.getSurface)>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
+        found.query = reinterpret_cast<decltype(found.query)>(SDL_GL_GetProcAddress("eglQuerySurface"));
+        if (!found.getDisplay || !found.getSurface || !found.query)
+            found = EglSurfaceQuery();
+        return found;
+    }();
+    return query;
+}
+
+// The size of the window's own frame buffer. SDL's drawable size, except under the offscreen driver:
+// its window surface (an EGL pbuffer) keeps the size the window was made with, whatever size SDL
+// gives the window later, so the surface itself is asked.
+void GetWindowFrameBufferSize(SDL_Window* window, int& width, int& height)
+{
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    OffscreenSurfaceQuery().Query(width, height);
+}
+
+// True when the window has that size, both as SDL reports it and as its frame buffer really is.
+bool WindowHasSize(SDL_Window* window, UINT width, UINT height)
+{
+    int drawableWidth = 0, drawableHeight = 0, bufferWidth = 0, bufferHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    GetWindowFrameBufferSize(window, bufferWidth, bufferHeight);
+    return static_cast<UINT>(drawableWidth) == width && static_cast<UINT>(drawableHeight) == height &&
+           static_cast<UINT>(bufferWidth) == width && static_cast<UINT>(bufferHeight) == height;
 }
 
 } // namespace
@@ -186,10 +249,7 @@ void Device9::CreateSwapChain()
 
 bool Device9::WindowFitsBackBuffer() const
 {
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
-    if (static_cast<UINT>(width) != presentation.BackBufferWidth ||
-        static_cast<UINT>(height) != presentation.BackBufferHeight)
+    if (!WindowHasSize(window, presentation.BackBufferWidth, presentation.BackBufferHeight))
         return false;
     GlFunctions& gl = Gl();
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -430,17 +490,16 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
     // Source and destination rectangles are not supported: the whole back buffer fills the window.
     if (status != Status::Ready)
         return D3DERR_DEVICELOST;
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
     // A window resized without Reset gets the back buffer scaled to it from now on.
-    if (backBufferInWindow && (static_cast<UINT>(width) != backBuffer->Desc().Width ||
-                               static_cast<UINT>(height) != backBuffer->Desc().Height))
+    if (backBufferInWindow && !WindowHasSize(window, backBuffer->Desc().Width, backBuffer->Desc().Height))
         MoveBackBufferOutOfWindow();
     if (backBufferInWindow)
     {
         SDL_GL_SwapWindow(window);
         return D3D_OK;
     }
+    int width = 0, height = 0;
+    GetWindowFrameBufferSize(window, width, height);
     AttachForReading(backBuffer);
     GlFunctions& gl = Gl();
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

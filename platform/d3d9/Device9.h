@@ -6,7 +6,8 @@
 // depth-stencil surface are the window's own buffers and Present only swaps. Otherwise (and from the first use
 // the window's buffers cannot serve, such as the back buffer with another depth-stencil surface, or a window
 // resized without Reset) the back buffer is an off-screen frame buffer of the presentation size, scaled to the
-// window by Present.
+// window by Present. The window's size is that of its real frame buffer: under the offscreen driver the window
+// surface keeps the size it was made with, whatever size SDL reports for the window.
 // Off-screen colour buffers hold Direct3D's top row in GL's row 0 (vertex programs flip y), so their viewport,
 // scissor and read-back rows need no conversion; the window's buffer is upright, its rows are converted.
 // Resources keep a reference to their device and tell it when they die, so the device never keeps a reference

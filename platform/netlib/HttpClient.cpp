@@ -7,7 +7,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <string>
 #include <vector>
 #include <strings.h>
 
@@ -62,24 +65,67 @@ Address ParseAddress(const std::string& uri)
     return address;
 }
 
+using Clock = std::chrono::steady_clock;
+
 // Runs one asynchronous operation to its end on the request's own io_context; the stream's
 // expiry turns a stalled operation into beast::error::timeout.
 template <class Start>
-void Complete(asio::io_context& io, const char* step, Start start)
+error_code Complete(asio::io_context& io, Start start)
 {
     error_code result = asio::error::would_block;
     start([&result](error_code ec, auto&&...) { result = ec; });
     io.restart();
     io.run();
-    if (result)
-        throw boost::system::system_error(result, step);
+    return result;
 }
+
+// The whole request's time: every step waits at most for its own time-out and for what is left of
+// the deadline.
+class Deadline
+{
+public:
+    explicit Deadline(std::chrono::milliseconds allowed)
+        : allowed(allowed), end(allowed.count() > 0 ? Clock::now() + allowed : Clock::time_point::max())
+    {
+    }
+
+    std::chrono::milliseconds Limit(std::chrono::milliseconds step) const
+    {
+        if (end == Clock::time_point::max())
+            return step;
+        // Rounded up, so that a step cut short by the deadline expires at or after its end.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0)
+            Fail();
+        return std::min(step, left);
+    }
+
+    // A step that failed: a time-out at or after the end is the deadline's.
+    void Check(error_code result, const char* step) const
+    {
+        if (!result)
+            return;
+        if (result == beast::error::timeout && Clock::now() >= end)
+            Fail();
+        throw boost::system::system_error(result, step);
+    }
+
+private:
+    [[noreturn]] void Fail() const
+    {
+        throw std::runtime_error("the request took longer than its deadline of " + std::to_string(allowed.count()) +
+                                 " ms");
+    }
+
+    std::chrono::milliseconds allowed;
+    Clock::time_point end;
+};
 
 class Exchange
 {
 public:
     Exchange(const client::options& settings, const Address& address)
-        : settings(settings), address(address), stream(io)
+        : settings(settings), address(address), deadline(settings.deadline()), stream(io)
     {
     }
 
@@ -87,21 +133,24 @@ public:
     {
         tcp::resolver resolver(io);
         tcp::resolver::results_type endpoints;
-        Complete(io, "resolve", [&](auto done) {
-            resolver.async_resolve(address.host, address.port,
-                                   [&endpoints, done](error_code ec, tcp::resolver::results_type found) {
-                                       endpoints = found;
-                                       done(ec);
-                                   });
-        });
-        stream.expires_after(settings.connect_timeout());
-        Complete(io, "connect", [&](auto done) { stream.async_connect(endpoints, done); });
+        deadline.Check(Complete(io,
+                                [&](auto done) {
+                                    resolver.async_resolve(
+                                        address.host, address.port,
+                                        [&endpoints, done](error_code ec, tcp::resolver::results_type found) {
+                                            endpoints = found;
+                                            done(ec);
+                                        });
+                                }),
+                       "resolve");
+        stream.expires_after(deadline.Limit(settings.connect_timeout()));
+        deadline.Check(Complete(io, [&](auto done) { stream.async_connect(endpoints, done); }), "connect");
     }
 
     void Send(const wire::request<wire::string_body>& message)
     {
-        stream.expires_after(settings.read_timeout());
-        Complete(io, "write", [&](auto done) { wire::async_write(stream, message, done); });
+        stream.expires_after(deadline.Limit(settings.read_timeout()));
+        deadline.Check(Complete(io, [&](auto done) { wire::async_write(stream, message, done); }), "write");
     }
 
     detail::ReplyReader::Reply Receive()
@@ -110,7 +159,7 @@ public:
         std::vector<char> piece(64 * 1024);
         while (!reader.IsDone())
         {
-            stream.expires_after(settings.read_timeout());
+            stream.expires_after(deadline.Limit(settings.read_timeout()));
             std::size_t received = 0;
             error_code result = asio::error::would_block;
             stream.async_read_some(asio::buffer(piece), [&](error_code ec, std::size_t bytes) {
@@ -125,8 +174,7 @@ public:
                 reader.Finish();
                 break;
             }
-            if (result)
-                throw boost::system::system_error(result, "read");
+            deadline.Check(result, "read");
         }
         return reader.Release();
     }
@@ -134,6 +182,7 @@ public:
 private:
     const client::options& settings;
     const Address& address;
+    const Deadline deadline;
     asio::io_context io;
     beast::tcp_stream stream;
 };
@@ -181,6 +230,12 @@ client::options& client::options::read_timeout(std::chrono::milliseconds value)
 client::options& client::options::body_limit(std::uint64_t bytes)
 {
     body = bytes;
+    return *this;
+}
+
+client::options& client::options::deadline(std::chrono::milliseconds value)
+{
+    whole = value;
     return *this;
 }
 

@@ -10,7 +10,7 @@
 //     std::string content = response.body();   // throws on a transport failure
 //
 // A request never throws when it is made: whatever goes wrong (a malformed URI, a refused
-// connection, a time-out, a reply that is not HTTP) is kept in the response and thrown, as an
+// connection, a time-out, a passed deadline, a reply that is not HTTP) is kept in the response and thrown, as an
 // exception derived from std::exception, by body() and status(). An HTTP error status is not a
 // failure: the response holds it and its error page.
 //
@@ -58,15 +58,21 @@ public:
         // Longest reply body taken, in bytes; a longer one fails the request. A declared length
         // beyond it fails at once, a chunked body once it passes it.
         options& body_limit(std::uint64_t bytes);
+        // Longest time for the whole request, from connecting to the last byte of the reply,
+        // however steadily the server sends; 0 sets none. Name resolution is bounded only by the
+        // system resolver's own time-outs, but counts towards the deadline.
+        options& deadline(std::chrono::milliseconds value);
 
         std::chrono::milliseconds connect_timeout() const { return connect; }
         std::chrono::milliseconds read_timeout() const { return read; }
         std::uint64_t body_limit() const { return body; }
+        std::chrono::milliseconds deadline() const { return whole; }
 
     private:
         std::chrono::milliseconds connect{std::chrono::seconds(5)};
         std::chrono::milliseconds read{std::chrono::seconds(5)};
         std::uint64_t body = 64u << 20;
+        std::chrono::milliseconds whole{std::chrono::seconds(60)};
     };
 
     // "http://host[:port][/target]"; the target goes on the request line exactly as written

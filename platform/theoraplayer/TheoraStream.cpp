@@ -3,6 +3,7 @@
 #include "platform/theoraplayer/TheoraDataSource.h"
 
 #include <algorithm>
+#include <string>
 
 namespace TheoraPlayer
 {
@@ -51,6 +52,14 @@ bool TheoraStream::Open(std::string& error)
     if (info.pic_width == 0 || info.pic_height == 0)
     {
         error = "the picture has no size";
+        return false;
+    }
+    // Theora sizes are below 2^20 a side, so the product cannot wrap.
+    const unsigned long framePixels = static_cast<unsigned long>(info.frame_width) * info.frame_height;
+    if (framePixels > MaxFramePixels)
+    {
+        error = "the frame of " + std::to_string(info.frame_width) + " x " + std::to_string(info.frame_height) +
+                " pixels is larger than the " + std::to_string(MaxFramePixels) + " pixels a video frame may have";
         return false;
     }
     if (info.fps_numerator == 0 || info.fps_denominator == 0)

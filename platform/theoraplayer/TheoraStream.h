@@ -22,6 +22,10 @@ public:
     TheoraStream(const TheoraStream&) = delete;
     TheoraStream& operator=(const TheoraStream&) = delete;
 
+    // The largest coded frame taken, 4096 x 4096 pixels: the decoder holds several frames of that
+    // size, and a header of a few bytes can declare one of a million pixels a side.
+    static constexpr unsigned long MaxFramePixels = 4096ul * 4096ul;
+
     // Reads the headers and counts the frames; false, with the reason, when the source holds no
     // playable Theora video.
     bool Open(std::string& error);

@@ -13,6 +13,16 @@ namespace
 {
 // Clock comparisons allow for the rounding of float time steps that add up to a frame time.
 constexpr double TimeTolerance = 1e-6;
+// The frames decoded ahead hold at most this many bytes together (at least one frame is kept):
+// the count comes from model data, and a thousand large frames would not fit in memory.
+constexpr std::size_t PrecachedBytesBudget = 256u << 20;
+
+int PrecachedCountWithinBudget(int wanted, int width, int height)
+{
+    const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    const std::size_t fitting = frameBytes == 0 ? PrecachedBytesBudget : PrecachedBytesBudget / frameBytes;
+    return static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(wanted), fitting)));
+}
 } // namespace
 
 TheoraVideoClip::TheoraVideoClip(TheoraVideoManager& manager, std::unique_ptr<TheoraDataSource> dataSource,
@@ -28,6 +38,7 @@ TheoraVideoClip::TheoraVideoClip(TheoraVideoManager& manager, std::unique_ptr<Th
     fps = static_cast<double>(info.fps_numerator) / info.fps_denominator;
     frameCount = stream->FrameCount();
     duration = static_cast<double>(frameCount) / fps;
+    precachedCount = PrecachedCountWithinBudget(precached, width, height);
     for (int i = 0; i < precachedCount; ++i)
     {
         frames.push_back(std::make_unique<TheoraVideoFrame>(width, height));

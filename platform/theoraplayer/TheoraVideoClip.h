@@ -41,6 +41,7 @@ public:
     // Seconds: the number of frames divided by the frame rate.
     float getDuration() const { return static_cast<float>(duration); }
     TheoraOutputMode getOutputMode() const { return outputMode; }
+    // Frames decoded ahead: the number asked for, fewer when their buffers would pass 256 MiB together.
     int getNumPrecachedFrames() const { return precachedCount; }
 
     // Seconds from the start of the video (of the current round, when the clip restarts itself).

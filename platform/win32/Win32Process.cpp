@@ -1,9 +1,11 @@
 #include "platform/win32/Win32Internal.h"
+#include "platform/win32/Win32Testing.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -33,6 +35,17 @@ struct NamedMutex : KernelObject
     }
 };
 
+struct WritableFile : KernelObject
+{
+    int descriptor = -1;
+    std::string path;
+    ~WritableFile() override
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+};
+
 std::mutex objectsMutex;
 std::set<KernelObject*> objects;
 
@@ -41,6 +54,59 @@ HANDLE Register(KernelObject* object)
     std::lock_guard<std::mutex> lock(objectsMutex);
     objects.insert(object);
     return object;
+}
+
+// The open file behind the handle, or null (ERROR_INVALID_HANDLE) for anything else.
+WritableFile* FileOf(HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(objectsMutex);
+    auto* object = static_cast<KernelObject*>(handle);
+    WritableFile* file = objects.count(object) ? dynamic_cast<WritableFile*>(object) : nullptr;
+    if (!file)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return file;
+}
+
+DWORD ErrorOfWrite(int error)
+{
+    switch (error)
+    {
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    default:
+        return ERROR_ACCESS_DENIED;
+    }
+}
+
+std::mutex syncObserverMutex;
+std::function<void(const std::string&, const std::wstring&)> syncObserver;
+
+void ReportSync(const char* call, const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(syncObserverMutex);
+    if (syncObserver)
+        syncObserver(call, Win32::Detail::FromUtf8(path));
+}
+
+bool SyncFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    // Some file systems cannot sync a folder (EINVAL): the rename is then as durable as they make it.
+    const bool synced = fsync(descriptor) == 0 || errno == EINVAL;
+    close(descriptor);
+    if (synced)
+        ReportSync("sync folder", folder);
+    return synced;
 }
 
 // Mutex names may hold any character; a lock file name keeps letters, digits, '-', '_' and '.' and
@@ -90,6 +156,96 @@ std::string AnsiColourOf(WORD attributes)
 }
 
 } // namespace
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
+{
+    if (!name || access != GENERIC_WRITE || (disposition != CREATE_NEW && disposition != CREATE_ALWAYS))
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string path = Win32::Detail::ToUtf8(name);
+    const int mode = O_WRONLY | O_CREAT | O_CLOEXEC | (disposition == CREATE_NEW ? O_EXCL : O_TRUNC);
+    const int descriptor = open(path.c_str(), mode, 0666);
+    if (descriptor < 0)
+    {
+        SetLastError(ErrorOfWrite(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* file = new WritableFile;
+    file->descriptor = descriptor;
+    file->path = path;
+    SetLastError(ERROR_SUCCESS);
+    return Register(file);
+}
+
+BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, LPDWORD written, LPVOID)
+{
+    if (written)
+        *written = 0;
+    WritableFile* file = FileOf(handle);
+    if (!file || (!buffer && bytes != 0))
+        return FALSE;
+    const auto* next = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    while (done < bytes)
+    {
+        const ssize_t count = write(file->descriptor, next + done, bytes - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+        {
+            SetLastError(count < 0 ? ErrorOfWrite(errno) : ERROR_DISK_FULL);
+            break;
+        }
+        done += static_cast<DWORD>(count);
+    }
+    if (written)
+        *written = done;
+    return done == bytes ? TRUE : FALSE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle)
+{
+    WritableFile* file = FileOf(handle);
+    if (!file)
+        return FALSE;
+    if (fsync(file->descriptor) != 0)
+    {
+        SetLastError(ErrorOfWrite(errno));
+        return FALSE;
+    }
+    ReportSync("sync file", file->path);
+    return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    if (!from || !to)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string source = Win32::Detail::ToUtf8(from), target = Win32::Detail::ToUtf8(to);
+    struct stat info;
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) && lstat(target.c_str(), &info) == 0)
+    {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (rename(source.c_str(), target.c_str()) != 0)
+    {
+        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    ReportSync("rename", target);
+    if ((flags & MOVEFILE_WRITE_THROUGH) && !SyncFolderOf(target))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return TRUE;
+}
 
 DWORD GetLastError() { return lastError; }
 void SetLastError(DWORD error) { lastError = error; }
@@ -235,3 +391,14 @@ BOOL SetConsoleTextAttribute(HANDLE console, WORD attributes)
     }
     return TRUE;
 }
+
+namespace Win32Testing
+{
+
+void SetDiskSyncObserver(std::function<void(const std::string& step, const std::wstring& path)> observer)
+{
+    std::lock_guard<std::mutex> lock(syncObserverMutex);
+    syncObserver = std::move(observer);
+}
+
+} // namespace Win32Testing

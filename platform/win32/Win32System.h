@@ -68,6 +68,26 @@ BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create);
 BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
 DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD capacity);
 
+// Writing files: CreateFileW opens a file for writing only (GENERIC_WRITE; CREATE_NEW fails on an
+// existing file, CREATE_ALWAYS empties it; sharing, security, flags and template are ignored).
+// FlushFileBuffers returns once the file's bytes are on the disk (fsync). MoveFileExW renames a
+// file, over an existing one with MOVEFILE_REPLACE_EXISTING; with MOVEFILE_WRITE_THROUGH it returns
+// once the rename itself is on the disk (the target's folder is synced). CloseHandle closes.
+#define GENERIC_WRITE 0x40000000UL
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_DISK_FULL 112L
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile);
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, LPDWORD written, LPVOID overlapped);
+BOOL FlushFileBuffers(HANDLE file);
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+
 // Shell. Only the "open" verb: the file or URL is handed to xdg-open as one argument (never through
 // a shell); a target that begins with "-" is refused.
 #define SEE_MASK_FLAG_NO_UI 0x00000400

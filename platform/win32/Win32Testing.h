@@ -29,4 +29,9 @@ struct DesktopRequest
 std::vector<DesktopRequest> GetDesktopRequests();
 void ClearDesktopRequests();
 
+// Durable writes: while an observer is set it hears "sync file" (FlushFileBuffers, with the file's
+// path), "rename" (MoveFileExW, with the target) and "sync folder" (the folder a write-through
+// rename synced), in the order they happen. Called on the writing thread.
+void SetDiskSyncObserver(std::function<void(const std::string& step, const std::wstring& path)> observer);
+
 } // namespace Win32Testing

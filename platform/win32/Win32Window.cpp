@@ -55,18 +55,40 @@ const WindowClass* FindClass(LPCWSTR name)
     return found == Classes().end() ? nullptr : &found->second;
 }
 
+// A window that the graphics device holds in full screen keeps the screen's size whatever SDL is
+// asked, and without a window manager it keeps it after full screen ends as well. Any other place
+// ends full screen first, as moving a window off the screen's rectangle does on Windows; a device
+// that wants full screen again takes it at its next reset.
+void LeaveFullScreenForPlace(SDL_Window* window, int x, int y, int width, int height)
+{
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
+        return;
+    int currentX = 0, currentY = 0, currentWidth = 0, currentHeight = 0;
+    SDL_GetWindowPosition(window, &currentX, &currentY);
+    SDL_GetWindowSize(window, &currentWidth, &currentHeight);
+    if (x != currentX || y != currentY || width != currentWidth || height != currentHeight)
+        SDL_SetWindowFullscreen(window, 0);
+}
+
 // Places the SDL window so that its outer rectangle (client plus frame) is the given one.
 void PlaceWindow(SDL_Window* window, DWORD style, const RECT& outer, bool move, bool resize)
 {
     RECT frame = FrameOf(style);
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
     if (move)
-        SDL_SetWindowPosition(window, outer.left + frame.left, outer.top + frame.top);
+        x = outer.left + frame.left, y = outer.top + frame.top;
     if (resize)
     {
-        int width = std::max<LONG>(1, outer.right - outer.left - frame.left - frame.right);
-        int height = std::max<LONG>(1, outer.bottom - outer.top - frame.top - frame.bottom);
-        SDL_SetWindowSize(window, width, height);
+        width = std::max<LONG>(1, outer.right - outer.left - frame.left - frame.right);
+        height = std::max<LONG>(1, outer.bottom - outer.top - frame.top - frame.bottom);
     }
+    LeaveFullScreenForPlace(window, x, y, width, height);
+    if (move)
+        SDL_SetWindowPosition(window, x, y);
+    if (resize)
+        SDL_SetWindowSize(window, width, height);
 }
 
 RECT OuterRect(HWND window, DWORD style)

@@ -261,6 +261,27 @@ TEST(ApplicationInput, AltEnterTogglesFullScreenSavesTheProfileAndPassesTheKeyOn
     EXPECT_NE(text.find("IsFullScreen=\"true\""), std::string::npos) << text;
 }
 
+// The display follows the player chosen.
+TEST(ApplicationProfiles, ChoosingAPlayerPutsItsFullScreenAndLayoutIntoEffect)
+{
+    StartedApplication run;
+    ASSERT_TRUE(run.started);
+    Application& app = run.App();
+    ProfileManager& profiles = *app.GetProfileManager();
+    profiles.CreateProfile("Windowed");
+    profiles.GetCurrentProfile()->GetOptions()->SetViewportLayout(ViewportLayout::Fill);
+    app.SetFullScreen(true);
+    ASSERT_TRUE(app.GetRenderSystem()->IsFullscreen());
+    ASSERT_EQ(ViewportLayout::Fill, app.GetRenderSystem()->GetViewportLayout());
+    // Kept in the player's model, as the game does before it switches players.
+    profiles.GetCurrentProfile()->PushData();
+
+    profiles.SetCurrentProfile("Windowed");
+    EXPECT_FALSE(app.IsFullScreen());
+    EXPECT_FALSE(app.GetRenderSystem()->IsFullscreen());
+    EXPECT_EQ(ViewportLayout::Fit, app.GetRenderSystem()->GetViewportLayout());
+}
+
 TEST(ApplicationLocalization, MountsOnlyValidNonDefaultLanguagesRightBehindTheResourceFolder)
 {
     StartedApplication run;

@@ -3,6 +3,7 @@
 #include "Kavo/application/ConsoleHistory.h"
 #include "Kavo/application/ConsoleOutput.h"
 #include "Kavo/application/ConsoleText.h"
+#include "Kavo/application/StringHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -84,12 +85,58 @@ TEST(ConsoleCommandLine, JumpsOverWords)
     }
 }
 
-TEST(ConsoleOutput, CleansLinesOfMarkUpTabsAndEmptiness)
+TEST(ConsoleOutput, SplitsPrintedTextsIntoCleanLines)
 {
-    EXPECT_EQ(CleanOutputLine(L""), L" ");
-    EXPECT_EQ(CleanOutputLine(L"[color=FF0000]red[/color]"), L"(color=FF0000)red(/color)");
-    EXPECT_EQ(CleanOutputLine(L"a\tb"), L"a    b");
-    EXPECT_EQ(CleanOutputLine(L"Grüße"), L"Grüße");
+    const struct
+    {
+        std::wstring text;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {L"", {L" "}},
+        {L"[custom color=0xFFFF0000]red[/custom]", {L"[custom color=0xFFFF0000]red[/custom]"}},
+        {L"a\tb", {L"a    b"}},
+        {L"Grüße", {L"Grüße"}},
+        {L"one\ntwo\r\nthree\rfour", {L"one", L"two", L"three", L"four"}},
+        {L"a\n\nb\n", {L"a", L" ", L"b", L" "}},
+        // A backslash and "n" is no line end.
+        {L"C:\\new", {L"C:\\new"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitPrintedText(c.text), c.lines) << Kavo::WideToUtf8(c.text);
+}
+
+TEST(ConsoleOutput, WrapsLinesAtTheLastSpaceThatFits)
+{
+    // Every character is 10 wide but "W" (30) and "~" (nothing, as a code the font lacks); rows
+    // are 50 wide.
+    const CharacterWidth widthOf = [](wchar_t c) { return c == L'W' ? 30.0f : c == L'~' ? 0.0f : 10.0f; };
+    const struct
+    {
+        std::wstring line;
+        std::vector<std::wstring> pieces;
+    } cases[] = {
+        {L"abcde", {L"abcde"}},
+        {L"ab cd ef", {L"ab cd", L"ef"}},
+        {L"abcdef", {L"abcde", L"f"}},
+        {L"ab cdefgh", {L"ab", L"cdefg", L"h"}},
+        {L"abcde fg", {L"abcde", L"fg"}},
+        {L"abc     de", {L"abc  ", L"  de"}},
+        {L"   abcdefg", {L"   ab", L"cdefg"}},
+        {L"a W b", {L"a W", L"b"}},
+        {L"~~~~~~~~~~abcde", {L"~~~~~~~~~~abcde"}},
+        {L"", {L""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrapOutputLine(c.line, 50, widthOf), c.pieces) << Kavo::WideToUtf8(c.line);
+    // A character wider than the row stands alone.
+    EXPECT_EQ(WrapOutputLine(L"aWb", 20, widthOf), (std::vector<std::wstring>{L"a", L"W", L"b"}));
+}
+
+TEST(ConsoleOutput, EscapesWhatTextMarkUpWouldTakeAway)
+{
+    EXPECT_EQ(EscapeMarkUp(L"plain ] text"), L"plain ] text");
+    EXPECT_EQ(EscapeMarkUp(L"t[1]"), L"t[custom char=91/]1]");
+    EXPECT_EQ(EscapeMarkUp(L"C:\\new"), L"C:[custom char=92/]new");
 }
 
 TEST(ConsolePaste, InsertsWholeCharactersAtTheCursor)
@@ -257,18 +304,29 @@ namespace
 
 TEST(ConsoleOutputLines, ShowsTheLastTenAndKeepsAtMostAHundred)
 {
+    const CharacterWidth widthOf = [](wchar_t) { return 10.0f; };
     Kavo::ConsoleOutput output;
     for (int i = 0; i < 3; ++i)
-        output.AddLine(L"line " + std::to_wstring(i));
+        EXPECT_EQ(output.AddText(L"line " + std::to_wstring(i), 100, widthOf), 1u);
     EXPECT_EQ(output.GetVisibleLines(), (std::vector<std::wstring>{L"line 0", L"line 1", L"line 2"}));
-    for (int i = 3; i < 250; ++i)
-        output.AddLine(i == 249 ? L"[b]" : L"line " + std::to_wstring(i));
+    for (int i = 3; i < 249; ++i)
+        output.AddText(L"line " + std::to_wstring(i), 100, widthOf);
+    EXPECT_EQ(output.AddText(L"[b]\tx\nlast line that wraps up", 100, widthOf), 4u);
     ASSERT_EQ(output.GetLines().size(), MaxOutputLines);
-    EXPECT_EQ(output.GetLines().front(), L"line 150");
+    EXPECT_EQ(output.GetLines().front(), L"line 153");
     const std::vector<std::wstring> shown = output.GetVisibleLines();
     ASSERT_EQ(shown.size(), VisibleOutputLines);
-    EXPECT_EQ(shown.front(), L"line 240");
-    EXPECT_EQ(shown.back(), L"(b)");
+    EXPECT_EQ(shown.front(), L"line 243");
+    EXPECT_EQ(std::vector<std::wstring>(shown.end() - 4, shown.end()),
+              (std::vector<std::wstring>{L"[b]    x", L"last line", L"that wraps", L"up"}));
+
+    // A text of more lines than are kept leaves only its own last ones.
+    std::wstring many;
+    for (int i = 0; i < 150; ++i)
+        many += L"row " + std::to_wstring(i) + L"\n";
+    EXPECT_EQ(output.AddText(many, 100, widthOf), 151u);
+    EXPECT_EQ(output.GetLines().front(), L"row 51");
+    EXPECT_EQ(output.GetLines().back(), L" ");
 }
 
 } // namespace

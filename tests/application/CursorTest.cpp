@@ -4,6 +4,9 @@
 #include "Kavo/application/CursorFileCache.h"
 #include "Kavo/application/SystemCursorWin.h"
 #include "Kavo/object/ObjectCreation.h"
+#include "Kavo/object/ObjectFactory.h"
+#include "Kavo/resources/DataStorage.h"
+#include "Kavo/resources/Model.h"
 #include "Kavo/resources/FileSystemPackage.h"
 #include "Kavo/resources/MemoryStream.h"
 #include "Kavo/resources/Storage.h"
@@ -181,6 +184,33 @@ TEST(SystemCursors, ACursorObjectTakesTheAnimatedFileBeforeTheStaticOneElseTheAr
     EXPECT_TRUE(boost::static_pointer_cast<SystemCursorWin>(both->GetSystemCursor())->IsOwned());
     EXPECT_TRUE(boost::static_pointer_cast<SystemCursorWin>(statik->GetSystemCursor())->IsOwned());
     EXPECT_FALSE(boost::static_pointer_cast<SystemCursorWin>(none->GetSystemCursor())->IsOwned());
+}
+
+// Content names the class in the model: the factory makes the cursor with its system cursor.
+// Its Save writes its state into the model and leaves the files alone.
+TEST(SystemCursors, AModelOfTypeCursorMakesACursorWhoseSaveUpdatesOnlyTheModel)
+{
+    const TempFolder content = TempFolder::Unique();
+    const std::string model = "<Model TYPE=\"Kavo::Cursor\"/>";
+    content.WriteFile("Cursors/Made.xml", model);
+    content.WriteFile("Cursors/Made/System.cur", Fixture("System.cur"));
+    StartedApplication started;
+    ASSERT_TRUE(started.started);
+    ASSERT_TRUE(started.App().GetStorage()->Mount(content.Path(), true));
+    ASSERT_TRUE(GetObjectFactory() && GetObjectFactory()->IsRegistered("Kavo::Cursor"));
+
+    const auto cursor = boost::dynamic_pointer_cast<Cursor>(Kavo::CreateObject(std::string("Cursors/Made")));
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->GetName(), "Made");
+    ASSERT_TRUE(cursor->GetSystemCursor());
+    EXPECT_TRUE(boost::static_pointer_cast<SystemCursorWin>(cursor->GetSystemCursor())->IsOwned());
+
+    cursor->pipes.render.Set(false);
+    cursor->Save(true);
+    const DataStorage& data = cursor->GetModel().GetData();
+    ASSERT_TRUE(data.Has("Pipes"));
+    EXPECT_FALSE(data.GetData("Pipes").GetBool("Render", true));
+    EXPECT_EQ(ReadBytes(content.Path() / "Cursors/Made.xml"), model) << "no file is written";
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // crash, a panic or a leak, and the host must go on working afterwards.
 
 #include "LuaTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/LuaCallback.h"
+#include "Kavo/object/Components/CustomInput.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/ModelManager.h"
 
@@ -216,11 +218,12 @@ TEST_P(LuaFaultCorpus, EndsInAReportOrAResultAndTheHostGoesOn)
     EXPECT_EQ(Eval<int>("1 + 1"), 2);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info)
+// "callback set to nil" as "CallbackSetToNil".
+std::string ToCaseName(const char* text)
 {
     std::string name;
     bool upper = true;
-    for (const char* c = info.param.name; *c; ++c)
+    for (const char* c = text; *c; ++c)
     {
         if (std::isalnum(static_cast<unsigned char>(*c)))
         {
@@ -233,6 +236,247 @@ std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info)
     return name;
 }
 
+std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) { return ToCaseName(info.param.name); }
+
 INSTANTIATE_TEST_SUITE_P(Scripts, LuaFaultCorpus, ::testing::ValuesIn(faultCases), CaseName);
+
+} // namespace
+
+// The same, through a real game base with its object factory, models and controls: scripts that
+// keep what the object model hands them (callbacks, sprites, switches) past its owner, or make
+// engine objects that only the engine may make.
+namespace
+{
+
+class EngineFaultCorpus;
+
+struct EngineFaultCase
+{
+    const char* name;
+    const char* script;
+    // A fragment of the one expected report; null when the script must run without any error.
+    const char* reported;
+    // Engine-side work after the script.
+    std::function<void(EngineFaultCorpus&)> engineStep;
+};
+
+class EngineFaultCorpus : public GuiFixture, public ::testing::WithParamInterface<EngineFaultCase>
+{
+protected:
+    EngineFaultCorpus()
+    {
+        WriteModel("Button", "<Model TYPE=\"Kavo::GUI::Trigger\">" + StatesRecord("States", {"Default"}) +
+                                 StatesRecord("PressedStates", {"Default"}) + "</Model>");
+        WriteModel("Comp", "<Model TYPE=\"Kavo::Object\" AfterEffectsCompositionDurationWorkaround=\"1\">"
+                           "<Array NAME=\"Children\"><Value>*/A</Value></Array>"
+                           "<Array NAME=\"AfterEffectsCompositionLayersWorkaround\">"
+                           "<Data ChildRelativeName=\"A\" InPoint=\"0\" OutPoint=\"1\"/></Array></Model>");
+        WriteModel("Comp/A", "<Model TYPE=\"Kavo::Object\"/>");
+        WriteLook("Target");
+        // Scripts cannot add this one by type name; the board adds one for its own input.
+        Kavo::ObjectPtr withInput = Kavo::CreateEmptyObject();
+        withInput->AddComponent<Kavo::Components::CustomInput>("Input");
+        withInput->AttachTo(game.GetRootObject());
+        luabind::globals(Lua())["__withInput"] = withInput;
+        RunLua("function __scene() return GetGame():GetRootObject() end\n"
+               "function __expectError(f, fragment)\n"
+               "  local ok, message = pcall(f)\n"
+               "  assert(not ok and tostring(message):find(fragment, 1, true), tostring(message))\n"
+               "end");
+    }
+    ~EngineFaultCorpus() override
+    {
+        RunLua("__withInput, __scene, __expectError, __kept = nil, nil, nil, nil collectgarbage()");
+        ClearScene();
+    }
+
+public:
+    // A frame of the game and a click at (200, 200).
+    void RunFrame()
+    {
+        game.Update(0.02f);
+        MoveMouse(Kavo::Vector(200, 200));
+        Click();
+        game.Update(0.02f);
+    }
+};
+
+const EngineFaultCase engineFaultCases[] = {
+    // Callback properties kept past their owners.
+    {"mouse callbacks of a removed rectangle",
+     "local o = CreateObject() o:AttachTo(__scene())\n"
+     "local r = o:AddComponent('Kavo::Components::Rectangle', 'Hit')\n"
+     "local names = { 'OnMouseEnter', 'OnMouseLeave', 'OnMouseDown', 'OnMouseUp', 'OnMouseWheel',\n"
+     "                'OnMouseMove' }\n"
+     "local kept = {} for _, name in ipairs(names) do kept[name] = r[name] end\n"
+     "o:RemoveComponent('Hit') collectgarbage()\n"
+     "for _, name in ipairs(names) do\n"
+     "  __expectError(function() kept[name]:Set(function() end) end, 'Rectangle is not attached')\n"
+     "end\n"
+     "kept.OnMouseDown:Set(function() end)",
+     "Kavo::Components::Rectangle is not attached", nullptr},
+    {"render and box callbacks of a removed custom render",
+     "local o = CreateObject() o:AttachTo(__scene())\n"
+     "local c = o:AddComponent('Kavo::Components::CustomRender', 'Draw')\n"
+     "local render, box = c.Render, c.CustomGetAABB\n"
+     "o:RemoveComponent('Draw') collectgarbage()\n"
+     "__expectError(function() box:Set(function() return Rect() end) end, 'is not attached')\n"
+     "render:Set(function() end)",
+     "Kavo::Components::CustomRender is not attached", &EngineFaultCorpus::RunFrame},
+    {"update callback of a removed custom update",
+     "local o = CreateObject() o:AttachTo(__scene())\n"
+     "local update = o:AddComponent('Kavo::Components::CustomUpdate', 'Tick').Update\n"
+     "o:RemoveComponent('Tick') collectgarbage()\n"
+     "update:Set(function() end)",
+     "Kavo::Components::CustomUpdate is not attached", &EngineFaultCorpus::RunFrame},
+    {"event callback of a removed custom input",
+     "local onEvent = __withInput:GetComponent('Input').OnEvent\n"
+     "__withInput:RemoveComponent('Input') collectgarbage()\n"
+     "onEvent:Clear()",
+     "Kavo::Components::CustomInput is not attached", &EngineFaultCorpus::RunFrame},
+    {"composition's finish callback after its object goes",
+     "local o = CreateObject('Comp') local onFinish = o:GetAnimation().OnFinish\n"
+     "o = nil collectgarbage() collectgarbage()\n"
+     "onFinish:Set(function() end)",
+     "is destroyed", nullptr},
+    {"composition's finish callback after a reload",
+     "local o = CreateObject('Comp') o:AttachTo(__scene()) local onFinish = o:GetAnimation().OnFinish\n"
+     "o:PullDataFrom(o:GetModel(), true) collectgarbage()\n"
+     "onFinish:Set(function() end)",
+     "Composition is destroyed", &EngineFaultCorpus::RunFrame},
+    {"control callbacks after the control is destroyed",
+     "local b = CreateObject('Button') b:AttachTo(__scene())\n"
+     "local names = { 'OnMouseEnter', 'OnMouseLeave', 'OnMouseDown', 'OnMouseUp', 'OnMouseWheel',\n"
+     "                'OnKeyDown', 'OnKeyUp', 'OnCharacter', 'OnPressedStateChange' }\n"
+     "local kept = {} for _, name in ipairs(names) do kept[name] = b[name] end\n"
+     "b:SetName('Gone') b:Detach() b = nil collectgarbage() collectgarbage()\n"
+     "for _, name in ipairs(names) do\n"
+     "  __expectError(function() kept[name]:Clear() end, 'Object \"Gone\" is destroyed')\n"
+     "end\n"
+     "kept.OnKeyDown:Set(function() end)",
+     "Object \"Gone\" is destroyed", &EngineFaultCorpus::RunFrame},
+    {"callback copied from an owner that goes",
+     "local a = CreateObject('Target') a:AttachTo(__scene()) a:GetTransform():SetPosition(Vector(200, 200))\n"
+     "local target, b = a:GetComponent('Rectangle'), CreateObject()\n"
+     "b:AddComponent('Kavo::Components::Rectangle', 'Hit').OnMouseDown:Set(function() __clicked = true end)\n"
+     "target.OnMouseDown = b:GetComponent('Hit').OnMouseDown assert(not target.OnMouseDown:IsEmpty())\n"
+     "b = nil collectgarbage() collectgarbage()",
+     nullptr, [](EngineFaultCorpus& corpus) {
+         corpus.RunFrame();
+         EXPECT_TRUE(Eval<bool>("__clicked == true"));
+         RunLua("__clicked = nil");
+     }},
+
+    // Sprites of sprite components.
+    {"sprite of a removed sprite component",
+     "local o = CreateObject() o:AttachTo(__scene())\n"
+     "local c = o:AddComponent('Kavo::Components::Sprite', 'Look')\n"
+     "c:SetSprite(Sprite(Texture('textures/missing')))\n"
+     "local s = c:GetSprite() o:RemoveComponent('Look') collectgarbage()\n"
+     "s:SetColorTo(0xFF00FF00)",
+     "Kavo::Components::Sprite is not attached", &EngineFaultCorpus::RunFrame},
+    {"sprite that its component replaced",
+     "local o = CreateObject() o:AttachTo(__scene())\n"
+     "local c = o:AddComponent('Kavo::Components::Sprite', 'Look')\n"
+     "c:SetSprite(Sprite(Texture('textures/one')))\n"
+     "local s = c:GetSprite() c:SetSprite(Sprite(Texture('textures/two'))) collectgarbage()\n"
+     "assert(c:GetSprite():GetTexture():GetPath() == 'textures/two')\n"
+     "s:GetTextureSize()",
+     "Sprite is replaced", &EngineFaultCorpus::RunFrame},
+    {"sprite removed through nil",
+     "local o = CreateObject() o:AttachTo(__scene())\n"
+     "local c = o:AddComponent('Kavo::Components::Sprite', 'Look')\n"
+     "c:SetSprite(Sprite(Texture('textures/one')))\n"
+     "local s = c:GetSprite() c:SetSprite(nil) assert(c:GetSprite() == nil) collectgarbage()\n"
+     "s:GetSize()",
+     "Sprite is replaced", &EngineFaultCorpus::RunFrame},
+    {"sprite given to a component stays the script's",
+     "local o = CreateObject() o:AttachTo(__scene())\n"
+     "local c = o:AddComponent('Kavo::Components::Sprite', 'Look')\n"
+     "__kept = Sprite(Texture('textures/mine')) c:SetSprite(__kept) __kept:SetColorTo(0xFF00FF00)\n"
+     "assert(c:GetSprite():GetColor(0) == 0xFFFFFFFF, 'the component draws its own copy')\n"
+     "o:RemoveComponent('Look') o = nil collectgarbage()\n"
+     "__kept:SetColorTo(0xFF0000FF) assert(__kept:GetTexture():GetPath() == 'textures/mine')",
+     nullptr, &EngineFaultCorpus::RunFrame},
+    {"character sprite of a text that is destroyed",
+     "local t = CreateText('Caption') t:SetText('ab') local s = t:GetCharacter(0):GetSprite()\n"
+     "t = nil collectgarbage() collectgarbage()\n"
+     "s:GetColor(0)",
+     "not attached", nullptr},
+
+    // Switches assigned from other owners' switches.
+    {"update switch taken from an object that goes",
+     "local a = CreateObject() a:AttachTo(__scene()) local b = CreateObject()\n"
+     "b.pipes.update:Set(false) a.pipes.update = b.pipes.update b = nil collectgarbage() collectgarbage()\n"
+     "assert(not a.pipes.update:Get()) a.pipes.update:Set(true) a.pipes.update:Set(false)\n"
+     "a.pipes.render = Switch(false) a.pipes.input = a.pipes.render assert(not a.pipes.input:Get())",
+     nullptr, &EngineFaultCorpus::RunFrame},
+    {"enabled switch taken from a control that goes",
+     "local o = CreateObject() o:AttachTo(__scene())\n"
+     "local r = o:AddComponent('Kavo::Components::Rectangle', 'Hit')\n"
+     "local b = CreateObject('Button') b.enabled:Set(false)\n"
+     "r.enabled = b.enabled b = nil collectgarbage() collectgarbage()\n"
+     "assert(not r.enabled:Get()) r.enabled:Set(true) r.enabled:Set(false)",
+     nullptr, &EngineFaultCorpus::RunFrame},
+    {"enabled switch taken from a removed component",
+     "local o = CreateObject() o:AttachTo(__scene())\n"
+     "local r = o:AddComponent('Kavo::Components::Rectangle', 'Hit')\n"
+     "local source = o:AddComponent('Kavo::Components::Audio', 'Sound') source.enabled:Set(false)\n"
+     "r.enabled = source.enabled o:RemoveComponent('Sound') collectgarbage()\n"
+     "r.enabled:Set(true) r.enabled:Set(false)",
+     nullptr, &EngineFaultCorpus::RunFrame},
+
+    // Engine classes that only the engine makes.
+    {"bare object", "local o = Object()", "Object cannot be constructed by a script: use CreateObject()",
+     nullptr},
+    {"bare grid", "local g = ObjectGrid()",
+     "ObjectGrid cannot be constructed by a script: use CreateObject(cellSize)", nullptr},
+    {"bare grid cell", "local c = ObjectGridCell()",
+     "ObjectGridCell cannot be constructed by a script: use GetCell", nullptr},
+    {"bare objects of every derived class",
+     "local names = { 'Text', 'IControl', 'Control', 'Trigger', 'TextBox', 'IStates', 'States' }\n"
+     "for _, name in ipairs(names) do\n"
+     "  __expectError(function() return _G[name]() end, name .. ' cannot be constructed by a script')\n"
+     "end\n"
+     "local classes = { Kavo.GUI.ListBox, Kavo.Match3.Board, Match3.Cell, Chip, Components.ICellItem }\n"
+     "for _, class in ipairs(classes) do\n"
+     "  __expectError(function() return class() end, 'cannot be constructed by a script: use CreateObject')\n"
+     "end\n"
+     "__expectError(function() return Kavo.Profile() end, 'use CreateProfile')\n"
+     "__expectError(function() return Match3.CellJob('job') end, 'cannot be constructed by a script')\n"
+     "__expectError(function() return Anchor(1, 2) end, 'Anchor cannot be constructed by a script')\n"
+     "assert(CreateObject():GetName() ~= nil and CreateText('Caption') ~= nil)",
+     nullptr, nullptr},
+    {"script subclass of an engine object",
+     "class 'Shaped' (Object) function Shaped:__init() Object.__init(self) end local s = Shaped()",
+     "Object cannot be constructed by a script", nullptr},
+};
+
+TEST_P(EngineFaultCorpus, EndsInAReportOrAResultAndTheEngineGoesOn)
+{
+    const EngineFaultCase& fault = GetParam();
+    LuaErrors errors;
+    RunLua(fault.script);
+    if (fault.engineStep)
+        fault.engineStep(*this);
+    if (fault.reported)
+    {
+        ASSERT_GE(errors.Count(), 1u);
+        EXPECT_NE(errors.Line(0).find(fault.reported), std::string::npos) << errors.Line(0);
+    }
+    else
+        EXPECT_EQ(errors.Count(), 0u) << errors.Line(0);
+    EXPECT_EQ(lua_gettop(Lua()), 0);
+
+    RunFrame();
+    EXPECT_EQ(Eval<int>("1 + 1"), 2);
+}
+
+std::string EngineCaseName(const ::testing::TestParamInfo<EngineFaultCase>& info)
+{
+    return ToCaseName(info.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, EngineFaultCorpus, ::testing::ValuesIn(engineFaultCases), EngineCaseName);
 
 } // namespace

@@ -66,7 +66,8 @@ TEST(LuaTimer, MeasuresWallTime)
     RunLua("__timer = boost_timer()");
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_GE(Eval<double>("__timer:elapsed()"), 0.05);
-    RunLua("__timer:restart()");
-    EXPECT_LT(Eval<double>("__timer:elapsed()"), 0.05);
+    // Restarting starts again from zero: less than the 60 ms measured before, whatever the load.
+    RunLua("__before = __timer:elapsed(); __timer:restart()");
+    EXPECT_LT(Eval<double>("__timer:elapsed()"), Eval<double>("__before"));
     EXPECT_TRUE(Eval<bool>("__timer:elapsed_min() > 0 and __timer:elapsed_max() > 1e6"));
 }

@@ -185,6 +185,46 @@ TEST(MathHelpers, ClosestAndClamp)
     EXPECT_TRUE(std::isnan(Kavo::clamp(notANumber, 0, 10)));
 }
 
+TEST(MathHelpers, CheckedConversionTakesWholeNumbersInRangeAndReportsTheRest)
+{
+    struct Case
+    {
+        double value;
+        int lowest;
+        int highest;
+        bool accepted;
+        int result; // truncated, or the fallback 7
+    };
+    const Case cases[] = {
+        {2.9, 0, 10, true, 2},
+        {-2.9, -10, 10, true, -2},
+        {10.99, 0, 10, true, 10},
+        {-0.5, 0, 10, true, 0},
+        {11, 0, 10, false, 7},
+        {-1, 0, 10, false, 7},
+        {2147483647.0, intMin, intMax, true, intMax},
+        {-2147483648.9, intMin, intMax, true, intMin},
+        {2147483648.0, intMin, intMax, false, 7},
+        {-2147483649.0, intMin, intMax, false, 7},
+        {1e30, intMin, intMax, false, 7},
+        {-1e300, intMin, intMax, false, 7},
+        {infinite, intMin, intMax, false, 7},
+        {notANumber, intMin, intMax, false, 7},
+    };
+    for (const Case& c : cases)
+    {
+        KavoTest::LogCapture log;
+        EXPECT_EQ(c.accepted, IsIntInRange(c.value, c.lowest, c.highest)) << c.value;
+        EXPECT_EQ(c.result, CheckedToInt(c.value, c.lowest, c.highest, 7, "Test key")) << c.value;
+        int result = 7;
+        EXPECT_EQ(c.accepted, TryCheckedToInt(c.value, c.lowest, c.highest, result, "Test key")) << c.value;
+        EXPECT_EQ(c.result, result) << c.value;
+        EXPECT_EQ(c.accepted ? 0u : 2u, log.ErrorCount()) << c.value;
+        if (!c.accepted)
+            EXPECT_TRUE(log.Contains("Test key: ")) << c.value;
+    }
+}
+
 TEST(MathHelpers, SplineRunsFromFirstToThirdPoint)
 {
     const Vector p0(0, 0), p1(8, 0), p2(0, 16), p3(8, 8);

@@ -69,20 +69,22 @@ TEST_F(RunFileTest, AMissingFileIsLoggedAndNothingRuns)
     EXPECT_EQ(packages[0], Scripts()->GetCurrentScript().package);
 }
 
-TEST_F(RunFileTest, ErrorsOfFilesAreReportedOnceEach)
+// Each error names the file and the line, in the message and in the traceback.
+TEST_F(RunFileTest, ErrorsOfFilesAreReportedOnceEachUnderTheFilesPath)
 {
     LuaErrors errors;
     Scripts()->RunFile("Common/Scripts/Syntax.lua");
     ASSERT_EQ(1u, errors.Count());
-    EXPECT_EQ(0u, errors.Line(0).find("Lua run-time error: [string \"__syntax_before = true...\"]:2:"));
+    EXPECT_EQ(0u, errors.Line(0).find("Lua run-time error: Common/Scripts/Syntax.lua:2:")) << errors.Line(0);
     EXPECT_FALSE(Scripts()->HasGlobal("__syntax_before"));
 
     // The inner file's failure is reported by its own run; the outer file goes on and its own
     // later failure is reported too.
     Scripts()->RunFile("Common/Scripts/OuterFailure.lua");
     ASSERT_EQ(3u, errors.Count());
-    EXPECT_NE(std::string::npos, errors.Line(1).find("inner failure"));
-    EXPECT_NE(std::string::npos, errors.Line(2).find("outer failure"));
+    EXPECT_EQ("Lua run-time error: Common/Scripts/InnerFailure.lua:1: inner failure", errors.Line(1));
+    EXPECT_EQ("Lua run-time error: Common/Scripts/OuterFailure.lua:3: outer failure", errors.Line(2));
+    EXPECT_TRUE(errors.Mentions(1, "Common/Scripts/OuterFailure.lua:1: in main chunk")) << errors.Line(1);
     EXPECT_TRUE(Eval<bool>("__outer_went_on"));
 }
 

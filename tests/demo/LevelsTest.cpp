@@ -102,19 +102,27 @@ protected:
         RunObjectLua("Levels.Mode = 'swap' finished_calls = {}\n"
                      "function test_finished(won, score, stars)\n"
                      "  finished_calls[#finished_calls + 1] = { won = won, score = score, stars = stars }\n"
+                     "end\n"
+                     "result_calls = {}\n"
+                     "function test_result(won, score, stars)\n"
+                     "  result_calls[#result_calls + 1] = { won = won, score = score, stars = stars, open = #finished_calls }\n"
                      "end");
     }
 
     ~LevelsTest() override
     {
-        RunObjectLua("Levels.Abort() Levels.Mode = nil test_root = nil finished_calls = nil collectgarbage()");
+        RunObjectLua("Levels.Abort() Levels.Mode = nil test_root = nil finished_calls = nil result_calls = nil "
+                     "collectgarbage()");
         Kavo::Match3::Board::SetMousePositionSource(Kavo::Match3::Board::MousePositionSource());
         Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
         Kavo::SetObjectFactory(nullptr);
         Kavo::GetDataServices().modelManager = nullptr;
     }
 
-    void Start(int level) { RunObjectLua("Levels.Start(" + std::to_string(level) + ", test_root, test_finished)"); }
+    void Start(int level)
+    {
+        RunObjectLua("Levels.Start(" + std::to_string(level) + ", test_root, test_finished, test_result)");
+    }
 
     // The text after the prefix of the last row that starts with it.
     std::string LastRow(const std::string& prefix) const
@@ -224,6 +232,10 @@ TEST_F(LevelsTest, EveryLevelBuildsAndSettlesWithoutErrors)
         const std::vector<std::string> grid = WaitForGrid();
         EXPECT_EQ(matches, CountRows("Level: match ")) << "a run was ready when the board showed";
         ASSERT_FALSE(grid.empty());
+        // The board's own fill, spawners included, as the seed gives it.
+        if (level == 1)
+            EXPECT_EQ((std::vector<std::string>{"RGYYRG", "GBGGRG", "YBGRBR", "BYBBYR", "BBGGBY", "YYBGYB"}),
+                      grid);
         for (const std::string& row : grid)
         {
             EXPECT_EQ(grid[0].size(), row.size());
@@ -313,6 +325,75 @@ TEST_F(LevelsTest, ALevelFailsWhenTheMovesRunOut)
     EXPECT_FALSE(Eval<bool>("finished_calls[1].won"));
     EXPECT_EQ(0, Eval<int>("finished_calls[1].stars"));
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// The result counts from the moment its dialog shows; Escape closes that dialog as a click does.
+TEST_F(LevelsTest, AWinCountsWhenItsDialogShowsAndEscapeClosesTheDialog)
+{
+    Start(1);
+    AutoPlay(1, 12);
+    ASSERT_EQ(1, CountRows("Level: complete 1 "));
+    ASSERT_EQ(1, Eval<int>("#result_calls"));
+    EXPECT_TRUE(Eval<bool>("result_calls[1].won"));
+    EXPECT_GE(Eval<int>("result_calls[1].stars"), 1);
+    EXPECT_EQ(0, Eval<int>("result_calls[1].open")) << "the win was told only after the dialog closed";
+    EXPECT_TRUE(Eval<bool>("Levels.CloseResult()")) << "the result dialog is not seen as open";
+    for (int n = 0; n < 8; ++n)
+        game.Update(Step);
+    game.DeliverInputEvent(Kavo::InputEvent(Kavo::InputEventType::KeyDown, Kavo::KeyCode::Escape, L'\0'));
+    game.DeliverInputEvent(Kavo::InputEvent(Kavo::InputEventType::KeyDown, Kavo::KeyCode::Escape, L'\0'));
+    ASSERT_EQ(1, Eval<int>("#finished_calls"));
+    EXPECT_TRUE(Eval<bool>("finished_calls[1].won"));
+    EXPECT_EQ(1, Eval<int>("#result_calls"));
+    EXPECT_FALSE(Eval<bool>("Levels.CloseResult()")) << "no level is running any more";
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// A level that cannot start says why, for the shell to show; nothing of it stays behind.
+TEST_F(LevelsTest, ALevelThatCannotStartGivesTheReason)
+{
+    RunObjectLua("Levels.Settings[3].Init = function() error('level three broke') end\n"
+                 "started, reason = Levels.Start(3, test_root, test_finished)\n"
+                 "Levels.Settings[3].Init = nil\n"
+                 "missing_started, missing_reason = Levels.Start(99, test_root, test_finished)");
+    EXPECT_FALSE(Eval<bool>("started"));
+    EXPECT_NE(std::string::npos, Eval<std::string>("reason").find("level three broke")) << Eval<std::string>("reason");
+    EXPECT_FALSE(Eval<bool>("missing_started"));
+    EXPECT_EQ("there is no level 99", Eval<std::string>("missing_reason"));
+    EXPECT_FALSE(game.GetRootObject()->GetChildren() && !game.GetRootObject()->GetChildren()->empty());
+    RunObjectLua("started, reason, missing_started, missing_reason = nil");
+}
+
+// The map lays out however many levels Levels.Count names: reading order, every marker on the
+// screen between the title and the description below, none on another.
+TEST_F(LevelsTest, TheMapPlacesAnyNumberOfLevelsInReadingOrderWithoutOverlaps)
+{
+    Kavo::ScriptManager::GetInstance()->RunFile("Scenes/Shell/Screens.lua");
+    RunObjectLua("function test_place(n, count) local x, y, s = Screens.MarkerPlace(n, count) return { x = x, y = y, s = s } end");
+    EXPECT_EQ(450, Eval<int>("test_place(1, 6).x"));
+    EXPECT_EQ(380, Eval<int>("test_place(1, 6).y"));
+    EXPECT_EQ(450, Eval<int>("test_place(4, 6).x")) << "the second row reads right to left";
+    for (int count : {1, 6, 7, 9, 12, 13, 20, 30})
+    {
+        SCOPED_TRACE("levels " + std::to_string(count));
+        double lastX = -1, lastY = -1;
+        for (int n = 1; n <= count; ++n)
+        {
+            const std::string place = "test_place(" + std::to_string(n) + ", " + std::to_string(count) + ")";
+            const double x = Eval<double>(place + ".x"), y = Eval<double>(place + ".y"), scale = Eval<double>(place + ".s");
+            EXPECT_GT(scale, 0.2);
+            EXPECT_GE(x - 160 * scale, 0.0);
+            EXPECT_LE(x + 160 * scale, 1600.0);
+            EXPECT_GE(y, 380.0);
+            EXPECT_LE(y, 720.0);
+            EXPECT_TRUE(y > lastY || (y == lastY && x - lastX >= 340 * scale)) << n;
+            if (y > lastY && lastY >= 0)
+                EXPECT_GE(y - lastY, 330 * scale) << n;
+            lastX = x;
+            lastY = y;
+        }
+    }
+    RunObjectLua("test_place = nil");
 }
 
 // Bonus chips, stones, gold tiles and chains over whole levels played by the best swaps.

@@ -1,7 +1,7 @@
 // The real game, end to end: the executable starts on the demo data on a private Xvfb server and a
 // player drives it through xdotool: skips the intro, gives a name, changes options, plays level 1
-// by swapping chips found from the board's log rows, closes the window, starts again and finds
-// level 2 open and the options kept. What happened is read back from the game's log and from
+// by swapping chips found from the board's log rows, closes the result with Escape, closes the
+// window, starts again and finds level 2 open and the options (left with Escape) kept. What happened is read back from the game's log and from
 // screenshots; each run must end with exit code 0 and no error rows in its log.
 
 #include <gtest/gtest.h>
@@ -419,6 +419,14 @@ protected:
         EXPECT_EQ(log.find(">Error:<"), std::string::npos) << log;
     }
 
+    // As a crash or a kill would end it: nothing runs at exit.
+    void KillRun()
+    {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+        game = -1;
+    }
+
     Board ReadBoard() const
     {
         Board board;
@@ -488,8 +496,8 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     EXPECT_TRUE(WaitForRunRow("Shell: volume Music 90")) << Log();
     ClickAt(LayoutFillX, LayoutY);
     EXPECT_TRUE(WaitForRunRow("Shell: layout 1")) << Log();
-    ClickAt(MenuX, BackY);
-    ASSERT_TRUE(WaitForRunRow("Shell: options saved")) << Log();
+    // Left with Escape, not Back: the options are kept all the same.
+    Key("Escape");
     ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
 
     ClickAt(MenuX, PlayY);
@@ -515,15 +523,18 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     EXPECT_GT(ScreenChange("before"), 1.0) << "the board looks the same after a match";
 
     ASSERT_TRUE(PlayUntilComplete(places)) << Log();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    Key("Return");
-    ASSERT_TRUE(WaitForRunRow("Shell: level 1 won")) << Log();
+    // The win is kept as soon as its dialog shows; Escape closes that dialog as its click does.
     ASSERT_TRUE(WaitForRunRow("Shell: progress unlocked 2")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: level 1 won")) << Log();
+    EXPECT_EQ(Count(RunLog(), "Shell: dialog yes/no: Leave this level?"), 0) << RunLog();
     ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
-    CloseWindowAndCheckTheRun();
-    std::cout << LastRow("Frame times: ") << std::endl;
+    // Killed, not closed: the name, the options and the win were shown as kept, so they are on
+    // disk already.
+    KillRun();
 
-    StartRun();
+    StartRun({"--frame-stats"});
     Key("Escape");
     ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
     EXPECT_EQ(Count(RunLog(), "Shell: dialog text"), 0) << "the player was asked for a name again";
@@ -535,6 +546,7 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     ClickAt(MenuX, PlayY);
     EXPECT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
     CloseWindowAndCheckTheRun();
+    std::cout << LastRow("Frame times: ") << std::endl;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/ObjectCreation.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,31 @@ TEST_F(GameBaseTest, AHoverUpdateAskedForByAnEnterHandlerRunsOnceMoreAfterThePas
     MoveMouse(Vector(100, 100));
     EXPECT_EQ(TakeLog(), (Log{"enter A begins", "enter A ends", "leave A", "enter B"}));
     EXPECT_EQ(UnderMouse(), "B");
+}
+
+TEST_F(GameBaseTest, HandlersThatKeepChangingTheShapeUnderTheMouseGetABoundedNumberOfPasses)
+{
+    KavoTest::LogCapture rows;
+    ObjectPtr a = Shape("A", game.GetRootObject(), Vector(100, 100));
+    auto* box = static_cast<Spatial*>(a->GetSpatialComponents().front().get());
+    int enters = 0;
+    // It flees the mouse when it enters and comes back when it leaves, asking for a look each time.
+    box->OnMouseEnter = [&](Vector) {
+        ++enters;
+        a->GetTransform()->SetPosition(Vector(500, 500));
+        game.UpdateSpatialComponentUnderMouse();
+    };
+    box->OnMouseLeave = [&](Vector) {
+        a->GetTransform()->SetPosition(Vector(100, 100));
+        game.UpdateSpatialComponentUnderMouse();
+    };
+    MoveMouse(Vector(110, 110));
+    EXPECT_EQ(8, enters) << "sixteen passes: enter, leave, enter, ...";
+    EXPECT_TRUE(rows.Contains("still changes after 16 passes"));
+    box->OnMouseEnter = decltype(box->OnMouseEnter)();
+    box->OnMouseLeave = decltype(box->OnMouseLeave)();
+    MoveMouse(Vector(600, 600));
+    EXPECT_EQ(UnderMouse(), "(none)");
 }
 
 TEST_F(GameBaseTest, EntriesOfDestroyedComponentsAreClearedAndNeverCalled)

@@ -3,6 +3,7 @@
 
 #include "Kavo/application/Console.h"
 #include "Kavo/application/DesktopServices.h"
+#include "Kavo/application/StringHelpers.h"
 #include "Kavo/gui/TextBox.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/render/Sprite.h"
@@ -11,12 +12,75 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
 using namespace KavoTest;
 using Kavo::KeyCode;
 using Kavo::ObjectPtr;
 
 namespace
 {
+
+// The GUI font with each glyph's code as the x of its texture rectangle, so that what a text
+// draws can be read back.
+class CodedFont : public GuiFont
+{
+public:
+    Glyph GetCharacter(std::uint16_t code) override
+    {
+        Glyph glyph = GuiFont::GetCharacter(code);
+        glyph.sprite = std::make_unique<Kavo::Sprite>(Kavo::TextureHandle(), Kavo::IntRect(code, 0, 4, 8));
+        return glyph;
+    }
+};
+
+std::wstring Drawn(const Kavo::Text& text)
+{
+    std::wstring drawn;
+    for (Kavo::Components::Sprite* character : text.GetCharacters())
+        drawn.push_back(static_cast<wchar_t>(character->GetSprite()->GetTextureRect().position.x));
+    return drawn;
+}
+
+// Files written after this can grow to the size only (a write beyond it fails), until it goes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+std::string ReadWhole(const boost::filesystem::path& path)
+{
+    std::string bytes;
+    if (std::FILE* file = std::fopen(path.string().c_str(), "rb"))
+    {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
 
 // The console of a game base built on the engine's own models (data/Console, data/Common), with
 // its files in a temporary user-data folder, driven by typed characters and keys.
@@ -42,7 +106,7 @@ protected:
     {
         game.Shutdown();
         // Shut-down lets the fonts go.
-        game.GetFontCache().Insert("Fonts/system", std::make_shared<GuiFont>());
+        game.GetFontCache().Insert("Fonts/system", std::make_shared<CodedFont>());
         game.Init();
         console = game.GetConsole();
         ASSERT_NE(nullptr, console);
@@ -69,6 +133,7 @@ protected:
         host.keys.erase(held);
     }
     std::wstring Line() const { return console->GetCommandLine()->GetWideText(); }
+    void ClearLine() { console->GetCommandLine()->SetWideText(L""); }
     int Cursor() const { return console->GetCommandLine()->GetCursorPosition(); }
     std::vector<std::wstring> Output() const
     {
@@ -123,7 +188,7 @@ TEST_F(ConsoleTest, LinesRunAsLuaWithResultsAndErrorsShown)
     EXPECT_EQ(L"NoSuchFunction 1 2", output[4]);
     EXPECT_NE(std::wstring::npos, output[5].find(L"Lua run-time error")) << Kavo::WideToUtf8(output[5]);
     EXPECT_TRUE(OutputHas(L"NoSuchFunction"));
-    EXPECT_EQ(L"(b)bold(/b)", Output().back());
+    EXPECT_EQ(L"[b]bold[/b]", Output().back());
 
     // Blank lines are accepted: nothing runs and nothing is kept.
     Key(KeyCode::Enter);
@@ -136,7 +201,7 @@ TEST_F(ConsoleTest, LinesRunAsLuaWithResultsAndErrorsShown)
     Toggle();
     const std::size_t before = Output().size();
     Key(KeyCode::Enter);
-    EXPECT_EQ(L"(b)bold(/b)", Output().back());
+    EXPECT_EQ(L"[b]bold[/b]", Output().back());
     EXPECT_EQ(before + 2, Output().size());
 }
 
@@ -178,8 +243,176 @@ TEST_F(ConsoleTest, TheOutputShowsTheLastTenLinesAndKeepsAHundred)
     for (int i = 0; i < 150; ++i)
         console->Print("line " + std::to_string(i));
     EXPECT_EQ(Kavo::ConsoleText::MaxOutputLines, Output().size());
-    EXPECT_EQ(L"line 140", console->GetOutputRowText(0)->GetWideText());
-    EXPECT_EQ(L"line 149", console->GetOutputRowText(9)->GetWideText());
+    EXPECT_EQ(L"line 140", Drawn(*console->GetOutputRowText(0)));
+    EXPECT_EQ(L"line 149", Drawn(*console->GetOutputRowText(9)));
+
+    // A line is laid out once: the next print moves it up a row with the characters it has.
+    const boost::shared_ptr<Kavo::Text> newest = console->GetOutputRowText(9);
+    const Kavo::Components::Sprite* character = newest->GetCharacter(0);
+    const float rowY = newest->GetTransform()->GetGlobalPosition().y;
+    console->Print("line 150");
+    EXPECT_EQ(newest, console->GetOutputRowText(8));
+    EXPECT_EQ(character, newest->GetCharacter(0));
+    EXPECT_GT(rowY, newest->GetTransform()->GetGlobalPosition().y);
+    EXPECT_EQ(L"line 150", Drawn(*console->GetOutputRowText(9)));
+
+    // Hidden, the console draws none of them; shown again, all.
+    Toggle();
+    EXPECT_FALSE(console->GetOutputRowText(0)->GetCharacter(0)->enabled.Get());
+    console->Print("while hidden");
+    EXPECT_FALSE(console->GetOutputRowText(9)->GetCharacter(0)->enabled.Get());
+    Toggle();
+    EXPECT_TRUE(console->GetOutputRowText(9)->GetCharacter(0)->enabled.Get());
+}
+
+TEST_F(ConsoleTest, LongTextsWrapIntoRowsAndLineEndsStartNewOnes)
+{
+    Toggle();
+    // 60 words of 4 letters and a space: 3,000 units in a font of advance 10, in a band 1,600 wide.
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += (i ? " w" : "w") + std::to_string(100 + i);
+    console->Print(words + "\nsecond\r\nthird");
+    std::vector<std::wstring> rows;
+    for (std::size_t row = 0; row < Kavo::ConsoleText::VisibleOutputLines; ++row)
+        if (const boost::shared_ptr<Kavo::Text> text = console->GetOutputRowText(row))
+        {
+            rows.push_back(Drawn(*text));
+            EXPECT_LE(text->GetTextSize().x, 1600.0f) << row;
+        }
+    ASSERT_EQ(4u, rows.size());
+    EXPECT_EQ(Kavo::Utf8ToWide(words), rows[0] + L" " + rows[1]);
+    EXPECT_EQ(L"second", rows[2]);
+    EXPECT_EQ(L"third", rows[3]);
+
+    // A line far longer than the output keeps only its last rows; no row is wider than the band.
+    console->Print(std::string(100000, 'x'));
+    EXPECT_EQ(Kavo::ConsoleText::MaxOutputLines, Output().size());
+    for (std::size_t row = 0; row < Kavo::ConsoleText::VisibleOutputLines; ++row)
+        EXPECT_LE(console->GetOutputRowText(row)->GetTextSize().x, 1600.0f) << row;
+}
+
+TEST_F(ConsoleTest, BracketsAndBackslashesAreDrawnAsWritten)
+{
+    Toggle();
+    // Printed and echoed lines, and what the command line shows while typing.
+    console->Print("[custom color=0xFFFF0000]red[/custom] C:\\new t[1]");
+    EXPECT_EQ(L"[custom color=0xFFFF0000]red[/custom] C:\\new t[1]", Drawn(*console->GetOutputRowText(0)));
+    EXPECT_EQ(0xFFFFFFFFu, console->GetOutputRowText(0)->GetCharacter(0)->GetSprite()->GetColor(0));
+    TypeText(L"t = {[1] = 'a'}");
+    EXPECT_EQ(L"t = {[1] = 'a'}", Drawn(*console->GetCommandLine()->GetTextObject()));
+    Key(KeyCode::Escape);
+    Key(KeyCode::Enter);
+    EXPECT_EQ(L"t = {[1] = 'a'}", Drawn(*console->GetOutputRowText(1)));
+
+    // Suggestions too.
+    RunLua("_G['zq[x]'] = 1");
+    TypeText(L"zq");
+    ASSERT_TRUE(console->IsSuggestionListShown());
+    EXPECT_EQ(L"zq[x]", Drawn(*console->GetSuggestionRowText(0)));
+}
+
+TEST_F(ConsoleTest, SuggestionsSitOnABackdropAsWideAsTheirWidestRow)
+{
+    RunLua("yakShort = 1 yakLongerName = 2");
+    Toggle();
+    TypeText(L"yak");
+    ASSERT_EQ(2u, console->GetSuggestionRows().size());
+    const ObjectPtr backdrop = console->GetSuggestionBackdrop();
+    ASSERT_TRUE(backdrop);
+    // It is drawn first, under the rows.
+    const auto& siblings = *backdrop->GetParentPointer()->GetChildren();
+    const auto rowAt = std::find(siblings.begin(), siblings.end(), ObjectPtr(console->GetSuggestionRowText(0)));
+    EXPECT_LT(std::find(siblings.begin(), siblings.end(), backdrop), rowAt);
+    // The test's sprites have no texture, so the box's scale is its size.
+    const auto size = [&backdrop] { return backdrop->GetTransform()->GetScale().GetVector(); };
+    const float widest = std::max(console->GetSuggestionRowText(0)->GetTextSize().x,
+                                  console->GetSuggestionRowText(1)->GetTextSize().x);
+    EXPECT_EQ(130.0f, widest); // "yakLongerName"
+    EXPECT_GT(size().x, widest);
+    EXPECT_EQ(2 * 20.0f, size().y);
+
+    TypeText(L"S");
+    ASSERT_EQ(1u, console->GetSuggestionRows().size());
+    EXPECT_EQ(20.0f, size().y);
+    EXPECT_LT(size().x, widest);
+}
+
+TEST_F(ConsoleTest, EnterOutsideTheConsoleRepeatsOnlyACommandRunFromItInThisRun)
+{
+    RunLua("repeats = nil");
+    Toggle();
+    Enter(L"repeats = (repeats or 0) + 1");
+    Restart();
+    EXPECT_EQ(1u, console->GetHistory().size());
+    // The history of the last run is there to recall, but a key alone never runs it.
+    Key(KeyCode::Enter);
+    console->Print("visible");
+    Toggle();
+    Toggle();
+    Key(KeyCode::Enter);
+    EXPECT_EQ(1, Eval<int>("repeats"));
+    EXPECT_EQ("", console->GetCommandToRepeat());
+
+    Toggle();
+    Key(KeyCode::Up);
+    if (console->IsSuggestionListShown())
+        Key(KeyCode::Escape);
+    Key(KeyCode::Enter);
+    EXPECT_EQ(2, Eval<int>("repeats"));
+    Toggle();
+    Key(KeyCode::Enter);
+    EXPECT_EQ(3, Eval<int>("repeats"));
+}
+
+TEST_F(ConsoleTest, TheFilesAreReplacedWholeSoACutSaveLeavesTheOldOne)
+{
+    const boost::filesystem::path dev = userData.Path() / "Dev";
+    const boost::filesystem::path historyFile = dev / "ConsoleCommandsHistory.xml";
+    const boost::filesystem::path usageFile = dev / "ConsoleSuggestionsUsage.xml";
+    RunLua("quokkaOnly = 1");
+    Toggle();
+    Enter(L"first = 1");
+    TypeText(L"quokka");
+    Key(KeyCode::Tab);
+    const std::string history = ReadWhole(historyFile);
+    const std::string usage = ReadWhole(usageFile);
+    ASSERT_NE(std::string::npos, history.find("first = 1"));
+    ASSERT_NE(std::string::npos, usage.find("quokkaOnly"));
+
+    // Saved again, each file is a new one renamed over the old: a link to the old file still
+    // reads the old bytes, and no temporary file stays behind.
+    boost::filesystem::create_hard_link(historyFile, userData.Path() / "history-before.xml");
+    boost::filesystem::create_hard_link(usageFile, userData.Path() / "usage-before.xml");
+    ClearLine();
+    Enter(L"second = 2");
+    TypeText(L"quokka");
+    Key(KeyCode::Tab);
+    EXPECT_EQ(history, ReadWhole(userData.Path() / "history-before.xml"));
+    EXPECT_EQ(usage, ReadWhole(userData.Path() / "usage-before.xml"));
+    EXPECT_NE(std::string::npos, ReadWhole(historyFile).find("second = 2"));
+    EXPECT_NE(std::string::npos, ReadWhole(usageFile).find("UsageCount=\"2\""));
+    std::vector<std::string> files;
+    for (const auto& entry : boost::filesystem::directory_iterator(dev))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ((std::vector<std::string>{"ConsoleCommandsHistory.xml", "ConsoleSuggestionsUsage.xml"}), files);
+
+    // A write that fails part way (the disk is full) leaves the files as they were.
+    const std::string savedHistory = ReadWhole(historyFile);
+    const std::string savedUsage = ReadWhole(usageFile);
+    {
+        FileSizeLimit full(16);
+        ClearLine();
+        Enter(L"third = 3");
+        TypeText(L"quokka");
+        Key(KeyCode::Tab);
+    }
+    EXPECT_EQ(savedHistory, ReadWhole(historyFile));
+    EXPECT_EQ(savedUsage, ReadWhole(usageFile));
+    EXPECT_TRUE(log.Contains("Cannot write the XML file"));
+    Restart();
+    EXPECT_EQ((std::vector<std::string>{"first = 1", "second = 2"}), console->GetHistory());
 }
 
 TEST_F(ConsoleTest, UpAndDownWalkTheHistoryWhichTheNextRunReads)
@@ -314,6 +547,22 @@ TEST_F(ConsoleTest, ScriptErrorsGoToTheConsoleWhileItLives)
     }
     for (const std::wstring& line : lines)
         EXPECT_EQ(std::wstring::npos, line.find(L"second"));
+    game.Init();
+}
+
+// The scene's scripts still run after the shut-down has deleted the console (their "OnDestroy").
+TEST_F(ConsoleTest, AConsoleThatAScriptKeptRaisesAnErrorOnceTheShutDownDeletedIt)
+{
+    RunLua("keptConsole = GetGame():GetConsole() keptConsole:Print('before')");
+    EXPECT_TRUE(OutputHas(L"before"));
+    game.Shutdown();
+    {
+        LuaErrors errors;
+        RunLua("keptConsole:Print('after')");
+        ASSERT_EQ(1u, errors.Count());
+        EXPECT_NE(std::string::npos, errors.Line(0).find("Console is destroyed")) << errors.Line(0);
+    }
+    RunLua("keptConsole = nil collectgarbage()");
     game.Init();
 }
 

@@ -2,7 +2,9 @@
 #include "tests/application/LuaTestSupport.h"
 
 #include "Kavo/application/Dialogs.h"
+#include "Kavo/gui/Control.h"
 #include "Kavo/gui/TextBox.h"
+#include "Kavo/object/Components/Input.h"
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/render/Text.h"
 
@@ -18,6 +20,20 @@ using Kavo::Vector;
 
 namespace
 {
+
+// Counts the mouse presses and releases that the scene-wide delivery brings to its object.
+class PressCounter : public Kavo::Components::Input
+{
+public:
+    using Input::Input;
+    int presses = 0;
+
+protected:
+    void OnInputEvent(const Kavo::InputEvent& event, bool&) override
+    {
+        presses += event.type == Kavo::InputEventType::MouseDown || event.type == Kavo::InputEventType::MouseUp;
+    }
+};
 
 // The engine's own dialog models (data/Dialogs) opened from Lua in a game base whose mouse and keys
 // the test drives. Callbacks count their calls in Lua globals.
@@ -251,6 +267,47 @@ TEST_F(DialogsTest, AButtonPressedAfterItsDialogIsGone)
     EXPECT_EQ(1, Calls("close"));
     EXPECT_EQ(0, Calls("ok"));
     EXPECT_TRUE(log.Contains("The text dialog is gone"));
+}
+
+// A press on the dialog's button and its release, after the press closed the dialog and the mouse
+// is over the button behind, reach neither that button nor the scene's input; once the dialog is
+// gone the button behind works again.
+TEST_F(DialogsTest, WhileADialogIsOpenNoClickReachesAnythingBehindIt)
+{
+    ObjectPtr root = game.GetRootObject();
+    if (!root->GetInput())
+        root->AddComponent<Kavo::Components::Input>();
+    ObjectPtr listener = Kavo::CreateEmptyObject();
+    auto* counter = listener->AddComponent<PressCounter>("Input");
+    listener->AttachTo(root);
+    WriteModel("Behind", "<Model TYPE=\"Kavo::GUI::Control\">" + StatesRecord("States", {"Default"}) + "</Model>");
+    std::vector<std::string> behindHeard;
+    const auto behind = Place<Kavo::GUI::Control>("Behind", Vector());
+    ASSERT_TRUE(behind);
+    behind->OnMouseDown = [&behindHeard](Kavo::MouseButton::Type, Vector) { behindHeard.push_back("down"); };
+    behind->OnMouseUp = [&behindHeard](Kavo::MouseButton::Type, Vector) { behindHeard.push_back("up"); };
+
+    ObjectPtr dialog = Open("CreateYesNoDialog('Quit?', Count('yes'), Count('no'))");
+    const Vector yes = dialog->GetChild("YesButton")->GetTransform()->GetGlobalPosition();
+    behind->GetTransform()->SetPosition(yes);
+    MoveMouse(yes + Vector(0, 200));
+    Click();
+    EXPECT_TRUE(IsOpen(dialog));
+    MoveMouse(yes);
+    Press();
+    EXPECT_EQ(1, Calls("yes"));
+    EXPECT_FALSE(IsOpen(dialog));
+    game.UpdateSpatialComponentUnderMouse();
+    ASSERT_NE(nullptr, game.GetSpatialComponentUnderMouse());
+    Release();
+    EXPECT_EQ(std::vector<std::string>(), behindHeard);
+    EXPECT_EQ(0, counter->presses);
+
+    Click();
+    EXPECT_EQ((std::vector<std::string>{"down", "up"}), behindHeard);
+    EXPECT_EQ(2, counter->presses);
+    behind->OnMouseDown.clear();
+    behind->OnMouseUp.clear();
 }
 
 TEST_F(DialogsTest, AModelWithoutItsNamedChildrenIsReported)

@@ -38,6 +38,7 @@ TEST_F(ObjectFactoryTest, RegistersTheEngineClassesAndKeepsTheLastEntryOfAPair)
     EXPECT_TRUE(factory.IsRegistered("Kavo::Object"));
     EXPECT_TRUE(factory.IsRegistered("Kavo::Sprite"));
     EXPECT_TRUE(factory.IsRegistered("Kavo::Profile"));
+    EXPECT_TRUE(factory.IsRegistered("Kavo::Cursor"));
     EXPECT_TRUE(factory.IsRegistered("Kavo::Components::Update"));
     EXPECT_TRUE(factory.IsRegistered("Kavo::Components::Script"));
     EXPECT_FALSE(factory.IsRegistered("Kavo::Components::IComponent"));

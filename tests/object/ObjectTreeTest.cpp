@@ -208,6 +208,37 @@ TEST_F(ObjectTreeTest, DestroyingAParentDetachesItsChildrenWhileItsComponentsSti
     EXPECT_FALSE(holdTwo->GetParent());
 }
 
+TEST_F(ObjectTreeTest, ADestroyedParentDetachesEachChildOnceInOrderWhateverTheirHooksMove)
+{
+    ObjectPtr parent = MakeObject("Parent", Root());
+    std::vector<std::string> seen;
+    std::vector<ObjectWeakPtr> children;
+    for (const char* name : {"One", "Two", "Three", "Four"})
+    {
+        ObjectPtr child = MakeObject(name, parent);
+        Object* pointer = child.get();
+        child->SetOnDetach([&seen, pointer] { seen.push_back(pointer->GetName()); });
+        children.push_back(child);
+    }
+    // The first hook detaches the third child and moves the fourth away.
+    children[0].lock()->SetOnDetach(
+        [&]
+        {
+            seen.push_back("One");
+            children[2].lock()->Detach();
+            children[3].lock()->AttachTo(Root());
+        });
+    parent->Detach();
+    parent.reset();
+    EXPECT_EQ((std::vector<std::string>{"One", "Three", "Four", "Two"}), seen);
+    EXPECT_TRUE(children[0].expired());
+    EXPECT_TRUE(children[1].expired());
+    EXPECT_TRUE(children[2].expired());
+    ASSERT_FALSE(children[3].expired());
+    EXPECT_EQ(Root().get(), children[3].lock()->GetParentPointer());
+    children[3].lock()->Detach();
+}
+
 TEST_F(ObjectTreeTest, PipeSwitchesAndDetachInvalidateTheGamesLists)
 {
     ObjectPtr object = MakeObject("Object", Root());

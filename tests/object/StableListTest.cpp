@@ -144,4 +144,27 @@ TEST(StableListTest, AWalkKeepsItsEntriesAliveUntilItEnds)
     EXPECT_EQ("0 1 3 ", Values(filled.list.GetItems()));
 }
 
+TEST(StableListTest, TakingAllHandsTheEntriesOverInOrderAndWalksUnderWaySkipThem)
+{
+    Filled filled(5);
+    std::weak_ptr<int> watched = filled.entries[4];
+    std::string walked;
+    List::Items taken;
+    for (const Entry& entry : filled.list.WalkItems())
+    {
+        walked += std::to_string(*entry) + " ";
+        if (*entry == 1)
+        {
+            taken = filled.list.TakeAll();
+            filled.entries.clear();
+            EXPECT_TRUE(filled.list.IsEmpty());
+        }
+    }
+    EXPECT_EQ("0 1 ", walked) << "the rest went with the taken entries";
+    EXPECT_EQ("0 1 2 3 4 ", Values(taken));
+    taken.clear();
+    EXPECT_TRUE(watched.expired()) << "the walk kept nothing once it ended";
+    EXPECT_EQ("", Walked(filled.list));
+}
+
 } // namespace

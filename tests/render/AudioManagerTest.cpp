@@ -3,8 +3,10 @@
 #include "platform/audiere/AudiereTesting.h"
 #include "tests/support/LogCapture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -171,6 +173,75 @@ TEST_F(AudioManagerTest, AFailedExtraStreamLeavesTheCachedOnesAsTheyWere)
 
     held = AudioManager::SoundHandle();
     EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), stream);
+}
+
+// A component that a script keeps may let its sound go after the manager is gone.
+TEST(AudioManagerShutdown, AHandleThatOutlivesItsManagerIsSilentAndLetsGoSafely)
+{
+    audiere::testing::ScopedDeviceKind kind{DeviceKind::Loopback};
+    Kavo::Storage storage;
+    storage.Mount("data/audio", true);
+    AudioManager::SoundHandle kept;
+    {
+        AudioManager manager(&storage);
+        kept = manager.GetSound(TonePath, true);
+        ASSERT_FALSE(kept.IsEmpty());
+        AudioManager::SoundHandle copy = kept;
+        EXPECT_TRUE(copy.GetStream()->isPlaying());
+    }
+    EXPECT_FALSE(kept.GetStream()->isPlaying());
+    kept.GetStream()->play();
+    EXPECT_FALSE(kept.GetStream()->isPlaying());
+    AudioManager::SoundHandle copy = kept;
+    kept = AudioManager::SoundHandle();
+}
+
+// As at the end of a game whose script objects keep their sounds: the manager goes while handles
+// to its streams live on. Its device is closed all the same, so OpenAL finds no device left open at
+// exit and no sound runs on into its shut-down. A process of its own, on OpenAL's null output.
+TEST(AudioManagerShutdown, ClosesItsDeviceWhileSoundsAreStillHeldElsewhere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto runUntilExit = [] {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        audiere::testing::SetDeviceKind(DeviceKind::System);
+        Kavo::Storage storage;
+        storage.Mount("data/audio", true);
+        // Never destroyed, as a sound kept by the script state.
+        static std::vector<AudioManager::SoundHandle>* kept = new std::vector<AudioManager::SoundHandle>();
+        {
+            AudioManager manager(&storage, [](const std::wstring&, const std::wstring&) {});
+            if (!manager.GetDevice())
+                std::exit(3);
+            kept->push_back(manager.GetSound(TonePath, false));
+            kept->push_back(manager.GetSound(TonePath, true));
+            if (kept->back().IsEmpty() || !kept->back().GetStream()->isPlaying())
+                std::exit(4);
+        }
+        if (kept->front().GetStream()->isPlaying())
+            std::exit(5);
+        std::exit(0);
+    };
+    EXPECT_EXIT(runUntilExit(), ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
+}
+
+// A manager that a script made lives as long as the script state, which outlives the game: its
+// device is closed when the process exits, before OpenAL cleans up.
+TEST(AudioManagerShutdown, AManagerThatIsNeverDestroyedHasItsDeviceClosedAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto runUntilExit = [] {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        audiere::testing::SetDeviceKind(DeviceKind::System);
+        static Kavo::Storage* storage = new Kavo::Storage();
+        storage->Mount("data/audio", true);
+        static AudioManager* kept = new AudioManager(storage, [](const std::wstring&, const std::wstring&) {});
+        if (!kept->GetDevice() || kept->GetSound(TonePath, true).IsEmpty())
+            std::exit(3);
+        static AudioManager::SoundHandle* playing = new AudioManager::SoundHandle(kept->GetSound(TonePath, false));
+        std::exit(playing->GetStream()->isPlaying() ? 0 : 4);
+    };
+    EXPECT_EXIT(runUntilExit(), ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
 }
 
 } // namespace

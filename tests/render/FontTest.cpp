@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace
 {
 
@@ -93,15 +96,44 @@ TEST_F(FontTest, MissingGlyphsPagesAndDescriptorsGiveEmptySprites)
     EXPECT_FALSE(space.sprite->TestPoint(Kavo::Vector()));
 }
 
-TEST_F(FontTest, ADescriptorThatDoesNotParseGivesAnEmptyFont)
+// A descriptor cut short (a download or a copy that ended early) says so, where it ends; one cut
+// and closed again says how many characters it lost.
+TEST_F(FontTest, ACutDescriptorIsReportedWithWhereItEnds)
 {
-    KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
-    folder.WriteFile("Broken.fnt", "<font><common lineHeight=\"3\"");
-    storage.Mount(folder.Path(), true);
-    Font font("Broken");
-    EXPECT_FALSE(font.HasCharacter(0));
-    EXPECT_EQ(font.GetLineHeight(), 0.0f);
-    EXPECT_TRUE(font.GetPages().empty());
+    std::ifstream in(std::string(KAVO_TEST_DATA) + "/fonts/test.fnt", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t inChars = whole.find("<char id=\"67\"");
+    ASSERT_NE(inChars, std::string::npos);
+    const std::string closedEarly = whole.substr(0, inChars) + "</chars></font>";
+    struct Case
+    {
+        std::string bytes;
+        std::string row;
+    } cases[] = {
+        {whole.substr(0, inChars + 10), " of " + std::to_string(inChars + 10) + " (the file is cut or damaged there)"},
+        {"<font><common lineHeight=\"3\"", " at byte 27 of 28 (the file is cut or damaged there)"},
+        {closedEarly, "Font fonts/Cut.fnt declares 6 characters and holds 3"},
+    };
+    MountData();
+    for (const Case& c : cases)
+    {
+        KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
+        folder.WriteFile("fonts/Cut.fnt", c.bytes);
+        storage.Mount(folder.Path(), true);
+        KavoTest::LogCapture log;
+        Font font("fonts/Cut");
+        ASSERT_EQ(log.ErrorCount(), 1u) << c.row;
+        EXPECT_TRUE(log.Contains(c.row)) << log.Rows()[0].message;
+        if (c.bytes != closedEarly)
+        {
+            EXPECT_TRUE(log.Contains("Font fonts/Cut.fnt does not read: ")) << log.Rows()[0].message;
+            EXPECT_FALSE(font.HasCharacter(0));
+            EXPECT_EQ(font.GetLineHeight(), 0.0f);
+            EXPECT_TRUE(font.GetPages().empty());
+        }
+        else
+            EXPECT_EQ(font.GetGlyphTableSize(), 67u) << "what was read stays";
+    }
 }
 
 // Numbers a descriptor gives are only numbers: none may make the font reserve without bound or

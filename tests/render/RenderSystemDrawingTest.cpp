@@ -246,5 +246,54 @@ TEST_F(RenderSystemDrawingTest, DrawHelpersPutTheirShapesOnTheirPixels)
             << sample.what << " at (" << sample.x << ", " << sample.y << ")";
 }
 
+// Frames drawn after each change of mode, read back from the device's render target: a 1024 x 768
+// design in windows of other sizes and in full screen, Stretch layout. Each frame is cleared to a
+// colour of its own and gets a green square in its top-left design quarter. The window starts
+// smaller than the later modes: under the offscreen driver its surface keeps that first size.
+TEST(RenderSystemModeChange, EveryModeDrawsItsFramesAndReadsThemBack)
+{
+    LogCapture log;
+    Kavo::Storage storage;
+    storage.Mount(KAVO_FRAMEWORK_DATA, true);
+    auto owned = std::make_unique<Kavo::RenderDeviceDX9>(storage);
+    Kavo::RenderDeviceDX9* device = owned.get();
+    Kavo::RenderSystem renderSystem(IntegerVector(1024, 768), std::move(owned));
+    ASSERT_TRUE(renderSystem.Create(Kavo::VideoMode(200, 150), false, Kavo::ViewportLayout::Stretch));
+    const struct
+    {
+        int width, height;
+        bool fullScreen;
+        std::uint32_t background;
+    } modes[] = {
+        {200, 150, false, 0x000080}, {1024, 768, false, 0x800000}, {128, 96, false, 0x008080},
+        {128, 96, true, 0x808000},   {1024, 768, false, 0x800080},
+    };
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE(std::to_string(mode.width) + "x" + std::to_string(mode.height) +
+                     (mode.fullScreen ? " full screen" : " windowed"));
+        renderSystem.SetVideoMode(Kavo::VideoMode(mode.width, mode.height), mode.fullScreen,
+                                  Kavo::ViewportLayout::Stretch, false);
+        const IntRect viewport = renderSystem.GetViewport();
+        renderSystem.SetViewMatrix(Kavo::Matrix::CreateScale(renderSystem.GetViewportScale()));
+        renderSystem.SetProjectionMatrix(Kavo::Matrix::CreateOrthographic(Vector(viewport.size)));
+        ASSERT_TRUE(renderSystem.CheckDevice());
+        renderSystem.BeginFrame();
+        renderSystem.Clear(HardwareColor(0xFF000000u | mode.background), 1.0f);
+        renderSystem.DrawFilledRect(Rect(0, 0, 512, 384), HardwareColor(0xFF00FF00u));
+        renderSystem.EndFrame();
+
+        const Pixels pixels = ReadBackBuffer(*device);
+        const IntegerVector size = viewport.size;
+        ASSERT_EQ(pixels.width, unsigned(renderSystem.GetCurrentVideoMode().width));
+        ASSERT_EQ(pixels.height, unsigned(renderSystem.GetCurrentVideoMode().height));
+        EXPECT_TRUE(RgbNear(pixels.Rgb(1, 1), Green));
+        EXPECT_TRUE(RgbNear(pixels.Rgb(size.x / 2 - 2, size.y / 2 - 2), Green));
+        EXPECT_TRUE(RgbNear(pixels.Rgb(size.x / 2 + 1, size.y / 2 + 1), mode.background));
+        EXPECT_TRUE(RgbNear(pixels.Rgb(size.x - 1, size.y - 1), mode.background));
+        renderSystem.Present();
+    }
+}
+
 } // namespace
 } // namespace KavoTest

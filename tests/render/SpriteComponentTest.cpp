@@ -3,6 +3,8 @@
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/ObjectCreation.h"
+#include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/RegisterObjectTypes.h"
 #include "Kavo/resources/DataStorage.h"
 #include "tests/support/RgbNear.h"
 #include "tests/support/TestGame.h"
@@ -150,6 +152,82 @@ TEST_F(SpriteComponentTest, SpriteDataHalvesTheRectangleAndSavesItDoubled)
     EXPECT_FALSE(record.Has("SizeY")) << "the whole height is the default";
     EXPECT_FALSE(record.Has("HotX"));
     EXPECT_FALSE(record.Has("Y"));
+}
+
+// Objects loaded from models through the engine's factory.
+class LoadedSpriteTest : public SpriteComponentTest
+{
+protected:
+    LoadedSpriteTest()
+    {
+        Kavo::SetObjectFactory(&factory);
+        Kavo::RegisterObjectTypes(factory);
+    }
+    ~LoadedSpriteTest() override { Kavo::SetObjectFactory(nullptr); }
+
+    static std::string SpriteModel(const std::string& transform, const std::string& sprite)
+    {
+        return "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
+               "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\" " + transform + "/>"
+               "<Data NAME=\"Sprite\" Type=\"Kavo::Components::Sprite\" " + sprite + "</Data>"
+               "</Data></Model>";
+    }
+
+    static Kavo::Sprite* SpriteOf(const ObjectPtr& object)
+    {
+        auto* component = dynamic_cast<SpriteComponent*>(object ? object->GetRender() : nullptr);
+        return component ? component->GetSprite() : nullptr;
+    }
+
+    Kavo::ObjectFactory factory;
+};
+
+// rgba.png's top row is red, green, blue, white. The anchored sprite's corner sits at the anchor:
+// scene (40, 40) less the anchor (4, 2) is render (18, 19). The one without anchor is centred on
+// its position: scene (100, 40) less its hot spot (2, 1) is render (48, 19).
+TEST_F(LoadedSpriteTest, AnAnchoredSpriteStartsAtTheAnchorNotAroundItsHotSpot)
+{
+    const std::string texture = "><Data NAME=\"SpriteData\" Texture=\"textures/rgba\"/>";
+    models->Put("Scenes/Anchored.xml", SpriteModel("X=\"40\" Y=\"40\" AnchorX=\"4\" AnchorY=\"2\"", texture));
+    models->Put("Scenes/Centred.xml", SpriteModel("X=\"100\" Y=\"40\"", texture));
+    const ObjectPtr anchored = Kavo::CreateObject("Scenes/Anchored");
+    const ObjectPtr centred = Kavo::CreateObject("Scenes/Centred");
+    ASSERT_TRUE(SpriteOf(anchored) && SpriteOf(centred));
+    EXPECT_EQ(Vector(0, 0), SpriteOf(anchored)->GetHotSpot());
+    EXPECT_EQ(Vector(2, 1), SpriteOf(centred)->GetHotSpot());
+    anchored->AttachTo(game.GetRootObject());
+    centred->AttachTo(game.GetRootObject());
+
+    const auto pixels = DrawFrame(0xFF000080, [&] { game.Render(); });
+    const struct
+    {
+        int x, y;
+        std::uint32_t expected;
+    } samples[] = {
+        {18, 19, 0xFF0000}, {19, 19, 0x00FF00}, {20, 19, 0x0000FF}, {21, 19, 0xFFFFFF},
+        {17, 19, 0x000080}, {22, 19, 0x000080}, {18, 18, 0x000080}, {16, 18, 0x000080},
+        {48, 19, 0xFF0000}, {51, 19, 0xFFFFFF}, {47, 19, 0x000080}, {48, 18, 0x000080},
+    };
+    for (const auto& sample : samples)
+        EXPECT_TRUE(RgbNear(Rgb(pixels, sample.x, sample.y), sample.expected)) << sample.x << ", " << sample.y;
+}
+
+// A sprite model that snaps to whole pixels keeps doing so on its own, not as a listed child.
+TEST_F(LoadedSpriteTest, AChildThatAModelListsIsPlacedBetweenWholePixels)
+{
+    models->Put("Sprites/Snapped.xml", "<Model TYPE=\"Kavo::Sprite\" Texture=\"textures/rgba\" ForceIntegralPositioning=\"true\"/>");
+    models->Put("Scenes/Snapped.xml", SpriteModel("", "Sprite=\"Sprites/Snapped\">"));
+    models->Put("Scenes/Parent.xml", "<Model TYPE=\"Kavo::Object\"><Array NAME=\"Children\">"
+                                     "<Value>Scenes/Snapped</Value></Array></Model>");
+    const ObjectPtr alone = Kavo::CreateObject("Scenes/Snapped");
+    ASSERT_TRUE(SpriteOf(alone));
+    EXPECT_TRUE(SpriteOf(alone)->GetForceIntegralPositioning());
+
+    const ObjectPtr parent = Kavo::CreateObject("Scenes/Parent");
+    ASSERT_TRUE(parent);
+    const ObjectPtr child = parent->GetChild("Snapped");
+    ASSERT_TRUE(SpriteOf(child));
+    EXPECT_FALSE(SpriteOf(child)->GetForceIntegralPositioning());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "Kavo/render/TextureDecoderList.h"
 #include "Kavo/resources/FileStream.h"
 #include "Kavo/resources/MemoryStream.h"
+#include "tests/render/HostilePictures.h"
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +166,103 @@ TEST(TextureDecoding, BytesThatAreNoImageGiveAnEmptyRecord)
         EXPECT_EQ(info.byteSize, 0u);
         EXPECT_EQ(decoders.LoadTexture(stream), nullptr);
     }
+}
+
+// Files of a few dozen bytes that declare pictures of billions of pixels, and files that are no
+// pictures: each gives an empty record and one error row naming the file (and the declared size,
+// where there is one), and nothing near the declared size is ever allocated.
+TEST(TextureDecoding, HostilePicturesAreRefusedBeforeTheirPixelsAreAllocated)
+{
+    using namespace KavoTest::HostilePictures;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* row;
+    };
+    const std::string budget = " has more than the 16777216 pixels a texture may have; it is not loaded";
+    const Case cases[] = {
+        // 37838 x 37838 x 3 bytes wraps to 175 KB in 32 bits.
+        {"wrap.png", Png(37838, 37838, PngRgb), "Texture wrap.png (37838 x 37838 pixels)"},
+        {"demo.png", Png(16384, 16384, PngRgba), "Texture demo.png (16384 x 16384 pixels)"},
+        {"tiny.bmp", Bmp(30000, 30000), "Texture tiny.bmp (30000 x 30000 pixels)"},
+        {"tiny.tga", Tga(65535, 65535), "Texture tiny.tga (65535 x 65535 pixels)"},
+        {"tiny.dds", Dds(65535, 65535), "Texture tiny.dds (65535 x 65535 pixels)"},
+        {"tiny.psd", Psd(30000, 30000), "Texture tiny.psd (30000 x 30000 pixels)"},
+        {"tiny.gif", Gif(65535, 65535),
+         "Texture tiny.gif is a GIF picture, whose size cannot be read before its pixels; it is not loaded"},
+        {"text.png", "This is a text file, not a picture.\n",
+         "Texture text.png is not a picture in a format that can be read; it is not loaded"},
+        {"cut.png", Png(64, 64, PngRgb).substr(0, 20), "Texture cut.png is a damaged PNG picture; it is not loaded"},
+        {"empty.png", "", "Texture empty.png is empty; it is not loaded"},
+    };
+    Kavo::TextureDecoderList decoders;
+    for (const Case& c : cases)
+    {
+        const Kavo::MemoryStream stream(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()));
+        KavoTest::LogCapture log;
+        TextureInfo info;
+        {
+            // Any block beyond the budget's bytes ends the test; a refusal needs little (some of
+            // FreeImage's format tests take a megabyte).
+            KavoTest::AllocationWatch watch(Kavo::TextureLimits::DefaultPixelBudget * 4);
+            info = decoders.Decode(stream, c.name);
+            if (watch.IsWatching())
+                EXPECT_LT(watch.PeakBytes(), 4u << 20) << c.name;
+        }
+        EXPECT_FALSE(info.HasPixels()) << c.name;
+        EXPECT_EQ(info.byteSize, 0u) << c.name;
+        ASSERT_EQ(log.ErrorCount(), 1u) << c.name;
+        const std::string row = log.Rows().back().message;
+        EXPECT_EQ(row.find(c.row), 0u) << row;
+        if (std::string(c.row).find("pixels)") != std::string::npos)
+            EXPECT_EQ(row.substr(std::string(c.row).size()), budget) << row;
+    }
+}
+
+// The device's largest side and the pixel budget are bounds that a picture may meet exactly.
+TEST(TextureDecoding, PicturesUpToTheLimitsDecode)
+{
+    struct Case
+    {
+        const char* file;
+        std::uint64_t pixelBudget;
+        std::uint32_t largestSide;
+        const char* refusal; // null when the picture decodes
+    };
+    const Case cases[] = {
+        {"rgba.png", 8, 4, nullptr},
+        {"rgba.png", 7, 0, "Texture rgba.png (4 x 2 pixels) has more than the 7 pixels a texture may have"},
+        {"rgba.png", 8, 3, "Texture rgba.png (4 x 2 pixels) is wider or taller than the 3 pixels the render device takes"},
+        {"box.dds", 8, 0, nullptr},
+        {"box.dds", 7, 0, "Texture box.dds (4 x 2 pixels) has more than the 7 pixels"},
+        {"box.jpg", 256, 16, nullptr},
+        {"box.jpg", 255, 16, "Texture box.jpg (16 x 16 pixels) has more than the 255 pixels"},
+    };
+    for (const Case& c : cases)
+    {
+        Kavo::TextureDecoderList decoders;
+        Kavo::TextureLimits limits;
+        limits.pixelBudget = c.pixelBudget;
+        limits.largestSide = c.largestSide;
+        decoders.SetLimits(limits);
+        KavoTest::LogCapture log;
+        const TextureInfo info = decoders.Decode(*ReadFixture(c.file), c.file);
+        EXPECT_EQ(info.HasPixels(), c.refusal == nullptr) << c.file << " " << c.pixelBudget;
+        EXPECT_EQ(log.ErrorCount(), c.refusal ? 1u : 0u) << c.file << " " << c.pixelBudget;
+        if (c.refusal)
+            EXPECT_TRUE(log.Contains(c.refusal)) << c.refusal;
+    }
+}
+
+TEST(TextureDecoding, ByteSizesThatDoNotFitAreRefusedNotWrapped)
+{
+    EXPECT_EQ(Kavo::PixelByteSize(4, 2, 32), std::optional<std::uint32_t>(32));
+    EXPECT_EQ(Kavo::PixelByteSize(37838, 37838, 24), std::nullopt);
+    EXPECT_EQ(Kavo::PixelByteSize(1ull << 32, 1ull << 32, 8), std::nullopt);
+    EXPECT_EQ(Kavo::PixelByteSize(1ull << 40, 1ull << 30, 32), std::nullopt);
+    EXPECT_EQ(Kavo::PixelByteSize(65535, 65535, 8), std::optional<std::uint32_t>(65535u * 65535u));
+    EXPECT_EQ(Kavo::PixelByteSize(4, 2, 4), std::nullopt);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Kavo/application/WorkerPool.h"
+#include "tests/render/HostilePictures.h"
 #include "tests/render/TextureTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
@@ -60,9 +61,34 @@ TEST_F(TextureLoading, AMissingOrUndecodableFileGivesAHandleWithoutTextureAndOne
         KavoTest::LogCapture log;
         TextureHandle handle(path);
         EXPECT_EQ(handle.GetHandler(), nullptr) << path;
-        EXPECT_EQ(log.ErrorCount(), 1u) << path;
+        // The decoder says why it cannot read the file it was given.
+        const bool opened = std::string(path) == "Broken";
+        EXPECT_EQ(log.ErrorCount(), opened ? 2u : 1u) << path;
+        if (opened)
+            EXPECT_TRUE(log.Contains("Texture Broken.png is not a picture in a format that can be read"));
         EXPECT_TRUE(log.Contains(std::string("Resource not loaded: ") + path));
     }
+}
+
+// Whichever way a picture is loaded, the row that refuses it names the file that was opened.
+TEST_F(TextureLoading, APictureBeyondTheLimitsIsRefusedWithARowNamingItsFile)
+{
+    using namespace KavoTest::HostilePictures;
+    temp.WriteFile("Sprites/Huge.png", Png(37838, 37838, PngRgb));
+    storage.Mount(temp.Path(), true);
+    KavoTest::LogCapture log;
+    EXPECT_EQ(Kavo::LoadTexture("Sprites/Huge"), nullptr);
+    EXPECT_EQ(Kavo::LoadTexture("Sprites/Huge.png"), nullptr);
+    std::vector<TextureHandle> loaded;
+    Kavo::LoadTexturesInParallel({"Sprites/Huge"},
+                                 [&loaded](const std::vector<TextureHandle>& textures) { loaded = textures; });
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].GetHandler(), nullptr);
+    const auto rows = log.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.message.find("Texture Sprites/Huge.png (37838 x 37838 pixels) has more than"), 0u)
+            << row.message;
 }
 
 TEST_F(TextureLoading, HandlesOfOnePathShareOneTextureMadeOnce)

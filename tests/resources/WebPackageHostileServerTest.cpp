@@ -142,3 +142,27 @@ TEST_F(WebPackageTest, ListedNamesAreTakenAsTheyStand)
     EXPECT_EQ(Sent().at(Sent().size() - 2), "GET /db/game/sub%252Fdir/in.txt");
     EXPECT_EQ(Sent().back(), "GET /db/game/%252E%252E/up.txt");
 }
+
+// A server that sends its reply a byte at a time never lets the read time-out strike, as it starts
+// again with every byte; the request's deadline ends the request, whatever its method.
+TEST_F(WebPackageTest, ATricklingServerIsCutOffAtTheRequestDeadline)
+{
+    EXPECT_EQ(WebPackage::DefaultClientOptions().deadline(), WebPackage::RequestDeadline);
+    StoreFiles({"a.png"});
+    WebPackage::ClientOptions options = WebPackage::DefaultClientOptions();
+    options.read_timeout(std::chrono::seconds(10)).deadline(std::chrono::milliseconds(300));
+    WebPackage package(Url(), false, options);
+    ASSERT_TRUE(package.IsValid());
+    // Ten seconds at the least for the whole reply; the server stops by itself once the client is gone.
+    Fault trickle;
+    trickle.trickleBytes = 200;
+    trickle.trickleInterval = std::chrono::milliseconds(50);
+    server.SetFault(Path("a.png"), trickle);
+
+    LogCapture log;
+    EXPECT_EQ(package.OpenFile("a.png"), nullptr);
+    EXPECT_FALSE(package.WriteFile("a.png", Bytes("new")));
+    ASSERT_EQ(log.ErrorCount(), 2u);
+    EXPECT_TRUE(log.Contains("WebPackage GET request error: the request took longer than its deadline of 300 ms"));
+    EXPECT_TRUE(log.Contains("WebPackage PUT request error: the request took longer than its deadline of 300 ms"));
+}

@@ -354,6 +354,16 @@ private:
                               [self = shared_from_this()](error_code ec, std::size_t) { self->SendChunks(ec); });
             return;
         }
+        if (fault.trickleBytes != 0)
+        {
+            head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                   std::to_string(fault.trickleBytes) + "\r\nConnection: close\r\n\r\n";
+            asio::async_write(socket, asio::buffer(head), [self = shared_from_this(), fault](error_code ec, std::size_t) {
+                if (!ec)
+                    self->Trickle(fault.trickleBytes, fault.trickleInterval);
+            });
+            return;
+        }
         reply = fault.status != 0 ? ErrorPage(fault.status, PathOf(request.target)) : server.Serve(request);
         wire::async_write(socket, reply, [self = shared_from_this()](error_code, std::size_t) { self->Finish(); });
     }
@@ -371,6 +381,23 @@ private:
             return;
         asio::async_write(socket, asio::buffer(chunk),
                           [self = shared_from_this()](error_code next, std::size_t) { self->SendChunks(next); });
+    }
+
+    // One byte now, the next one an interval later, until the body is out or the client hung up.
+    void Trickle(std::size_t left, std::chrono::milliseconds interval)
+    {
+        if (left == 0)
+        {
+            Finish();
+            return;
+        }
+        asio::async_write(socket, asio::buffer(trickled), [self = shared_from_this(), left, interval](error_code ec,
+                                                                                                 std::size_t) {
+            if (ec)
+                return;
+            self->timer.expires_after(interval);
+            self->timer.async_wait([self, left, interval](error_code) { self->Trickle(left - 1, interval); });
+        });
     }
 
     // Reads nothing but the end of the connection, which the client brings.
@@ -401,6 +428,7 @@ private:
     FakeRestServer::Request request;
     Reply reply;
     const std::string garbage = "this is not an HTTP reply\r\n\r\n";
+    const std::string trickled = "x";
     std::string head;
     std::string chunk;
     std::array<char, 512> sink;

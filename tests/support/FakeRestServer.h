@@ -57,6 +57,10 @@ public:
         bool malformedReply = false;         // answer with bytes that are not HTTP
         std::uint64_t declaredLength = 0;    // answer 200 declaring a body this long; send a few bytes of it
         bool endlessBody = false;            // answer 200 with a chunked body that never ends
+        // Answer 200 with a body of trickleBytes bytes sent one at a time, trickleInterval apart
+        // (or until the client hangs up).
+        std::size_t trickleBytes = 0;
+        std::chrono::milliseconds trickleInterval{0};
     };
 
     FakeRestServer();

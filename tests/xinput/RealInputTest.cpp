@@ -9,15 +9,24 @@
 #include "Kavo/application/WindowMessageTarget.h"
 #include "Kavo/application/WindowMessageTranslator.h"
 #include "Kavo/application/WindowWin.h"
+#include "Kavo/render/RenderDeviceDX9.h"
+#include "Kavo/render/RenderSystem.h"
+#include "Kavo/resources/Storage.h"
 
+#include "platform/d3d9/D3D9Testing.h"
 #include "platform/win32/Windows.h"
 
+#include "tests/support/GraphicsDriverPin.h"
+
 #include <SDL.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -221,6 +230,7 @@ protected:
         window = std::make_unique<WindowWin>(IntRect(100, 100, 320, 240), L"Kavo_render_window");
         ASSERT_NE(window->GetHandle(), nullptr) << SDL_GetError();
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+        KavoTest::PinLoadedGraphicsDrivers(); // loaded by the GL window; see GraphicsDriverPin.h
         window->SetMessageHandler(&translator);
         window->SetTitle(std::wstring(WindowTitle, WindowTitle + std::strlen(WindowTitle)));
         window->SetVisible(true);
@@ -367,4 +377,122 @@ TEST_F(RealInputTest, MouseMovesAndClicksArriveAtTheClientPosition)
         EXPECT_EQ(buttons[i].button, expected[i].second) << i;
         EXPECT_EQ(buttons[i].position, Vector(40, 50)) << i;
     }
+}
+
+// The render system's own window through a round trip to full screen and back, as the options
+// screen does it: the window, the back buffer and the mouse mapping all come back to 800 x 600.
+class ModeChangeTest : public RealInputTest
+{
+protected:
+    void SetUp() override
+    {
+        RealInputTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        storage.Mount(KAVO_FRAMEWORK_DATA, true);
+        renderSystem = std::make_unique<RenderSystem>(IntegerVector(800, 600), storage);
+        ASSERT_TRUE(renderSystem->Create(VideoMode(800, 600), false, ViewportLayout::Stretch));
+        renderWindow = dynamic_cast<WindowWin*>(renderSystem->GetWindow());
+        ASSERT_NE(renderWindow, nullptr);
+        renderWindow->SetMessageHandler(&translator);
+        renderWindow->SetTitle(L"Kavo mode change check");
+        window->SetVisible(false);
+    }
+
+    void TearDown() override
+    {
+        if (renderWindow)
+            renderWindow->SetMessageHandler(nullptr);
+        renderSystem.reset();
+        RealInputTest::TearDown();
+    }
+
+    // A frame of one colour, as the frame loop draws one, checked in the render target before it is
+    // presented; then the window's messages.
+    void DrawFrameAndPump(std::uint32_t rgb)
+    {
+        ASSERT_TRUE(renderSystem->CheckDevice());
+        renderSystem->BeginFrame();
+        renderSystem->Clear(HardwareColor(0xFF000000u | rgb), 1.0f);
+        renderSystem->EndFrame();
+        const VideoMode& mode = renderSystem->GetCurrentVideoMode();
+        EXPECT_EQ(ReadRenderTargetPixel(mode.width - 1, mode.height - 1), rgb);
+        renderSystem->Present();
+        for (int i = 0; i < 20; ++i)
+        {
+            PumpMessages();
+            SDL_Delay(5);
+        }
+    }
+
+    IntegerVector WindowSize() const
+    {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(SdlWindowFromHwnd(renderWindow->GetHandle()), &width, &height);
+        return IntegerVector(width, height);
+    }
+
+    std::uint32_t ReadRenderTargetPixel(int x, int y) const
+    {
+        IDirect3DDevice9* device = dynamic_cast<RenderDeviceDX9&>(renderSystem->GetDevice()).GetDirect3DDevice();
+        IDirect3DSurface9* target = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        device->GetRenderTarget(0, &target);
+        D3DSURFACE_DESC desc{};
+        target->GetDesc(&desc);
+        device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+        std::uint32_t pixel = 0;
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(device->GetRenderTargetData(target, copy)) && SUCCEEDED(copy->LockRect(&locked, nullptr, 0)))
+        {
+            std::memcpy(&pixel, static_cast<const char*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            copy->UnlockRect();
+        }
+        copy->Release();
+        target->Release();
+        return pixel & 0xFFFFFF;
+    }
+
+    bool DrawsIntoWindow() const
+    {
+        auto& device = dynamic_cast<RenderDeviceDX9&>(renderSystem->GetDevice());
+        return KavoD3D9::Testing::DrawsIntoWindow(device.GetDirect3DDevice());
+    }
+
+    Storage storage;
+    std::unique_ptr<RenderSystem> renderSystem;
+    WindowWin* renderWindow = nullptr;
+};
+
+TEST_F(ModeChangeTest, AfterFullScreenTheWindowThePictureAndTheMouseAgreeOnTheWindowedMode)
+{
+    DrawFrameAndPump(0x000080);
+    renderSystem->SetVideoMode(VideoMode(800, 600), true, ViewportLayout::Stretch, false);
+    DrawFrameAndPump(0x008000);
+    EXPECT_EQ(WindowSize(), IntegerVector(1024, 768)) << "full screen on the 1024 x 768 server";
+    renderSystem->SetVideoMode(VideoMode(800, 600), false, ViewportLayout::Stretch, false);
+    DrawFrameAndPump(0x800000);
+
+    EXPECT_EQ(WindowSize(), IntegerVector(800, 600));
+    EXPECT_EQ(renderSystem->GetViewport(), IntRect(0, 0, 800, 600));
+    EXPECT_EQ(renderSystem->GetCurrentVideoMode(), VideoMode(800, 600));
+    EXPECT_TRUE(DrawsIntoWindow()) << "the back buffer has the window's size: nothing is stretched";
+
+    // The last pixel of the client area, then a point just beyond it, which a window of any other
+    // size would also report.
+    const std::string window = "Kavo mode change check";
+    RunXdotool({"search", "--onlyvisible", "--name", "^" + window + "$", "mousemove", "--window", "%1", "799", "599"});
+    RunXdotool({"search", "--onlyvisible", "--name", "^" + window + "$", "mousemove", "--window", "%1", "810",
+                "610"});
+    RunXdotool({"search", "--onlyvisible", "--name", "^" + window + "$", "mousemove", "--window", "%1", "400",
+                "300"});
+    ASSERT_TRUE(PumpUntil([](const InputEvent& event) {
+        return event.type == InputEventType::MouseMove && event.position == Vector(400, 300);
+    })) << target.events.size() << " events arrived";
+    std::vector<Vector> designPositions;
+    for (const InputEvent& event : EventsOf({InputEventType::MouseMove}))
+        designPositions.push_back(renderSystem->WindowToDesignPosition(event.position));
+    EXPECT_NE(std::find(designPositions.begin(), designPositions.end(), Vector(799, 599)), designPositions.end());
+    for (const Vector& position : designPositions)
+        EXPECT_TRUE(position.x < 800 && position.y < 600) << position.x << ", " << position.y;
 }

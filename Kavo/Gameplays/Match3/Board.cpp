@@ -4,7 +4,10 @@
 #include "Kavo/Gameplays/Match3/CellsLocker.h"
 #include "Kavo/application/Application.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/application/LuaCall.h"
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/Mouse.h"
+#include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/Components/CustomInput.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
@@ -53,9 +56,11 @@ Board::Board(const std::string& modelPath) : Object(modelPath)
 {
     Dragging = LeftButtonHeld();
     Borders.Load(GetModel());
-    Locker = AddComponent<CellsLocker>("CellsLocker", Cells);
-    if (Locker)
-        SetIgnoreOnPush(Locker, true);
+    if (CellsLocker* locker = AddComponent<CellsLocker>("CellsLocker", Cells))
+    {
+        SetIgnoreOnPush(locker, true);
+        Locker = locker->LockSelf();
+    }
     PullDataFrom(GetModel(), false);
     // Scheduled once the show time is known.
     Show();
@@ -161,6 +166,21 @@ void Board::LoadMarkers(Model& model)
     }
 }
 
+Components::Script* Board::FindRequiredHook(const std::string& name) const
+{
+    Components::Script* script = GetScript();
+    if (script && script->HasHandler(name))
+        return script;
+    const std::string message = "Board \"" + GetName() + "\": the level script has no hook \"" + name + "\"";
+    LuaCallDetail::ErrorFlagGuard keepErrorFlag; // the report is not a failure of a running script
+    ScriptManager* host = ScriptManager::GetInstance();
+    lua_State* L = host->GetLuaState();
+    lua_pushlstring(L, message.data(), message.size());
+    host->OnRunTimeError();
+    lua_pop(L, 1);
+    return nullptr;
+}
+
 void Board::PushData(bool withChildren, bool ignoreChanges)
 {
     Object::PushData(withChildren, ignoreChanges);
@@ -176,6 +196,19 @@ Vector Board::GetBoardSize() const
     if (Components::Transform* transform = GetTransform())
         size *= transform->GetGlobalScale().GetVector();
     return size;
+}
+
+void Board::OnComponentRemoved(Components::IComponent& component)
+{
+    if (IsDestroying() || &component != Locker.lock().get())
+        return;
+    static_cast<CellsLocker&>(component).Stop();
+}
+
+CellsLocker* Board::GetLocker() const
+{
+    const boost::shared_ptr<Components::IComponent> locker = Locker.lock();
+    return locker && locker->IsAttached() ? static_cast<CellsLocker*>(locker.get()) : nullptr;
 }
 
 CellPtr Board::GetCellSafe(int i, int j) const
@@ -221,7 +254,12 @@ CellCoord Board::ScreenToBoard(const Vector& v) const
     }
     if (q.x < 0 || q.y < 0 || CellSize <= 0)
         return CellCoord::Invalid;
-    return CellCoord(int(q.y / CellSize), int(q.x / CellSize));
+    // No cell lies beyond MaxSide: anything further (a tiny cell size, a far or NaN point) is none.
+    const double row = double(q.y) / CellSize;
+    const double column = double(q.x) / CellSize;
+    if (!IsIntInRange(row, 0, MaxSide) || !IsIntInRange(column, 0, MaxSide))
+        return CellCoord::Invalid;
+    return CellCoord(int(row), int(column));
 }
 
 CellCoord Board::GetCoordByPos(const Vector& v) const
@@ -239,6 +277,13 @@ CellPtr Board::CreateCell(const DataStorage& record, int i, int j)
                              " has a negative place; it is left out");
         return nullptr;
     }
+    if (i >= MaxSide || j >= MaxSide)
+    {
+        GetLog()->WriteError("Board \"" + GetName() + "\" (model \"" + GetModel().GetPath() + "\"): the cell at " +
+                             place + " lies beyond the largest board; \"I\" and \"J\" go up to " +
+                             std::to_string(MaxSide - 1) + "; it is left out");
+        return nullptr;
+    }
     if (IsCellExists(i, j))
     {
         GetLog()->WriteError("Board \"" + GetName() + "\": a second cell at " + place + "; it is left out");
@@ -248,7 +293,8 @@ CellPtr Board::CreateCell(const DataStorage& record, int i, int j)
     boost::weak_ptr<Object> weakSelf = shared_from_this();
     // The fill runs while the cell is built, before the grid holds it: remember the request.
     Cell::Handler fill = [this, weakSelf, i, j] {
-        if (!weakSelf.lock())
+        const ObjectPtr self = weakSelf.lock();
+        if (!self)
             return;
         if (GetCellSafe(i, j))
             SetRandomChip(CellCoord(i, j));
@@ -256,7 +302,8 @@ CellPtr Board::CreateCell(const DataStorage& record, int i, int j)
             FillRequestedWhileBuilding = true;
     };
     Cell::NameGenerator names = [this, weakSelf] {
-        return weakSelf.lock() ? GetRandomChipName() : std::string();
+        const ObjectPtr self = weakSelf.lock();
+        return self ? GetRandomChipName() : std::string();
     };
     FillRequestedWhileBuilding = false;
     CellPtr cell = CreateObject<Cell>(record, CellBackground, names, fill);
@@ -284,9 +331,10 @@ void Board::BindCell(Cell& cell, int i, int j)
 {
     const CellCoord c(i, j);
     boost::weak_ptr<Object> weakSelf = shared_from_this();
+    // The board is held while a handler runs: the hooks it calls may let the board go.
     auto guard = [weakSelf](auto function) {
         return [weakSelf, function](auto... args) {
-            if (weakSelf.lock())
+            if (const ObjectPtr self = weakSelf.lock())
                 function(args...);
         };
     };
@@ -311,7 +359,7 @@ void Board::BindCell(Cell& cell, int i, int j)
 
 bool Board::AddCell(const CellPtr& cell, int i, int j)
 {
-    if (!cell || i < 0 || j < 0 || IsCellExists(i, j))
+    if (!cell || i < 0 || j < 0 || i >= MaxSide || j >= MaxSide || IsCellExists(i, j))
     {
         GetLog()->WriteError("Board \"" + GetName() + "\": no cell can join at (" + std::to_string(i) + ", " +
                              std::to_string(j) + ")");
@@ -320,6 +368,7 @@ bool Board::AddCell(const CellPtr& cell, int i, int j)
     if (!IsCellInBoardEdges(i, j))
         Resize(i + 1, j + 1);
     Cells[i][j] = cell;
+    cell->SetName(Cell::PlaceName(i, j));
     BindCell(*cell, i, j);
     if (cell->HasBack())
     {
@@ -333,7 +382,8 @@ bool Board::AddCell(const CellPtr& cell, int i, int j)
     }
     if (!cell->GetTransform())
         cell->AddComponent<Components::Transform>();
-    cell->GetTransform()->SetPosition(Vector((j + 0.5f) * CellSize, (i + 0.5f) * CellSize));
+    if (Components::Transform* transform = cell->GetTransform())
+        transform->SetPosition(Vector((j + 0.5f) * CellSize, (i + 0.5f) * CellSize));
     if (cell->GetParentPointer() != this)
         cell->AttachTo(shared_from_this());
     RebuildBorderAroundCell(i, j);
@@ -446,7 +496,9 @@ void Board::SetEnabled(bool value)
     if (!value)
         Hovered = CellCoord::Invalid;
     Enabled = value;
-    for (const CellPtr& cell : NonEmptyCells)
+    // A copy: the switches' callbacks may run scripts that rebuild the list.
+    const std::vector<CellPtr> cells = NonEmptyCells;
+    for (const CellPtr& cell : cells)
         cell->pipes.input.Set(value);
 }
 

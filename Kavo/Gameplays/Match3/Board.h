@@ -52,6 +52,9 @@ public:
     using CoordFunction = boost::function<void(const CellCoord&)>;
     using MousePositionSource = boost::function<Vector()>;
 
+    // Rows and columns are numbered 0 ... MaxSide - 1: a cell further out is refused.
+    static constexpr int MaxSide = 256;
+
     explicit Board(const std::string& modelPath);
     ~Board() override;
 
@@ -85,13 +88,15 @@ public:
     float GetCellSize() const { return CellSize; }
     float GetVerticalVelocity() const { return VerticalVelocity; }
     float GetDiagonalVelocity() const { return DiagonalVelocity; }
-    CellsLocker* GetLocker() const { return Locker; }
+    // The cells locker while it is attached; null once something removed it.
+    CellsLocker* GetLocker() const;
 
     Vector GetPosByCoord(const CellCoord& c) const;
     CellCoord ScreenToBoard(const Vector& v) const;
     CellCoord GetCoordByPos(const Vector& v) const;
 
-    // Builds a cell from a "Cells" element; null (with an error row) for a negative or taken place.
+    // Builds a cell from a "Cells" element; null (with an error row) for a place outside
+    // 0 ... MaxSide - 1 or a taken one.
     CellPtr CreateCell(const DataStorage& record, int i, int j);
     // Joins the cell to the board at a hole of the grid; false for a taken or outside place.
     bool AddCell(const CellPtr& cell, int i, int j);
@@ -128,7 +133,9 @@ public:
     void ProceedMatch(const PossibleMatch& match);
     void OnCellMatch(const CellCoord& c);
     bool ApplyMatch(int i, int j);
+    // Matches the cell after the delay; as that match begins, OnBlowCell.
     bool BlowCell(const CellCoord& c, float delay);
+    void OnBlowCell(const CellCoord& c);
 
     // --- Falling and refill ---
     void OnCellFree(const CellCoord& c);
@@ -158,6 +165,10 @@ public:
     std::vector<Function> BorderRebuiltHandlers;
     std::vector<Function> BombBonusHandlers;
 
+protected:
+    // A cells locker that leaves the board (a script's Remove) lets its cells go first.
+    void OnComponentRemoved(Components::IComponent& component) override;
+
 private:
     void LoadBoardKeys(Model& model);
     void LoadCells(Model& model);
@@ -170,8 +181,12 @@ private:
     void CallHook(const std::string& name);
     template <typename... Args> void CallHook(const std::string& name, const Args&... args);
     template <typename... Args> bool AskHook(const std::string& name, const Args&... args);
+    // The script that has the required hook; null, with a report through the script host, when
+    // the board has no script or its script lacks the hook.
+    Components::Script* FindRequiredHook(const std::string& name) const;
 
     Vector GetMousePosition() const;
+    void PressCell(const CellCoord& c, const Vector& mouse);
     ObjectPtr GetHighlightObject(int type) const;
     CellCoord FirstHighlightPlace(int type) const;
     Vector GetLineHighlightPosition(const CellCoord& c) const;
@@ -181,6 +196,7 @@ private:
     void PlaceBasicHighlight();
     void Drag(const Vector& mouse, const CellCoord& hovered);
     void PlaySwapSound(Cell& cell);
+    void PairSwapHalf(const CellCoord& c);
     void PlayWrongMove(Cell& selected, const CellCoord& towards, const CellCoord& from);
     void OnUserSwapSettled(const CellCoordsPair& pair);
     std::vector<CellCoord> WalkMatching(bool userSwap, const CellCoord& centre, int di, int dj) const;
@@ -220,7 +236,7 @@ private:
     std::vector<CellCoord> Selection;
     CellCoord Hovered = CellCoord::Invalid;
     Vector SelectPosition;
-    CellsLocker* Locker = nullptr;
+    boost::weak_ptr<Components::IComponent> Locker;
     ObjectPtr SelectedCellObject;
     int HighlightType = CH_NONE;
     CellCoord HighlightedCoord = CellCoord::Invalid;

@@ -54,7 +54,8 @@ void Board::PlaceBorderPiece(const CellCoord& square, int pieceIndex, const Cell
     const Vector protoPosition = proto->GetTransform() ? proto->GetTransform()->GetPosition() : Vector();
     if (!piece->GetTransform())
         piece->AddComponent<Components::Transform>();
-    piece->GetTransform()->SetPosition(protoPosition + Vector(at.j * CellSize, at.i * CellSize));
+    if (Components::Transform* transform = piece->GetTransform())
+        transform->SetPosition(protoPosition + Vector(at.j * CellSize, at.i * CellSize));
     piece->SetName(BorderPieceSet::Keys[pieceIndex]);
     piece->AttachTo(shared_from_this());
     SetIgnoreOnPush(piece, true);
@@ -66,9 +67,11 @@ void Board::RemoveBorderPieces(int i, int j)
     auto old = BorderPieces.find(std::make_pair(i, j));
     if (old == BorderPieces.end())
         return;
-    for (const ObjectPtr& piece : old->second)
-        piece->Detach();
+    // Taken out first: the detach hooks may rebuild borders.
+    const std::vector<ObjectPtr> pieces = std::move(old->second);
     BorderPieces.erase(old);
+    for (const ObjectPtr& piece : pieces)
+        piece->Detach();
 }
 
 void Board::PlaceCellBorder(int i, int j)

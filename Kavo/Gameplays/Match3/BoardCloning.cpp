@@ -124,15 +124,18 @@ bool Board::CloneOrbInto(const CellCoord& c)
     return false;
 }
 
+// Queuing jobs and moving chips run hooks that may change the chips: each is read again after them.
 void Board::CloneOrb(Cell& source, Cell& target, const Vector& offset)
 {
+    const std::string model = source.GetChip()->GetModel().GetPath();
     Hold(source);
-    AddEffectKeys(*source.GetChip(), CloningChipName, ShakeKeys());
+    if (const boost::shared_ptr<Chip> cloning = source.GetChip())
+        AddEffectKeys(*cloning, CloningChipName, ShakeKeys());
     Hold(source);
     // Held before the chip comes: a new chip is tested for a fall at once, and it must stay.
     Hold(target);
-    target.SetChip(source.GetChip()->GetModel().GetPath());
-    const boost::shared_ptr<Chip>& clone = target.GetChip();
+    target.SetChip(model);
+    const boost::shared_ptr<Chip> clone = target.GetChip();
     if (!clone)
         return;
     if (Components::Transform* transform = clone->GetTransform())

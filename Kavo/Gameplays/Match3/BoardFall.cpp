@@ -1,5 +1,6 @@
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/Gameplays/Match3/BoardHooks.h"
+#include "Kavo/Gameplays/Match3/CellJob.h"
 #include "Kavo/Gameplays/Match3/CellsLocker.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/MathHelpers.h"
@@ -45,7 +46,9 @@ bool Board::TestChipFallDownPossibility(const CellCoord& s, bool userMove)
         GetCellSafe(t)->SwapChips(*source, dpos, straight ? VerticalVelocity : DiagonalVelocity, userMove);
         return true;
     }
-    if (source->GetChip()->CanBounce())
+    // The hooks asked above may have taken the chip away.
+    const boost::shared_ptr<Chip> chip = source->GetChip();
+    if (chip && chip->CanBounce())
     {
         source->OnFallDown(VerticalVelocity, userMove);
         if (Components::Script* script = GetScript())
@@ -94,20 +97,59 @@ std::string Board::GetRandomChipName() const
     return ChipsForRandom[std::size_t(random_int(0, int(ChipsForRandom.size()) - 1))];
 }
 
+namespace
+{
+
+// A wait that never ends by itself: someone holds the cell and will let it go.
+bool IsHold(const CellJob& job)
+{
+    const auto* wait = dynamic_cast<const CellDoNothing*>(&job);
+    return wait && wait->GetDuration() <= 0;
+}
+
+// Holds a busy spawner while its chip is chosen: its queued work (the pending spawn, a slide of the
+// chip it had) gives way to the hold, so that the spawner neither spawns over the chosen chip nor
+// lets it fall away. Holds that others put on the cell (the locker's) stay; the hold is queued
+// first, so the queue never runs empty and no new spawn is queued meanwhile.
+boost::weak_ptr<Components::IComponent> HoldSpawner(Cell& cell)
+{
+    CellJob* hold = cell.AddJob(CreateCellDoNothing(cell), "SpawnerHold");
+    if (!hold)
+        return boost::weak_ptr<Components::IComponent>();
+    const boost::weak_ptr<Components::IComponent> weakHold = hold->LockSelf();
+    const Cell::Jobs queued = cell.GetJobs();
+    for (CellJob* job : queued)
+    {
+        const Cell::Jobs& now = cell.GetJobs();
+        if (job != hold && std::find(now.begin(), now.end(), job) != now.end() && !IsHold(*job))
+            cell.RemoveJob(*job);
+    }
+    return weakHold;
+}
+
+} // namespace
+
 bool Board::SetRandomChip(const CellCoord& c)
 {
     const CellPtr cell = GetCellSafe(c);
     if (!cell || ChipsForRandom.empty())
         return false;
+    boost::weak_ptr<Components::IComponent> hold;
+    if (cell->HasSpawn() && cell->IsBusy())
+        hold = HoldSpawner(*cell);
+    cell->SetChip(GetRandomChipName());
+    // Every other candidate in turn, drawn at random, while the chip makes a run; when all of them
+    // do, the last one stays.
     std::vector<std::string> candidates = ChipsForRandom;
-    while (!candidates.empty())
+    while (!candidates.empty() && !FindMatch(false, c).IsEmpty())
     {
         const std::size_t pick = std::size_t(random_int(0, int(candidates.size()) - 1));
         cell->SetChip(candidates[pick]);
         candidates.erase(candidates.begin() + std::ptrdiff_t(pick));
-        if (candidates.empty() || FindMatch(false, c).IsEmpty())
-            break;
     }
+    // The spawner ends idle with the chip; its queue reports the new chip as it empties.
+    if (const boost::shared_ptr<Components::IComponent> held = hold.lock())
+        cell->RemoveJob(static_cast<CellJob&>(*held));
     return cell->HasChip();
 }
 
@@ -128,12 +170,13 @@ bool Board::ApplySwapChips(int i1, int j1, int i2, int j2)
 
 bool Board::ApplyReshuffleRequest()
 {
-    if (!Locker || Locker->IsActive())
+    CellsLocker* locker = GetLocker();
+    if (!locker || locker->IsActive())
         return false;
     boost::weak_ptr<Object> weakSelf = shared_from_this();
-    Locker->Start(false, true, true,
+    locker->Start(false, true, true,
                   [this, weakSelf] {
-                      if (weakSelf.lock())
+                      if (const ObjectPtr self = weakSelf.lock())
                           Reshuffle();
                   },
                   Function());
@@ -142,8 +185,9 @@ bool Board::ApplyReshuffleRequest()
 
 void Board::OnReshuffleFinish()
 {
-    if (Locker)
-        Locker->Stop();
+    const ObjectPtr self = LockSelf(); // Stop and the hooks below may run scripts
+    if (CellsLocker* locker = GetLocker())
+        locker->Stop();
     for (const CellCoord& c : std::vector<CellCoord>(NonEmptyCellCoords))
         if (IsCellExists(c))
             OnCellJobsFinish(c, false);

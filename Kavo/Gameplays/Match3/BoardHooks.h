@@ -17,12 +17,12 @@ inline void Board::CallHook(const std::string& name)
     {
         boost::weak_ptr<Object> weakSelf = shared_from_this();
         DeferUntilComplete([this, weakSelf, name] {
-            if (weakSelf.lock())
+            if (const ObjectPtr self = weakSelf.lock())
                 CallHook(name);
         });
         return;
     }
-    if (Components::Script* script = GetScript())
+    if (Components::Script* script = FindRequiredHook(name))
         script->CallHandler(name);
 }
 
@@ -32,20 +32,22 @@ template <typename... Args> void Board::CallHook(const std::string& name, const 
     {
         boost::weak_ptr<Object> weakSelf = shared_from_this();
         DeferUntilComplete([this, weakSelf, name, args...] {
-            if (weakSelf.lock())
+            if (const ObjectPtr self = weakSelf.lock())
                 CallHook(name, args...);
         });
         return;
     }
-    if (Components::Script* script = GetScript())
+    if (Components::Script* script = FindRequiredHook(name))
         script->CallHandler(name, args...);
 }
 
 // A failing hook, a missing one or one that gives no boolean counts as false.
 template <typename... Args> bool Board::AskHook(const std::string& name, const Args&... args)
 {
-    Components::Script* script = GetScript();
-    return script && IsComplete() && script->CallHandlerOr(false, name, args...);
+    if (!IsComplete())
+        return false;
+    Components::Script* script = FindRequiredHook(name);
+    return script && script->CallHandlerOr(false, name, args...);
 }
 
 } // namespace Match3

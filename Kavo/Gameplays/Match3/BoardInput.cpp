@@ -56,25 +56,8 @@ bool Board::OnInputEvent(const InputEvent& event)
             const CellCoord c = GetCoordByPos(mouse);
             if (c == CellCoord::Invalid)
                 DeselectCells();
-            else if (GameMode == 0)
-            {
-                const CellPtr cell = GetCellSafe(c);
-                if (!Selection.empty() && CellCoordsPair(c, Selection.back()).IsOrthogonalNeighbours())
-                {
-                    const CellCoord last = Selection.back();
-                    InterchangeCells(c.i, c.j, last.i, last.j);
-                    DeselectCells();
-                }
-                else if (cell->HasChip())
-                    SelectCell(c, mouse);
-            }
-            else if (GameMode == 2)
-            {
-                if (IsCellSelected(c))
-                    DeselectCells();
-                else if (GetCellSafe(c)->HasChip())
-                    SelectCell(c, mouse);
-            }
+            else if (GameMode == 0 || GameMode == 2)
+                PressCell(c, mouse);
         }
     }
     else if (event.type == InputEventType::MouseUp)
@@ -97,6 +80,26 @@ bool Board::OnInputEvent(const InputEvent& event)
         OnMouseMove(mouse);
     Components::Script* script = GetScript();
     return script && script->CallHandlerOr(false, "OnInputEvent", event);
+}
+
+// A press with nothing selected picks a chip. With a selection, in swap mode the press asks to
+// swap with the newest selected cell (refused unless the two are neighbours, so pressing the
+// selected chip again or a far cell only cancels the selection); in chain mode it cancels the
+// chain, since a chain grows only by dragging.
+void Board::PressCell(const CellCoord& c, const Vector& mouse)
+{
+    if (Selection.empty())
+    {
+        if (GetCellSafe(c)->HasChip())
+            SelectCell(c, mouse);
+        return;
+    }
+    if (GameMode == 0)
+    {
+        const CellCoord last = Selection.back();
+        InterchangeCells(c.i, c.j, last.i, last.j);
+    }
+    DeselectCells();
 }
 
 bool Board::SelectCell(const CellCoord& c, const Vector& mousePosition)
@@ -160,10 +163,14 @@ ObjectPtr Board::GetHighlightObject(int type) const
 
 void Board::ShowHighlightAt(const Vector& globalPosition)
 {
-    if (!CurrentHighlight || !CurrentHighlight->GetTransform())
+    const ObjectPtr highlight = CurrentHighlight;
+    if (!highlight)
         return;
-    CurrentHighlight->GetTransform()->SetAlpha(Alpha(1));
-    CurrentHighlight->GetTransform()->SetGlobalPosition(globalPosition);
+    // The alpha's hooks may remove the Transform.
+    if (Components::Transform* transform = highlight->GetTransform())
+        transform->SetAlpha(Alpha(1));
+    if (Components::Transform* transform = highlight->GetTransform())
+        transform->SetGlobalPosition(globalPosition);
 }
 
 void Board::HideHighlight()
@@ -313,7 +320,7 @@ void Board::Drag(const Vector& mouse, const CellCoord& hovered)
     if (GameMode == 0)
     {
         const Vector d = mouse - SelectPosition;
-        if (d.GetLength() <= DragThreshold)
+        if (!(d.GetLength() > DragThreshold)) // a NaN position gives no direction
             return;
         // The drag direction in the board's own frame: the mapping uses the global angle too.
         const float boardAngle = GetTransform() ? float(GetTransform()->GetGlobalAngle()) : 0.f;
@@ -436,28 +443,32 @@ bool Board::TestPossibleInterchange(const CellCoord& target, const CellCoord& se
 void Board::OnChipMoveFinish(const CellCoord& c, bool userMove)
 {
     if (userMove)
-    {
-        auto pending = std::find_if(PendingSwaps.begin(), PendingSwaps.end(), [&](const CellCoordsPair& p) {
-            return p.coord1 == c || p.coord2 == c;
-        });
-        if (pending != PendingSwaps.end())
-        {
-            const CellCoordsPair pair = *pending;
-            auto half = std::find(ArrivedSwapHalves.begin(), ArrivedSwapHalves.end(), pair);
-            if (half == ArrivedSwapHalves.end())
-                ArrivedSwapHalves.push_back(pair);
-            else
-            {
-                ArrivedSwapHalves.erase(half);
-                PendingSwaps.erase(pending);
-                SettlingSwaps.push_back(pair);
-                if (const CellPtr a = GetCellSafe(pair.coord1); a && a->HasChip())
-                    a->GetChip()->OnUserSlideFinish(pair.coord1.i, pair.coord1.j, pair.coord2.i, pair.coord2.j);
-            }
-        }
-    }
+        PairSwapHalf(c);
     TestChipFallDownPossibility(c, userMove);
     CallHook("OnChipMoveFinish", c);
+}
+
+// The newest swap that holds c: its first chip to arrive is remembered, the second completes it.
+// Each of the two chips hears that the player's move brought it to rest, with its own cell first.
+void Board::PairSwapHalf(const CellCoord& c)
+{
+    auto pending = std::find_if(PendingSwaps.rbegin(), PendingSwaps.rend(),
+                                [&](const CellCoordsPair& p) { return p.coord1 == c || p.coord2 == c; });
+    if (pending == PendingSwaps.rend())
+        return;
+    const CellCoordsPair pair = *pending;
+    const CellCoord other = pair.coord1 == c ? pair.coord2 : pair.coord1;
+    auto half = std::find(ArrivedSwapHalves.begin(), ArrivedSwapHalves.end(), pair);
+    if (half == ArrivedSwapHalves.end())
+        ArrivedSwapHalves.push_back(pair);
+    else
+    {
+        ArrivedSwapHalves.erase(half);
+        PendingSwaps.erase(std::next(pending).base());
+        SettlingSwaps.push_back(pair);
+    }
+    if (const CellPtr cell = GetCellSafe(c); cell && cell->HasChip())
+        cell->GetChip()->OnUserSlideFinish(c.i, c.j, other.i, other.j);
 }
 
 } // namespace Match3

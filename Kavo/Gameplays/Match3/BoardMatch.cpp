@@ -163,6 +163,11 @@ void Board::ProceedMatch(const PossibleMatch& match)
 namespace
 {
 
+// How long a blown cell stays held for its falling effect.
+constexpr float BlowHoldTime = 0.3f;
+// The model of the object that marks a blown cell.
+const char* const ExplosionModel = "Explosion";
+
 // The pop and fade of a matched chip's copy, starting after the delay.
 EffectKeys PopAndFade(float d, const Vector& s, float a)
 {
@@ -197,6 +202,8 @@ Components::SpriteAnimation* FindSpriteAnimation(const Object& object)
 void EndWithComposition(const ObjectPtr& effect)
 {
     Object::AfterEffectsCompositionUglyStructureWorkaround* composition = effect->GetAnimation();
+    if (!composition)
+        return; // a hook took it away
     composition->SetCyclic(false);
     composition->SetLoop(false);
     boost::weak_ptr<Object> weakEffect = effect;
@@ -214,7 +221,8 @@ ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
     // Only the blow types that take their copy away again get one.
     if (!cell || !cell->HasChip() || (CellBlowType != 0 && CellBlowType != 2 && CellBlowType != 3))
         return ObjectPtr();
-    const boost::shared_ptr<Chip>& chip = cell->GetChip();
+    // A copy: making and attaching the effect run scripts that may change the cell's chip.
+    const boost::shared_ptr<Chip> chip = cell->GetChip();
     ObjectPtr source = chip->GetMatchedState() ? chip->GetMatchedState() : chip->GetCurrentState();
     if (!source || source->GetModel().IsDefault())
         return ObjectPtr();
@@ -230,19 +238,26 @@ ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
     effect->SetName("Falling" + chip->GetName());
     if (!effect->GetTransform())
         effect->AddComponent<Components::Transform>();
-    Components::Transform* transform = effect->GetTransform();
+    // Attaching and every setter below run hooks that may remove the effect's components: each is
+    // looked up again after them.
     effect->AttachTo(shared_from_this());
     SetIgnoreOnPush(effect, true);
     if (Components::Transform* sourceTransform = source->GetTransform())
     {
-        transform->SetGlobalPosition(sourceTransform->GetGlobalPosition());
-        transform->SetGlobalScale(sourceTransform->GetGlobalScale());
+        const Vector position = sourceTransform->GetGlobalPosition();
+        const Scale scale = sourceTransform->GetGlobalScale();
+        if (Components::Transform* transform = effect->GetTransform())
+            transform->SetGlobalPosition(position);
+        if (Components::Transform* transform = effect->GetTransform())
+            transform->SetGlobalScale(scale);
     }
+    animation = FindSpriteAnimation(*effect);
     if (animation)
         animation->enabled.Set(true);
     if (CellBlowType == 2)
     {
-        animation->SetDetachObjectOnFinish(true);
+        if ((animation = FindSpriteAnimation(*effect)))
+            animation->SetDetachObjectOnFinish(true);
         return effect;
     }
     if (CellBlowType == 3)
@@ -250,7 +265,9 @@ ObjectPtr Board::CreateFallingEffect(float delay, const CellCoord& c)
         EndWithComposition(effect);
         return effect;
     }
-    AddEffectKeys(*effect, std::string(), PopAndFade(delay, transform->GetScale().GetVector(), transform->GetAlpha()));
+    const Components::Transform* transform = effect->GetTransform();
+    const Vector scale = transform ? transform->GetScale().GetVector() : Vector(1, 1);
+    AddEffectKeys(*effect, std::string(), PopAndFade(delay, scale, transform ? transform->GetAlpha() : Alpha(1)));
     boost::weak_ptr<Object> weakEffect = effect;
     AddDelayedCall(delay + 0.55f, [weakEffect] {
         if (ObjectPtr gone = weakEffect.lock())
@@ -310,8 +327,53 @@ bool Board::BlowCell(const CellCoord& c, float delay)
     const CellPtr cell = GetCellSafe(c);
     if (!cell || (cell->HasChip() && cell->GetChip()->GetMovementCondition() == MC_FALLDOWNONLY))
         return false;
-    cell->AddJob(std::unique_ptr<CellJob>(new CellProceedMatch(delay, *cell, false)), "CellProceedMatch");
+    CellJob* job =
+        cell->AddJob(std::unique_ptr<CellJob>(new CellProceedMatch(delay, *cell, false)), "CellProceedMatch");
+    if (job)
+    {
+        boost::weak_ptr<Object> weakSelf = shared_from_this();
+        job->SetFinishFunction([this, weakSelf, c] {
+            if (weakSelf.lock())
+                OnBlowCell(c);
+        });
+    }
     return true;
+}
+
+// Runs as the blown cell's match begins, while its chip is still there: the chip leaves with its
+// falling effect, and the cell is held a moment so that nothing falls into it before the effect
+// has shown. An "Explosion" object marks the cell in every case.
+void Board::OnBlowCell(const CellCoord& c)
+{
+    const CellPtr cell = GetCellSafe(c);
+    if (!cell)
+        return;
+    if (cell->HasChip())
+    {
+        CellJob* hold = cell->AddJob(CreateCellDoNothing(*cell), "BlowHold");
+        if (!cell->HasChain())
+            CreateFallingEffect(0, c);
+        if (hold)
+        {
+            const boost::weak_ptr<Components::IComponent> weakHold = hold->LockSelf();
+            const boost::weak_ptr<Cell> weakCell = cell;
+            AddDelayedCall(BlowHoldTime, [weakHold, weakCell] {
+                const boost::shared_ptr<Components::IComponent> held = weakHold.lock();
+                const CellPtr holder = weakCell.lock();
+                if (held && holder)
+                    holder->RemoveJob(static_cast<CellJob&>(*held));
+            }, "BlowHoldEnd");
+        }
+    }
+    ObjectPtr explosion = CreateObject(ExplosionModel);
+    if (!explosion)
+        return;
+    explosion->AttachTo(shared_from_this());
+    SetIgnoreOnPush(explosion, true);
+    if (!explosion->GetTransform())
+        explosion->AddComponent<Components::Transform>();
+    if (Components::Transform* place = cell->GetTransform())
+        explosion->GetTransform()->SetPosition(place->GetPosition());
 }
 
 } // namespace Match3

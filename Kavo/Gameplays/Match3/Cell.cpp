@@ -5,7 +5,9 @@
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/ObjectCreation.h"
+#include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/DataStorage.h"
+#include "Kavo/resources/ModelManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,9 @@ Cell::Cell(const DataStorage& record, const std::string& backgroundModel, const 
            const Handler& fillUnderChain)
     : chipNameGenerator(chipNameGenerator), fillUnderChain(fillUnderChain)
 {
+    // Named after its place, so that its reports say which cell they are about.
+    if (record.Has("I") && record.Has("J"))
+        SetName(PlaceName(record.GetInt("I"), record.GetInt("J")));
     background = CreateObject(backgroundModel, false);
     if (background)
         background->AttachTo(shared_from_this());
@@ -80,6 +85,22 @@ Vector Cell::GetCellSize() const
 
 // --- Items ---
 
+std::string Cell::PlaceName(int i, int j)
+{
+    return "(" + std::to_string(i) + ", " + std::to_string(j) + ")";
+}
+
+// A model that is missing (or empty) would give an item with none of its keys: an invisible chip
+// that never moves. Such an item is not made, and the slot keeps what it had.
+bool Cell::HasItemModel(const std::string& path, const char* item) const
+{
+    if (!GetModelManager().GetModel(path).GetData().IsEmpty())
+        return true;
+    GetLog()->WriteError("Cell \"" + GetName() + "\": there is no " + item + " model \"" + path +
+                         "\"; the cell gets no " + item);
+    return false;
+}
+
 template <typename T> boost::shared_ptr<T> Cell::MakeItem(const std::string& path)
 {
     boost::shared_ptr<T> item = CreateObject<T>(path);
@@ -120,7 +141,8 @@ void Cell::SetChip(const std::string& path)
         OnFree();
         return;
     }
-    PutChip(CreateObject<Chip>(path));
+    if (HasItemModel(path, "chip"))
+        PutChip(CreateObject<Chip>(path));
 }
 
 void Cell::SetBonusChip(const std::string& path)
@@ -134,7 +156,8 @@ void Cell::SetBonusChip(const std::string& path)
             OnFree();
         return;
     }
-    PutChip(CreateObject<BonusChip>(path));
+    if (HasItemModel(path, "bonus chip"))
+        PutChip(CreateObject<BonusChip>(path));
 }
 
 void Cell::InsertChip(const boost::shared_ptr<Chip>& newChip)
@@ -146,6 +169,8 @@ void Cell::SetStone(const std::string& path)
 {
     if (!path.empty())
     {
+        if (!HasItemModel(path, "stone"))
+            return;
         const bool replaced = stone != nullptr;
         DetachItem(stone);
         stone = MakeItem<Stone>(path);
@@ -170,9 +195,11 @@ void Cell::SetChain(const std::string& path, int stateIndex)
         chain.reset();
         return;
     }
+    if (!HasItemModel(path, "chain"))
+        return;
     DetachItem(chain);
     chain = MakeItem<Chain>(path);
-    if (stateIndex != -1)
+    if (stateIndex != -1 && chain)
         chain->SetStateIndex(stateIndex);
     if (!chip)
         CallIfSet(fillUnderChain);
@@ -190,10 +217,12 @@ void Cell::SetBack(const std::string& path, int stateIndex)
         }
         return;
     }
+    if (!HasItemModel(path, "back"))
+        return;
     const bool replaced = back != nullptr;
     DetachItem(back);
     back = MakeItem<Multilayered>(path);
-    if (stateIndex != -1)
+    if (stateIndex != -1 && back)
         back->SetStateIndex(stateIndex);
     if (!replaced)
         CallIfSet(onBackAdded);
@@ -264,16 +293,19 @@ CellJob* Cell::AddJob(std::unique_ptr<CellJob> job, const std::string& name)
     CellJob* added = static_cast<CellJob*>(AddComponent(job.release(), FreeJobName(name)));
     if (!added)
         return nullptr;
+    // The switch's callback and the handlers may run scripts that remove the job: a job gone
+    // meanwhile is not handed back.
+    const boost::shared_ptr<Components::IComponent> keepJob = added->LockSelf();
     const bool startsQueue = jobs.empty();
+    jobs.push_back(added);
     if (!startsQueue)
         added->enabled.Set(false);
-    jobs.push_back(added);
-    if (startsQueue)
+    if (startsQueue && added->IsAttached())
     {
         chipAtQueueStart = chip ? chip->GetName() : std::string();
         CallAll(OnJobsStartHandlers);
     }
-    return added;
+    return added->IsAttached() ? added : nullptr;
 }
 
 void Cell::OnJobFinishBegin(CellJob& job)
@@ -300,7 +332,9 @@ void Cell::OnJobFinishEnd(CellJob& finished)
         return; // already ended (removed while it was finishing)
     const bool wasFront = place == jobs.begin();
     jobs.erase(place);
-    // The update pass that may be running holds the job until it is over.
+    // The handlers below may release the board, and with it this cell; the update pass that may be
+    // running holds the job until it is over.
+    const ObjectPtr self = LockSelf();
     const boost::shared_ptr<Components::IComponent> keepAlive = finished.LockSelf();
     const bool userMove = finished.IsUserMove();
     if (IsBusy())
@@ -323,8 +357,11 @@ void Cell::StartFrontJob()
     CellJob* front = jobs.front();
     if (front->IsFinishing())
         return;
+    // The switch's callback may remove the job (which starts the next one then).
+    const boost::shared_ptr<Components::IComponent> keepFront = front->LockSelf();
     front->enabled.Set(true);
-    front->OnStart();
+    if (front->IsAttached())
+        front->OnStart();
 }
 
 void Cell::ReportQueueEnd(const CellJob& finished)
@@ -345,6 +382,22 @@ void Cell::RemoveJob(CellJob& job)
 {
     if (std::find(jobs.begin(), jobs.end(), &job) == jobs.end())
         return;
+    OnJobFinishBegin(job);
+    OnJobFinishEnd(job);
+}
+
+void Cell::OnComponentRemoved(Components::IComponent& component)
+{
+    const auto place = std::find_if(jobs.begin(), jobs.end(), [&component](CellJob* job)
+                                    { return static_cast<Components::IComponent*>(job) == &component; });
+    if (place == jobs.end())
+        return;
+    CellJob& job = **place;
+    if (IsDestroying())
+    {
+        jobs.erase(place);
+        return;
+    }
     OnJobFinishBegin(job);
     OnJobFinishEnd(job);
 }
@@ -402,7 +455,8 @@ CellSlideItem* Cell::MoveChip(const Vector& dpos, float velocity, bool doBackSli
     }
     CellJob* job = AddJob(std::unique_ptr<CellJob>(new CellSlideItem(*this, doBackSlide, userMove, dpos, velocity)),
                           "MoveChip");
-    chip->SetCanBounce(!doBackSlide);
+    if (chip) // the queue's hooks may have taken it
+        chip->SetCanBounce(!doBackSlide);
     lastChipDPos = doBackSlide ? -dpos : dpos;
     return static_cast<CellSlideItem*>(job);
 }
@@ -416,19 +470,25 @@ void Cell::SwapChips(Cell& other, const Vector& dpos, float velocity, bool userM
     std::swap(chip, other.chip);
     chipChanged = true;
     other.chipChanged = true;
-    if (chip)
+    // Attaching, moving and queuing run hooks that may change either chip: each step reads the
+    // chip it moves again.
+    const ObjectPtr self = LockSelf();
+    const ObjectPtr keepOther = other.LockSelf();
+    if (const boost::shared_ptr<Chip> arrived = chip)
     {
-        Adopt(chip);
-        if (Components::Transform* transform = chip->GetTransform())
+        Adopt(arrived);
+        if (Components::Transform* transform = arrived->GetTransform())
             transform->SetPositionBy(-dpos);
-        MoveChip(dpos, velocity, false, userMove);
+        if (chip)
+            MoveChip(dpos, velocity, false, userMove);
     }
-    if (other.chip)
+    if (const boost::shared_ptr<Chip> arrived = other.chip)
     {
-        other.Adopt(other.chip);
-        if (Components::Transform* transform = other.chip->GetTransform())
+        other.Adopt(arrived);
+        if (Components::Transform* transform = arrived->GetTransform())
             transform->SetPositionBy(dpos);
-        other.MoveChip(-dpos, velocity, false, userMove);
+        if (other.chip)
+            other.MoveChip(-dpos, velocity, false, userMove);
     }
     if (chip && !other.chip)
         other.OnFree();
@@ -458,22 +518,26 @@ void Cell::OnFallDown(float velocity, bool userMove)
 
 // --- Reactions ---
 
+// The handlers and the items' state changes run hooks that may change the items: each item is
+// read again after them, and only the item that was matched leaves its slot.
 void Cell::OnMatch(bool applyBackExceptions)
 {
+    const ObjectPtr self = LockSelf();
     CallAll(OnMatchHandlers);
-    if (stone)
+    if (const boost::shared_ptr<Stone> matched = stone)
     {
-        DetachItem(stone);
-        stone.reset();
+        DetachItem(matched);
+        if (stone == matched)
+            stone.reset();
         CallIfSet(onStoneRemoved);
         return;
     }
-    if (chain)
+    if (const boost::shared_ptr<Chain> matched = chain)
     {
-        chain->OnMatch();
-        if (chain->GetStateIndex() < 0)
+        matched->OnMatch();
+        if (matched->GetStateIndex() < 0 && chain == matched)
         {
-            DetachItem(chain);
+            DetachItem(matched);
             chain.reset();
         }
         OnChainMatch();
@@ -486,9 +550,10 @@ void Cell::OnMatch(bool applyBackExceptions)
         if (!spared)
             OnBackMatch();
     }
-    if (chip && chip->GetMovementCondition() != MC_FALLDOWNONLY && chip->OnMatch())
+    const boost::shared_ptr<Chip> matched = chip;
+    if (matched && matched->GetMovementCondition() != MC_FALLDOWNONLY && matched->OnMatch() && chip == matched)
     {
-        DetachItem(chip);
+        DetachItem(matched);
         chip.reset();
     }
 }
@@ -516,8 +581,17 @@ void Cell::SpawnChip(const std::string& name)
             return;
         }
         model = spawn->GenerateName();
+        if (model.empty())
+        {
+            // It would be asked again whenever the cell is free, so the board would never rest.
+            const std::string cell = GetName().empty() ? std::string("A cell") : "Cell \"" + GetName() + "\"";
+            GetLog()->WriteError(cell + ": its spawner has no chip model to spawn (the board has no "
+                                 "\"ChipsForRandom\"); the spawner stops");
+            spawn.reset();
+            return;
+        }
     }
-    if (model.empty())
+    if (model.empty() || !HasItemModel(model, "chip"))
         return;
     chip = MakeItem<Chip>(model);
     chipChanged = true;

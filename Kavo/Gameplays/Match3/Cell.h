@@ -52,7 +52,8 @@ public:
     using EffectHook = boost::function<void(const ObjectPtr& piece, float time, const std::string& name)>;
 
     // Reads "Back", "Chain", "Stone", "Chip" (else "BonusChip") and "IsSpawn" from the record;
-    // a cell with neither chip nor stone is then free (OnFree).
+    // a cell with neither chip nor stone is then free (OnFree). An item whose model is missing
+    // is left out with an error row. With "I" and "J" the cell is named after its place.
     Cell(const DataStorage& record, const std::string& backgroundModel, const NameGenerator& chipNameGenerator,
          const Handler& fillUnderChain);
     ~Cell() override;
@@ -69,6 +70,9 @@ public:
     void SetBack(const std::string& path, int stateIndex);
     void SetSpawn(bool isSpawn);
     void Clear();
+
+    // The name the board gives the cell at (i, j): "(i, j)".
+    static std::string PlaceName(int i, int j);
 
     const ObjectPtr& GetBackground() const { return background; }
     const boost::shared_ptr<Chip>& GetChip() const { return chip; }
@@ -147,7 +151,13 @@ public:
     Handler onStoneAdded;
     Handler onStoneRemoved;
 
+protected:
+    // A queued job removed some other way than through the queue (a script's Remove) leaves the
+    // queue as RemoveJob ends it; while the cell is being destroyed it simply leaves.
+    void OnComponentRemoved(Components::IComponent& component) override;
+
 private:
+    bool HasItemModel(const std::string& path, const char* item) const;
     template <typename T> boost::shared_ptr<T> MakeItem(const std::string& path);
     void Adopt(const ObjectPtr& item);
     static void DetachItem(const ObjectPtr& item);

@@ -2,7 +2,9 @@
 
 #include "Kavo/Gameplays/Match3/Cell.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace Kavo
 {
@@ -11,9 +13,26 @@ namespace Match3
 
 const CellCoord CellCoord::Invalid(-1, -1);
 
+namespace
+{
+
+// Scripts may give any int: a neighbour past the end of the range wraps round (and names no cell).
+int Step(int value, int by)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(by));
+}
+
+int Distance(int a, int b)
+{
+    const long long distance = std::llabs(static_cast<long long>(a) - b);
+    return distance > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(distance);
+}
+
+} // namespace
+
 std::vector<CellCoord> CellCoord::GetOrthogonalNeighbours() const
 {
-    return {CellCoord(i - 1, j), CellCoord(i + 1, j), CellCoord(i, j - 1), CellCoord(i, j + 1)};
+    return {CellCoord(Step(i, -1), j), CellCoord(Step(i, 1), j), CellCoord(i, Step(j, -1)), CellCoord(i, Step(j, 1))};
 }
 
 bool CellCoordsPair::operator==(const CellCoordsPair& other) const
@@ -23,23 +42,22 @@ bool CellCoordsPair::operator==(const CellCoordsPair& other) const
 
 int CellCoordsPair::GetDI() const
 {
-    return std::abs(coord1.i - coord2.i);
+    return Distance(coord1.i, coord2.i);
 }
 
 int CellCoordsPair::GetDJ() const
 {
-    return std::abs(coord1.j - coord2.j);
+    return Distance(coord1.j, coord2.j);
 }
 
 bool CellCoordsPair::IsOrthogonalNeighbours() const
 {
-    return GetDI() + GetDJ() == 1;
+    return (GetDI() == 1 && GetDJ() == 0) || (GetDI() == 0 && GetDJ() == 1);
 }
 
-// Both distances 1: a sum of 2 alone would also take cells two apart in a row or a column.
 bool CellCoordsPair::IsDiagonalNeighbours() const
 {
-    return GetDI() == 1 && GetDJ() == 1;
+    return GetDI() + GetDJ() == 2;
 }
 
 bool AreCellsMatching(const CellPtr& a, const CellPtr& b, bool userSwap)

@@ -23,8 +23,8 @@ struct CellCoord
 
     bool operator==(const CellCoord& other) const { return i == other.i && j == other.j; }
     bool operator!=(const CellCoord& other) const { return !(*this == other); }
-    // Column by column, then by row (exact while rows stay below 9999).
-    bool operator<(const CellCoord& other) const { return j * 9999 + i < other.j * 9999 + other.i; }
+    // Column by column, then by row.
+    bool operator<(const CellCoord& other) const { return j != other.j ? j < other.j : i < other.i; }
 
     // Up, down, left, right; not checked against any grid.
     std::vector<CellCoord> GetOrthogonalNeighbours() const;
@@ -46,7 +46,8 @@ struct CellCoordsPair
     int GetDI() const;
     int GetDJ() const;
     bool IsOrthogonalNeighbours() const;
-    // Touching at a corner.
+    // Distances adding up to 2: touching at a corner, and also two apart in one row or column
+    // (level scripts rely on the wider reading).
     bool IsDiagonalNeighbours() const;
     bool IsNeighbours() const { return IsOrthogonalNeighbours() || IsDiagonalNeighbours(); }
 

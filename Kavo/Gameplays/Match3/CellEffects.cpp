@@ -157,13 +157,15 @@ void Cell::OnBackMatch()
         GetLog()->WriteError("Cell \"" + GetName() + "\": OnBackMatch needs a back");
         return;
     }
-    back->OnMatch();
-    const int layer = back->GetStateIndex();
+    // The state change runs hooks that may replace the back: the matched one is kept.
+    const boost::shared_ptr<Multilayered> matched = back;
+    matched->OnMatch();
+    const int layer = matched->GetStateIndex();
     if (layer < 4)
         PlayBackBreak(layer);
-    if (layer < 0)
+    if (layer < 0 && back == matched)
     {
-        DetachItem(back);
+        DetachItem(matched);
         back.reset();
         CallIfSet(onBackRemoved);
     }

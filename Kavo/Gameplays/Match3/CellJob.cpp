@@ -2,6 +2,7 @@
 
 #include "Kavo/Gameplays/Match3/Cell.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/object/Components/HookGuard.h"
 
 #include <exception>
 
@@ -49,12 +50,14 @@ void CellJob::OnStart()
 
 void CellJob::FinishWith(const Function& effect)
 {
-    // The cell lets the job go in Finish; it must live until this call returns.
-    const boost::shared_ptr<Components::IComponent> keepAlive = LockSelf();
+    // The cell lets the job go in Finish, and the effect may run scripts: the job and its cell
+    // live until this call returns.
+    Components::HookGuard guard(*this);
     try
     {
         Stop();
-        if (!effect.empty())
+        // A job that the finish function removed has been ended without its effect.
+        if (!effect.empty() && IsAttached())
             effect();
     }
     catch (const std::exception& error)

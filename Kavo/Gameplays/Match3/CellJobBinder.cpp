@@ -4,6 +4,8 @@
 #include "Kavo/application/Log.h"
 #include "Kavo/object/LuaHandle.h"
 
+#include <cmath>
+
 namespace Kavo
 {
 
@@ -24,9 +26,11 @@ Vector GetSlidingDPos(const CellSlideItem& job) { return job.sliding_dpos.Get();
 void SetSlidingDPos(CellSlideItem& job, const Vector& value) { job.sliding_dpos.Set(value); }
 float GetVelocity(const CellSlideItem& job) { return job.velocity; }
 
+// 0 or less stops the chip where it is and the job waits; only a value that is not a number is
+// refused.
 void SetVelocity(CellSlideItem& job, float value)
 {
-    if (!IsUsableVelocity(value))
+    if (!std::isfinite(value))
     {
         GetLog()->WriteError("CellSlideItem: a chip cannot slide at the velocity " + std::to_string(value));
         return;

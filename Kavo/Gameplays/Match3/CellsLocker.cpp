@@ -1,6 +1,7 @@
 #include "Kavo/Gameplays/Match3/CellsLocker.h"
 
 #include "Kavo/Gameplays/Match3/Cell.h"
+#include "Kavo/object/Components/HookGuard.h"
 
 namespace Kavo
 {
@@ -46,6 +47,7 @@ void CellsLocker::Start(bool reservedFlag, bool waitForAllFlag, bool keepLocksFl
     keepLocks = keepLocksFlag;
     onLocked = lockedWork;
     onStopped = stoppedWork;
+    Components::HookGuard guard(*this); // the switch's callback may run a script
     enabled.Set(true);
     LockRequest();
 }
@@ -63,20 +65,28 @@ bool CellsLocker::LockCell(const CellPtr& cell)
     CellJob* job = cell->AddJob(CreateCellDoNothing(*cell), "CellsLocker");
     if (!job)
         return false;
+    // The queue's handlers may have removed this locker, which let its locks go: not this one.
+    if (!IsAttached())
+    {
+        cell->RemoveJob(*job);
+        return false;
+    }
     locks.push_back(Lock{cell, job->LockSelf()});
     return true;
 }
 
 void CellsLocker::LockRequest()
 {
-    const boost::shared_ptr<Components::IComponent> keepAlive = LockSelf();
+    // Queuing and removing jobs runs the cells' handlers and so the board's hooks: a script may
+    // remove this locker or release the board (whose grid this walks).
+    Components::HookGuard guard(*this);
     bool allLocked = true;
     const CellGrid rows = grid; // the work of a cell may change the grid
     for (const std::vector<CellPtr>& row : rows)
     {
         for (const CellPtr& cell : row)
         {
-            if (!cell)
+            if (!cell || !IsAttached())
                 continue;
             const bool busy = cell->IsBusy();
             bool locked = busy && HoldsOnlyUnlockedWaits(*cell);
@@ -86,14 +96,17 @@ void CellsLocker::LockRequest()
             if (!busy || (spawnJob && cell->GetJobs().size() == 1))
             {
                 LockCell(cell);
+                // Looked up again: queuing the lock ran handlers that may have changed the queue.
                 if (spawnJob)
-                    cell->RemoveJob(*spawnJob);
+                    if (CellJob* spawn = cell->GetJob("CellSpawnChip"))
+                        cell->RemoveJob(*spawn);
             }
             else
                 allLocked = allLocked && locked;
         }
     }
-    if (!allLocked && waitForAll)
+    // A locker removed meanwhile has let its locks go (Board::OnComponentRemoved) and runs nothing.
+    if ((!allLocked && waitForAll) || !IsAttached())
         return;
     enabled.Set(false);
     if (!onLocked.empty())
@@ -108,6 +121,7 @@ void CellsLocker::LockRequest()
 
 void CellsLocker::Stop()
 {
+    Components::HookGuard guard(*this); // removing jobs runs the board's hooks
     enabled.Set(false);
     const std::vector<Lock> held = std::move(locks);
     locks.clear();

@@ -208,8 +208,12 @@ void IMatchable::ReportMissingState(const char* key) const
                          "\"; it keeps the state it shows");
 }
 
-void IMatchable::SetState(const ObjectPtr& state, bool force)
+void IMatchable::SetState(const ObjectPtr& requested, bool force)
 {
+    // Copies, and the item held: the switches' callbacks may run scripts that release the item or
+    // reload its states.
+    const ObjectPtr state = requested;
+    const ObjectPtr self = LockSelf();
     if (state == currentState)
         return;
     if (!state)
@@ -234,8 +238,8 @@ void IMatchable::SetState(const ObjectPtr& state, bool force)
     }
     if (animated)
         animations->SetFinishCallback(*currentState, boost::function<void()>());
-    if (currentState)
-        SetPipes(*currentState, false);
+    if (const ObjectPtr previous = currentState)
+        SetPipes(*previous, false);
     if (animations->HasAnimation(*state))
         animations->RewindToFirstFrame(*state);
     SetPipes(*state, true);

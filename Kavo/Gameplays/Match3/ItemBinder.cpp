@@ -4,6 +4,8 @@
 #include "Kavo/Gameplays/Match3/Multilayered.h"
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
+#include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/ModelManager.h"
 
 #include <stdexcept>
 
@@ -43,8 +45,15 @@ void SetMovementCondition(Chip& chip, int value)
 
 int GetMatchCondition(const IMatchable& item) { return item.GetMatchCondition(); }
 int GetMovementCondition(const Chip& chip) { return chip.GetMovementCondition(); }
-boost::shared_ptr<Chain> MakeChain(const std::string& path) { return CreateObject<Chain>(path); }
-boost::shared_ptr<Stone> MakeStone(const std::string& path) { return CreateObject<Stone>(path); }
+// An item of a missing model would have none of its keys: the script gets an error instead.
+template <typename T> boost::shared_ptr<T> MakeItem(const std::string& path, const char* className)
+{
+    if (GetModelManager().GetModel(path).GetData().IsEmpty())
+        throw std::runtime_error(std::string(className) + ": there is no model \"" + path + "\"");
+    return CreateObject<T>(path);
+}
+boost::shared_ptr<Chain> MakeChain(const std::string& path) { return MakeItem<Chain>(path, "Chain"); }
+boost::shared_ptr<Stone> MakeStone(const std::string& path) { return MakeItem<Stone>(path, "Stone"); }
 
 } // namespace
 

@@ -24,10 +24,12 @@ bool Multilayered::PullDataFrom(Model& model, bool withBase)
 
 void Multilayered::LoadLayers(Model& model)
 {
-    for (const ObjectPtr& layer : states)
-        layer->Detach();
+    // Taken out first: the detach hooks may run scripts that load the item again.
+    const std::vector<ObjectPtr> previous = std::move(states);
     states.clear();
     stateIndex = -1;
+    for (const ObjectPtr& layer : previous)
+        layer->Detach();
     const ObjectPtr self = shared_from_this();
     for (const std::string& path : model.GetPathArray("States"))
     {
@@ -63,16 +65,20 @@ void Multilayered::SetStateIndex(int index)
                              " layers; layer " + std::to_string(index) + " cannot be shown");
         return;
     }
-    if (stateIndex >= 0)
-    {
-        states[stateIndex]->pipes.render.Set(false);
-        states[stateIndex]->pipes.update.Set(false);
-    }
+    // Held: the switches' callbacks may run scripts that release the item or load its layers again.
+    const ObjectPtr self = LockSelf();
+    const ObjectPtr hidden = stateIndex >= 0 && stateIndex < int(states.size()) ? states[stateIndex] : ObjectPtr();
+    const ObjectPtr shown = index >= 0 ? states[index] : ObjectPtr();
     stateIndex = index;
-    if (index >= 0)
+    if (hidden)
     {
-        states[index]->pipes.render.Set(true);
-        states[index]->pipes.update.Set(true);
+        hidden->pipes.render.Set(false);
+        hidden->pipes.update.Set(false);
+    }
+    if (shown)
+    {
+        shown->pipes.render.Set(true);
+        shown->pipes.update.Set(true);
     }
 }
 

@@ -20,6 +20,8 @@ class LuaEventCallback
 public:
     LuaEventCallback(const luabind::object& function, LuaKeeper* keeper) : function(KeepLuaValue(function, keeper)) {}
 
+    // The function may replace the callback that runs it, which destroys this object during the
+    // call: the call works on its own copy.
     void operator()(const InputEvent& event, bool& handled) const
     {
         const luabind::object called = function->Get();
@@ -45,20 +47,11 @@ void ClearEventCallback(EventCallback& callback)
     callback.clear();
 }
 
-EventCallback& GetOnEvent(CustomInput& input)
-{
-    return input.OnEvent;
-}
-
-void SetOnEvent(CustomInput& input, const EventCallback& callback)
-{
-    input.OnEvent = callback;
-}
-
 } // namespace
 
-// "CustomInput" with the property "OnEvent", whose Lua class "boost_function_void_InputEvent_bool"
-// takes a function (event, handled) that answers true to claim the event.
+// "CustomInput" with the property "OnEvent" (a handle on the component's own callback), whose Lua
+// class "boost_function_void_InputEvent_bool" takes a function (event, handled) that answers true
+// to claim the event.
 void BindCustomInput()
 {
     static bool done = false;
@@ -72,7 +65,8 @@ void BindCustomInput()
             .def("Clear", &ClearEventCallback),
         namespace_("Kavo")[namespace_("Components")[
             class_<CustomInput, Components::Input>("CustomInput")
-                .property("OnEvent", &GetOnEvent, &SetOnEvent)
+                .property("OnEvent", &GetMemberHandle<&CustomInput::OnEvent>,
+                          &SetMemberValue<&CustomInput::OnEvent>)
         ]]
     ];
 }

@@ -12,24 +12,6 @@ namespace
 using Components::CustomRender;
 using RectCallback = boost::function<Rect()>;
 
-// Reading a callback gives the component's own (a script's "Set" changes it); assigning copies.
-boost::function<void()>& GetRenderFunction(CustomRender& component)
-{
-    return component.RenderFunction;
-}
-void SetRenderFunction(CustomRender& component, const boost::function<void()>& callback)
-{
-    component.RenderFunction = callback;
-}
-RectCallback& GetAABBFunction(CustomRender& component)
-{
-    return component.CustomGetAABB;
-}
-void SetAABBFunction(CustomRender& component, const RectCallback& callback)
-{
-    component.CustomGetAABB = callback;
-}
-
 } // namespace
 
 void BindCustomRender()
@@ -43,10 +25,14 @@ void BindCustomRender()
     module(L)[class_<RectCallback, boost::function_base>("boost_function_Rect")
                   .def("Set", &LuaCallbackDetail::Set<Rect()>)
                   .def("Clear", &LuaCallbackDetail::Clear<Rect()>)];
+    // Reading a callback gives a handle on the component's own (a script's "Set" changes it);
+    // assigning copies.
     module(L)[namespace_("Kavo")[namespace_("Components")[
         class_<CustomRender, Components::Render>("CustomRender")
-            .property("Render", &GetRenderFunction, &SetRenderFunction)
-            .property("CustomGetAABB", &GetAABBFunction, &SetAABBFunction)
+            .property("Render", &GetMemberHandle<&CustomRender::RenderFunction>,
+                      &SetMemberValue<&CustomRender::RenderFunction>)
+            .property("CustomGetAABB", &GetMemberHandle<&CustomRender::CustomGetAABB>,
+                      &SetMemberValue<&CustomRender::CustomGetAABB>)
     ]]];
 }
 

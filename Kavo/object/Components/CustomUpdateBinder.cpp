@@ -5,17 +5,6 @@
 namespace Kavo
 {
 
-namespace
-{
-
-// The component's own callback: a script calls "Set" or "Clear" on it.
-boost::function<void(float)>& GetUpdateFunction(Components::CustomUpdate& component)
-{
-    return component.UpdateFunction;
-}
-
-} // namespace
-
 void BindCustomUpdate()
 {
     static bool done = false;
@@ -23,9 +12,11 @@ void BindCustomUpdate()
     if (!L)
         return;
     using namespace luabind;
+    using Components::CustomUpdate;
+    // A handle on the component's own callback: a script calls "Set" or "Clear" on it.
     module(L)[namespace_("Kavo")[namespace_("Components")[
-        class_<Components::CustomUpdate, Components::Update>("CustomUpdate")
-            .property("Update", &GetUpdateFunction)
+        class_<CustomUpdate, Components::Update>("CustomUpdate")
+            .property("Update", &GetMemberHandle<&CustomUpdate::UpdateFunction>)
     ]]];
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/ScriptCall.h"
 
 namespace Kavo
@@ -14,18 +15,6 @@ template <typename... Values> void CallScriptHandler(Object& object, const char*
     if (Script* script = object.GetScript())
         script->CallHandler(name, values...);
 }
-
-// Keeps a component and its object alive while hooks run that may remove the component or release
-// the object (nothing is kept of an object being destroyed or a component that is not attached).
-class HookGuard
-{
-public:
-    explicit HookGuard(IComponent& component);
-
-private:
-    ObjectPtr object;
-    Object::ComponentPtr self;
-};
 
 } // namespace Components
 } // namespace Kavo

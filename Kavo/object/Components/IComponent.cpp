@@ -2,6 +2,7 @@
 
 #include "Kavo/object/Object.h"
 #include "Kavo/resources/DataStorage.h"
+#include "Kavo/resources/Model.h"
 
 namespace Kavo
 {
@@ -41,6 +42,12 @@ boost::shared_ptr<IComponent> IComponent::LockSelf()
     if (entry == components.end() || entry->second.get() != this)
         return boost::shared_ptr<IComponent>();
     return entry->second;
+}
+
+std::string IComponent::DescribeKey(const std::string& key) const
+{
+    const std::string& model = owner.GetModel().GetPath();
+    return GetType() + " of model \"" + model + "\", key \"" + key + "\"";
 }
 
 const std::string& IComponent::GetName() const

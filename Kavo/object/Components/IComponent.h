@@ -60,6 +60,9 @@ public:
     std::uint16_t GetKinds() const { return kinds; }
     bool IsKind(ComponentKind kind) const { return (kinds & KindBit(kind)) != 0; }
 
+    // How error rows name a key of the component's data: the type, the owner's model and the key.
+    std::string DescribeKey(const std::string& key) const;
+
     // The line that scripts' handles keep; cut when the owner lets the component go.
     const LifelinePtr& GetLifeline() { return lifeline.Get(&GetObject()); }
 

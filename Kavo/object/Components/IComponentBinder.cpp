@@ -10,7 +10,7 @@ using Components::IComponent;
 
 // Reading gives the component's own switch; assigning copies a switch's value into it.
 Switch& GetEnabled(IComponent& component) { return component.enabled; }
-void SetEnabled(IComponent& component, const Switch& value) { component.enabled = value; }
+void SetEnabled(IComponent& component, const Switch& value) { AssignSwitchValue(component.enabled, value); }
 
 Object& GetOwner(IComponent& component) { return component.GetObject(); }
 

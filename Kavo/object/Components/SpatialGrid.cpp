@@ -1,5 +1,7 @@
 #include "Kavo/object/Components/SpatialGrid.h"
 
+#include "Kavo/application/MathHelpers.h"
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/SpatialGridElement.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/ObjectMemory.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <queue>
 
 namespace Kavo
@@ -26,14 +29,15 @@ float Cross(const Vector& a, const Vector& b)
     return a.x * b.y - a.y * b.x;
 }
 
-// Truncation toward zero, kept inside the int range.
-int TruncateToInt(float value)
+// Cells this far beyond the grid stand for everything further: no block reaches the grid from
+// there, and a block's ends stay inside the int range.
+constexpr int FarIndex = 1 << 30;
+
+int ToIndex(float u)
 {
-    if (!(value > -2e9f))
-        return -2000000000;
-    if (value > 2e9f)
-        return 2000000000;
-    return int(value);
+    if (IsIntInRange(u, -FarIndex, FarIndex))
+        return int(u);
+    return u < 0 ? -FarIndex : FarIndex;
 }
 
 int FirstOfBlock(int anchor, int size)
@@ -49,7 +53,8 @@ int LastOfBlock(int anchor, int size)
 } // namespace
 
 SpatialGrid::SpatialGrid(Object& owner, const DataStorage& data)
-    : IComponent(owner, data), sizeI(std::max(0, data.GetInt("SizeI"))), sizeJ(std::max(0, data.GetInt("SizeJ"))),
+    : IComponent(owner, data), sizeI(CheckedToInt(data.GetInt("SizeI"), 0, MaxSide, 0, DescribeKey("SizeI"))),
+      sizeJ(CheckedToInt(data.GetInt("SizeJ"), 0, MaxSide, 0, DescribeKey("SizeJ"))),
       cellOffsetI(data.GetFloat("CellOffsetI_X"), data.GetFloat("CellOffsetI_Y")),
       cellOffsetJ(data.GetFloat("CellOffsetJ_X"), data.GetFloat("CellOffsetJ_Y")),
       token(std::make_shared<SpatialGrid*>(this))
@@ -150,7 +155,7 @@ SpatialGrid::CellIndex SpatialGrid::IndexOfUnscaledPoint(const Vector& point) co
     float u = 0, v = 0;
     if (!ToCellUnits(point, u, v))
         return CellIndex(-1, -1);
-    return CellIndex(TruncateToInt(u), TruncateToInt(v));
+    return CellIndex(ToIndex(u), ToIndex(v));
 }
 
 SpatialGrid::CellIndex SpatialGrid::GetIndexByPosition(const Vector& point) const
@@ -243,8 +248,8 @@ namespace
 
 struct PathNode
 {
-    std::uint32_t g = 0;
-    std::uint32_t f = 0;
+    std::uint64_t g = 0;
+    std::uint64_t f = 0;
     std::uint64_t openedAt = 0; // when it was last appended to the open list
     int parent = -1;
     int weight = 1;
@@ -255,7 +260,7 @@ struct PathNode
 // An entry of the open list; one whose node changed since is skipped when it comes up.
 struct OpenEntry
 {
-    std::uint32_t f;
+    std::uint64_t f;
     std::uint64_t openedAt;
     int node;
     bool operator>(const OpenEntry& other) const
@@ -281,6 +286,10 @@ SpatialGrid::Path SpatialGrid::FindPath(const CellIndex& from, const CellIndex& 
     if (!IsCellExists(from) || !IsCellExists(to) || !IsPassable(to))
         return path;
 
+    // The cost function may run a script that removes the grid or releases its object: both are
+    // held, and a grid removed meanwhile ends the search without a path.
+    HookGuard guard(const_cast<SpatialGrid&>(*this));
+    const bool attached = IsAttached();
     const auto key = [this](const CellIndex& cell) { return int(cell.j * sizeI + cell.i); };
     const auto cellOf = [this](int node) { return CellIndex(node % sizeI, node / sizeI); };
     std::vector<PathNode> nodes(std::size_t(sizeI) * std::size_t(sizeJ));
@@ -320,15 +329,20 @@ SpatialGrid::Path SpatialGrid::FindPath(const CellIndex& from, const CellIndex& 
             const bool isNew = !node.created;
             if (isNew)
             {
-                int weight = 0;
+                // Each cost is at most MaxStateCost: the sum of a cell's states fits, kept to the int range.
+                std::int64_t weight = 0;
                 for (char state : GetCellStates(next))
-                    weight += cost(state);
-                node.weight = weight == 0 ? 1 : weight;
+                {
+                    weight = std::min<std::int64_t>(weight + cost(state), std::numeric_limits<int>::max());
+                    if (attached && !IsAttached())
+                        return path;
+                }
+                node.weight = weight == 0 ? 1 : int(weight);
                 node.created = true;
                 node.parent = entry.node;
             }
-            const std::uint32_t step = (next.i == here.i || next.j == here.j) ? 10u : 14u;
-            const std::uint32_t g = step * std::uint32_t(node.weight) + nodes[entry.node].g;
+            const std::uint64_t step = (next.i == here.i || next.j == here.j) ? 10u : 14u;
+            const std::uint64_t g = step * std::uint32_t(node.weight) + nodes[entry.node].g;
             if (!isNew && !(g < node.g))
                 continue;
             node.parent = entry.node;

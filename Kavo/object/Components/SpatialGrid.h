@@ -34,11 +34,19 @@ public:
         CellIndex(int i, int j) : i(i), j(j) {}
         bool operator==(const CellIndex& other) const { return i == other.i && j == other.j; }
         bool operator!=(const CellIndex& other) const { return !(*this == other); }
-        CellIndex operator+(const CellIndex& other) const { return CellIndex(i + other.i, j + other.j); }
-        CellIndex operator-(const CellIndex& other) const { return CellIndex(i - other.i, j - other.j); }
+        // Scripts give any int: sums wrap around instead of overflowing.
+        CellIndex operator+(const CellIndex& other) const { return CellIndex(Wrap(i, other.i, 1), Wrap(j, other.j, 1)); }
+        CellIndex operator-(const CellIndex& other) const { return CellIndex(Wrap(i, other.i, -1), Wrap(j, other.j, -1)); }
 
         int i = 0;
         int j = 0;
+
+    private:
+        static int Wrap(int a, int b, int sign)
+        {
+            const std::uint32_t sum = sign > 0 ? std::uint32_t(a) + std::uint32_t(b) : std::uint32_t(a) - std::uint32_t(b);
+            return static_cast<int>(sum);
+        }
     };
     // Both ends inclusive.
     struct CellsRange
@@ -59,7 +67,13 @@ public:
     // Cleared when the grid goes: what elements and callbacks hold instead of the grid.
     using WeakToken = std::shared_ptr<SpatialGrid*>;
 
+    // The most cells along either side of a grid, and the largest block an element may cover.
+    static constexpr int MaxSide = 1024;
+    // The largest cost a path search takes for one state.
+    static constexpr int MaxStateCost = 1000000;
+
     // Reads "SizeI", "SizeJ", "CellOffsetI_X", "CellOffsetI_Y", "CellOffsetJ_X", "CellOffsetJ_Y".
+    // A size outside 0 ... MaxSide is reported and counts as 0.
     SpatialGrid(Object& owner, const DataStorage& data);
     ~SpatialGrid() override;
 
@@ -101,7 +115,8 @@ public:
     // A* over the cells: 10 per straight and 14 per diagonal step, times the entered cell's weight
     // (the sum of cost over its states; 1 without states or for a sum of 0). Empty when the target
     // is blocked or out of the grid or cannot be reached; from == to gives that one cell. An
-    // exception thrown by cost ends the search and passes through.
+    // exception thrown by cost ends the search and passes through; a cost function that removes the
+    // grid ends it without a path.
     Path FindPath(const CellIndex& from, const CellIndex& to, const CostFunction& cost) const;
 
     // The grid lines in white at half alpha, through the object's global position and scale.

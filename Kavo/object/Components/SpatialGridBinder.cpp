@@ -1,9 +1,12 @@
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/Components/SpatialGrid.h"
 #include "Kavo/object/Components/SpatialGridElement.h"
 #include "Kavo/object/LuaHandle.h"
 
 #include <luabind/operator.hpp>
+
+#include <stdexcept>
 
 namespace Kavo
 {
@@ -47,21 +50,33 @@ CellsRange GetElementsRange(const SpatialGrid& grid, const SpatialGridElement* e
     return grid.GetElementsRange(element);
 }
 
-// The cost function gets the state's character code and answers an int; its error ends the
-// search and becomes the error of this call.
+// The cost function gets the state's character code and answers a whole number from 0 to
+// SpatialGrid::MaxStateCost; its error, or any other answer, ends the search and becomes the
+// error of this call, and so does its removing the grid.
 std::vector<CellIndex> GetPath(const SpatialGrid& grid, const CellIndex& from, const CellIndex& to,
                                const luabind::object& function)
 {
-    return grid.FindPath(from, to,
+    const bool attached = grid.IsAttached();
+    std::vector<CellIndex> path = grid.FindPath(from, to,
                          [&function](char state)
                          {
                              luabind::object result =
                                  luabind::call_function<luabind::object>(function, int(static_cast<unsigned char>(state)));
-                             return luabind::object_cast<int>(result);
+                             int cost = 0;
+                             if (!TryCheckedToInt(luabind::object_cast<double>(result), 0, SpatialGrid::MaxStateCost,
+                                                  cost, "SpatialGrid:GetPath: the cost of a state"))
+                                 throw std::invalid_argument("SpatialGrid:GetPath: the cost function gave no whole "
+                                                             "number from 0 to " +
+                                                             std::to_string(SpatialGrid::MaxStateCost));
+                             return cost;
                          });
+    if (attached && !grid.IsAttached())
+        throw std::runtime_error("SpatialGrid:GetPath: the grid was removed by its cost function");
+    return path;
 }
 
-void DebugRender(SpatialGrid& grid, double colour) { grid.DebugRender(std::uint32_t(colour)); }
+// The colour is not used.
+void DebugRender(SpatialGrid& grid, double) { grid.DebugRender(0); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Kavo/object/Components/SpatialGridElement.h"
 
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/object/ObjectMemory.h"
 #include "Kavo/resources/DataStorage.h"
 
@@ -17,7 +18,9 @@ SpatialGridElement::SpatialGridElement(Object& owner)
 }
 
 SpatialGridElement::SpatialGridElement(Object& owner, const DataStorage& data)
-    : IComponent(owner, data), sizeI(std::max(1, data.GetInt("SizeI", 1))), sizeJ(std::max(1, data.GetInt("SizeJ", 1))),
+    : IComponent(owner, data),
+      sizeI(CheckedToInt(data.GetInt("SizeI", 1), 1, SpatialGrid::MaxSide, 1, DescribeKey("SizeI"))),
+      sizeJ(CheckedToInt(data.GetInt("SizeJ", 1), 1, SpatialGrid::MaxSide, 1, DescribeKey("SizeJ"))),
       token(std::make_shared<SpatialGridElement*>(this))
 {
     if (data.Has("CellsStates"))
@@ -113,7 +116,7 @@ namespace
 void FindGridsBelow(Object& object, int depth)
 {
     const Object::Children* children = object.GetChildren();
-    if (!children || depth > 1000)
+    if (!children || depth > Object::MaxTreeDepth)
         return;
     const Object::Children snapshot = *children;
     for (const ObjectPtr& child : snapshot)

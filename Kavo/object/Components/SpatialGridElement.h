@@ -22,7 +22,8 @@ public:
     using WeakToken = std::shared_ptr<SpatialGridElement*>;
 
     explicit SpatialGridElement(Object& owner);
-    // Reads "SizeI", "SizeJ" (default 1) and "CellsStates" (string i gives the states of row i).
+    // Reads "SizeI", "SizeJ" (default 1; a size outside 1 ... SpatialGrid::MaxSide is reported and
+    // counts as 1) and "CellsStates" (string i gives the states of row i).
     SpatialGridElement(Object& owner, const DataStorage& data);
     ~SpatialGridElement() override;
 

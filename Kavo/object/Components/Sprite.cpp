@@ -1,10 +1,13 @@
 #include "Kavo/object/Components/Sprite.h"
 
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/render/RenderSystemUnits.h"
 #include "Kavo/resources/DataStorage.h"
 #include "Kavo/resources/Model.h"
+
+#include <limits>
 
 namespace Kavo
 {
@@ -15,11 +18,6 @@ namespace
 {
 
 const std::vector<std::string> TextureExtensions = {".png", ".jpg", ".dds", ".tga", ".dib", ".bmp"};
-
-int HalfOf(float value)
-{
-    return int(value * 0.5f);
-}
 
 Vector ToScene(const Vector& pixels)
 {
@@ -68,11 +66,18 @@ Sprite::~Sprite() = default;
 void Sprite::LoadSpriteData(const DataStorage& data)
 {
     const IntegerVector textureSize = sprite->GetTextureSize();
-    IntRect rect(HalfOf(data.GetFloat("X", 0)), HalfOf(data.GetFloat("Y", 0)), textureSize.x, textureSize.y);
+    // Scene units, halved to texture pixels.
+    const auto pixels = [&](const char* key, int fallback)
+    {
+        const double half = double(data.GetFloat(key, 0)) * 0.5;
+        return CheckedToInt(half, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), fallback,
+                            DescribeKey(std::string("SpriteData ") + key) + " (halved to pixels)");
+    };
+    IntRect rect(pixels("X", 0), pixels("Y", 0), textureSize.x, textureSize.y);
     if (data.Has("SizeX"))
-        rect.size.x = HalfOf(data.GetFloat("SizeX"));
+        rect.size.x = pixels("SizeX", textureSize.x);
     if (data.Has("SizeY"))
-        rect.size.y = HalfOf(data.GetFloat("SizeY"));
+        rect.size.y = pixels("SizeY", textureSize.y);
     sprite->SetTextureRect(rect);
     sprite->SetForceIntegralPositioning(data.GetBool("ForceIntegralPositioning", false));
     sprite->SetColorTo(data.GetColor("Color", 0xFFFFFFFFu));
@@ -97,7 +102,7 @@ bool Sprite::HasLoadedTexture() const
 
 int Sprite::GetUsedmemory() const
 {
-    int bytes = Render::GetUsedmemory() + int(sizeof(beforeRender) + sizeof(chain));
+    int bytes = Render::GetUsedmemory() + int(sizeof(beforeRender) + sizeof(chain) + sizeof(spriteLine));
     if (sprite)
         bytes += int(sizeof(Kavo::Sprite));
     return bytes;
@@ -184,6 +189,7 @@ bool Sprite::IsPointInside(const Vector& point) const
 
 void Sprite::SetSprite(Kavo::Sprite* newSprite)
 {
+    spriteLine.Renew([] { return std::string("Sprite is replaced"); });
     sprite.reset(newSprite);
 }
 

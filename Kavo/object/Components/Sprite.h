@@ -41,6 +41,9 @@ public:
     void SetSprite(Kavo::Sprite* newSprite);
     Kavo::Sprite* GetSprite() { return sprite.get(); }
     const Kavo::Sprite* GetSprite() const { return sprite.get(); }
+    // The line that scripts' handles on the sprite keep besides the component's: cut when the
+    // sprite is replaced or the component is destroyed.
+    const LifelinePtr& GetSpriteLifeline() { return spriteLine.Get(); }
 
     boost::function<void()> beforeRender;
     bool nativeSize = false;
@@ -54,6 +57,7 @@ private:
     bool HasLoadedTexture() const;
 
     std::unique_ptr<Kavo::Sprite> sprite;
+    LifelineAnchor spriteLine;
     // Reused by every draw so that drawing allocates nothing.
     std::vector<const Transform*> chain;
 };

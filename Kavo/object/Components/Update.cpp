@@ -1,5 +1,6 @@
 #include "Kavo/object/Components/Update.h"
 
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/resources/DataStorage.h"
 
 #include <cmath>
@@ -103,8 +104,9 @@ void Update::SetUpdatePeriod(float newPeriod)
         remaining = newPeriod;
         if (enabled.Get() && !running)
         {
-            // Called from outside the update pass: a run that ends may remove the component.
-            const boost::shared_ptr<IComponent> self = LockSelf();
+            // Called from outside the update pass: a run that ends may remove the component or
+            // release its object.
+            HookGuard guard(*this);
             RunOnUpdate(sinceLastRun);
         }
     }

@@ -33,3 +33,10 @@ function Dialogs.AskYesNo(question, onYes, onNo)
     local holder = {}
     holder.modal = Show(CreateYesNoDialog(question, Closing(holder, onYes), Closing(holder, onNo)))
 end
+
+-- A message with an OK button; OK, Enter or Escape close it and call onClose (nil: nothing more).
+function Dialogs.Inform(text, onClose)
+    Say("dialog info: " .. text)
+    local holder = {}
+    holder.modal = Show(CreateInfoDialog(text, Closing(holder, onClose)))
+end

@@ -92,9 +92,14 @@ function RemovePlayerValue(key)
     CurrentProfile():GetModel():Remove(key)
 end
 
--- Writes the options into the profile's model and stores the model in the player's package.
+-- Writes the options into the profile's model, stores the model in the player's package and
+-- writes that package's file now (in the background), so a crash later loses none of it.
 function SavePlayer()
     local profile = CurrentProfile()
     profile:PushData()
     profile:Save()
+    local package = profile:GetModel():GetPackage()
+    if package then
+        Kavo.MemoryPackage.SaveToFileInParallel(package)
+    end
 end

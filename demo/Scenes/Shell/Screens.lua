@@ -94,6 +94,7 @@ local function PlaceVolume(root, caption, y, factorName)
         volume = math.max(0, math.min(10, volume))
         options:SetAudioVolume(factorName, volume / 10)
         Say("volume " .. factorName .. " " .. volume * 10)
+        SaveOptions()
         Refresh()
     end
     PlaceButton(root, "GUI/ButtonSmall", "-", ControlX, y, function() Change(-1) end)
@@ -109,6 +110,13 @@ local function ApplyLayout(layout)
         renderSystem:IsVSync())
 end
 
+-- Every change is written at once, so that the options are kept however the screen is left (Back,
+-- Escape, closing the window).
+function SaveOptions()
+    SavePlayer()
+    Say("options saved")
+end
+
 function Screens.Options(shell, root)
     Say(string.format("options layout %d music %d sound %d mode %s", CurrentOptions():GetViewportLayout(),
         Percent("Music"), Percent("Sound"), PlayerValue("Mode", "swap")))
@@ -119,6 +127,7 @@ function Screens.Options(shell, root)
     PlaceCheck(root, "Full screen", 380, function() return application:IsFullScreen() end, function(on)
         application:SetFullScreen(on)
         Say("full screen " .. tostring(on))
+        SaveOptions()
     end)
     PlaceChoice(root, "Screen", 500,
         { { "Fit", Kavo.ViewportLayout.Fit }, { "Fill", Kavo.ViewportLayout.Fill },
@@ -127,6 +136,7 @@ function Screens.Options(shell, root)
         function(layout)
             ApplyLayout(layout)
             Say("layout " .. layout)
+            SaveOptions()
         end)
     PlaceVolume(root, "Music", 620, "Music")
     PlaceVolume(root, "Sounds", 740, "Sound")
@@ -135,31 +145,41 @@ function Screens.Options(shell, root)
         function(mode)
             SetPlayerValue("Mode", mode)
             Say("mode " .. mode)
+            SaveOptions()
         end)
     PlaceButton(root, "GUI/Button", "Back", Centre, 1040, function()
-        SavePlayer()
-        Say("options saved")
+        SaveOptions()
         shell:GoTo("Menu")
     end)
 end
 
--- The level map: a marker per level along a winding path, three to a row, locked ones with a
--- padlock.
-local MarkersPerRow = 3
+-- The level map: a marker per level, in rows read left to right, locked ones with a padlock. Any
+-- number of levels fits between the title and the level's description: more levels make more
+-- markers to a row (up to MaxMarkersPerRow), then more rows, and the markers smaller.
+local MaxMarkersPerRow = 6
+local MarkerStep = 350
+local RowStep = 340
+local MarkersTop = 380
+local MarkersBottom = 720
 
-local function MarkerPosition(number)
-    local column = (number - 1) % MarkersPerRow
-    local row = math.floor((number - 1) / MarkersPerRow)
-    if row % 2 == 1 then
-        column = MarkersPerRow - 1 - column
-    end
-    return 450 + column * 350, 380 + row * 340
+-- Where marker n of count goes and the scale of the markers (1 for up to six levels).
+function Screens.MarkerPlace(number, count)
+    local perRow = math.min(MaxMarkersPerRow, math.max(3, math.ceil(count / 2)))
+    local rows = math.ceil(count / perRow)
+    local rowStep = rows > 1 and math.min(RowStep, (MarkersBottom - MarkersTop) / (rows - 1)) or RowStep
+    local scale = math.min(1, rowStep / RowStep, (ScreenWidth - 200) / (perRow * MarkerStep))
+    local column = (number - 1) % perRow
+    local row = math.floor((number - 1) / perRow)
+    local inRow = math.min(perRow, count - row * perRow)
+    local x = Centre + (column - (inRow - 1) / 2) * MarkerStep * scale
+    return x, MarkersTop + row * rowStep, scale
 end
 
 -- The best result of a finished level: three stars, the ones earned filled.
-local function PlaceStars(root, stars, x, y)
+local function PlaceStars(root, stars, x, y, scale)
     for star = 1, 3 do
-        Place(root, star <= stars and "GUI/Star" or "GUI/StarEmpty", x + 70 * (star - 2), y)
+        local icon = Place(root, star <= stars and "GUI/Star" or "GUI/StarEmpty", x + 70 * scale * (star - 2), y)
+        icon:GetTransform():SetScale(scale)
     end
 end
 
@@ -169,7 +189,7 @@ function Screens.Map(shell, root)
     local info = PlaceText(root, "GUI/Label", "", Centre, 1000)
     local unlocked = Progress.Unlocked()
     for number = 1, Levels.Count do
-        local x, y = MarkerPosition(number)
+        local x, y, scale = Screens.MarkerPlace(number, Levels.Count)
         local description = Levels.Describe(number) or {}
         local model = "GUI/MarkerLocked"
         if number < unlocked or Progress.Stars(number) > 0 then
@@ -178,9 +198,10 @@ function Screens.Map(shell, root)
             model = "GUI/MarkerOpen"
         end
         local marker = Place(root, model, x, y)
+        marker:GetTransform():SetScale(scale)
         marker:SetText(tostring(number))
         if model == "GUI/MarkerDone" then
-            PlaceStars(root, Progress.Stars(number), x, y + 170)
+            PlaceStars(root, Progress.Stars(number), x, y + 170 * scale, scale)
         end
         marker.OnMouseEnter:Set(function()
             info:SetText((description.Title or ("Level " .. number)) .. ": " .. (description.Goal or ""))

@@ -38,7 +38,7 @@ protected:
             board->Detach();
         board.reset();
         RunObjectLua("hook_log = nil allow_swaps = nil allow_matches = nil fail_matches = nil test_board = nil "
-                     "orb_probability = nil collectgarbage()");
+                     "orb_probability = nil BonusFired = nil silent_level = nil collectgarbage()");
         Board::SetMousePositionSource(Board::MousePositionSource());
         Kavo::GetTextureServices().renderSystem = nullptr;
     }
@@ -108,19 +108,39 @@ protected:
         ADD_FAILURE() << "the board did not settle";
     }
 
-    void Press(const Kavo::Vector& at)
+    void Press(const Kavo::Vector& at, Kavo::MouseButton::Type button = Kavo::MouseButton::Left)
     {
         mouse = at;
-        board->OnInputEvent(Kavo::InputEvent(Kavo::InputEventType::MouseDown, 0, Kavo::MouseButton::Left, at, 0));
+        board->OnInputEvent(Kavo::InputEvent(Kavo::InputEventType::MouseDown, 0, button, at, 0));
     }
-    void Release()
+    void Release(Kavo::MouseButton::Type button = Kavo::MouseButton::Left)
     {
-        board->OnInputEvent(Kavo::InputEvent(Kavo::InputEventType::MouseUp, 0, Kavo::MouseButton::Left, mouse, 0));
+        board->OnInputEvent(Kavo::InputEvent(Kavo::InputEventType::MouseUp, 0, button, mouse, 0));
     }
+    // The centre of cell (i, j) on the board at the origin.
+    static Kavo::Vector At(int i, int j) { return Kavo::Vector(j * 80 + 40, i * 80 + 40); }
     void MoveTo(const Kavo::Vector& at)
     {
         mouse = at;
         board->OnInputEvent(Kavo::InputEvent(Kavo::InputEventType::MouseMove, 0, Kavo::MouseButton::None, at, 0));
+    }
+
+    // The hook log from its first line that starts with the prefix on.
+    std::vector<std::string> HookLogFrom(const std::string& prefix) const
+    {
+        const auto lines = HookLog();
+        auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.compare(0, prefix.size(), prefix) == 0;
+        });
+        return std::vector<std::string>(first, lines.end());
+    }
+    int CountChildren(const std::string& name) const
+    {
+        int count = 0;
+        if (const auto* children = board->GetChildren())
+            for (const Kavo::ObjectPtr& child : *children)
+                count += child->GetName() == name ? 1 : 0;
+        return count;
     }
 
     std::vector<std::string> HookLog() const
@@ -329,6 +349,8 @@ TEST_F(BoardTest, BrokenLevelsAreRefusedPlaceByPlace)
     };
     const Case cases[] = {
         {"Levels/NegativeCell", "negative place", {"R"}},
+        // The grid would hold a slot for every place up to the farthest cell.
+        {"Levels/FarCell", "lies beyond the largest board", {"R"}},
         {"Levels/DuplicateCell", "a second cell at (0, 0)", {"R"}},
         {"Levels/NoPlace", "has no \"I\" or \"J\"", {"R"}},
         {"Levels/NoCells", "", {}},
@@ -652,6 +674,255 @@ TEST_F(BoardTest, CloningOrbCopiesItselfIntoAFreedNeighbour)
         board.reset();
         RunObjectLua("hook_log = {}");
     }
+}
+
+// A cell blown by a bonus chip leaves like a matched one: its chip's falling copy pops, an
+// "Explosion" marks the cell, and the cell is held until the copy has shown before it refills.
+TEST_F(BoardTest, BlownCellsShowTheirChipLeavingAndAnExplosion)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    RunObjectLua("hook_log = {}");
+    ASSERT_TRUE(board->BlowCell(CellCoord(1, 1), 0));
+    Step(0.0625f);
+    const CellPtr blown = board->GetCellSafe(1, 1);
+    EXPECT_FALSE(blown->HasChip());
+    EXPECT_TRUE(blown->IsBusy());
+    EXPECT_EQ(1, CountChildren("FallingRed"));
+    ASSERT_EQ(1, CountChildren("Explosion"));
+    for (const Kavo::ObjectPtr& child : *board->GetChildren())
+        if (child->GetName() == "Explosion")
+            EXPECT_EQ(Kavo::Vector(120, 120), child->GetTransform()->GetPosition());
+    EXPECT_EQ((std::vector<std::string>{"OnCellMatchBefore (1,1)", "OnCellMatch (1,1)"}), HookLog());
+    // Held for 0.3 s: nothing falls in before then.
+    for (int n = 0; n < 3; ++n)
+        Step(0.0625f);
+    EXPECT_TRUE(blown->IsBusy());
+    EXPECT_EQ((std::vector<std::string>{"RGB", "G.G", "RBR"}), Grid());
+    for (int n = 0; n < 3; ++n)
+        Step(0.0625f);
+    EXPECT_TRUE(Heard("OnCellFree (1,1)"));
+    Settle();
+    for (int n = 0; n < 8; ++n)
+        Step(0.125f);
+    // The green above fell in and made a row of three, which cleared in turn.
+    EXPECT_EQ((std::vector<std::string>{"BBR", "RGB", "RBR"}), Grid());
+    EXPECT_EQ(0, CountFalling());
+    EXPECT_EQ(0, CountChildren("Explosion")); // its own key changer took it away
+
+    // A cell without a chip only gets the explosion; a hole or a fall-down-only chip is not blown.
+    board->GetCellSafe(2, 0)->SetChip("");
+    ASSERT_TRUE(board->BlowCell(CellCoord(2, 0), 0));
+    Step(0.0625f);
+    EXPECT_EQ(1, CountChildren("Explosion"));
+    EXPECT_EQ(0, CountFalling());
+    EXPECT_FALSE(board->BlowCell(CellCoord(3, 0), 0));
+    board->GetCellSafe(2, 2)->SetChip("Chips/Crate");
+    EXPECT_FALSE(board->BlowCell(CellCoord(2, 2), 0));
+}
+
+// A loaded board fills its empty cells, spawners included, without a ready run, and every spawner
+// ends idle with its chip: nothing spawns over it and the show finds nothing to clear.
+TEST_F(BoardTest, LoadedSpawnersHoldTheirRandomChipWithoutRuns)
+{
+    for (std::uint32_t seed = 1; seed <= 20; ++seed)
+    {
+        Kavo::SetRandomState(seed);
+        ASSERT_TRUE(Load("Levels/SpawnerFill"));
+        const std::vector<std::string> loaded = Grid();
+        EXPECT_FALSE(HasRun(loaded)) << "seed " << seed;
+        EXPECT_FALSE(AnyBusy()) << "seed " << seed;
+        if (seed == 1)
+            EXPECT_EQ((std::vector<std::string>{"RGBG", "GGRR", "BBRR", "BBGG"}), loaded);
+        ShowBoard();
+        for (int n = 0; n < 8; ++n)
+            Step(0.0625f);
+        EXPECT_EQ(loaded, Grid()) << "seed " << seed;
+        EXPECT_FALSE(Heard("ProceedMatchRequest")) << "seed " << seed;
+        board->Detach();
+        board.reset();
+        RunObjectLua("hook_log = {}");
+    }
+}
+
+// A script's random chip for a spawner waiting to spawn: the spawn gives way and the chip stays;
+// a lock of the cell locker stays on the spawner.
+TEST_F(BoardTest, RandomChipForABusySpawnerReplacesItsSpawnButNotItsLock)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    board->GetCellSafe(0, 1)->SetChip("");
+    ASSERT_TRUE(board->GetCellSafe(0, 1)->GetJob("CellSpawnChip"));
+    ASSERT_TRUE(board->SetRandomChip(CellCoord(0, 1)));
+    EXPECT_FALSE(board->GetCellSafe(0, 1)->IsBusy());
+    const std::vector<std::string> chosen = Grid();
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GRG", "RBR"}), chosen);
+    for (int n = 0; n < 8; ++n)
+        Step(0.0625f);
+    EXPECT_EQ(chosen, Grid());
+
+    ASSERT_TRUE(board->ApplyReshuffleRequest());
+    ASSERT_TRUE(HasDoNothingJobWithoutLifetime(*board->GetCellSafe(0, 2)));
+    ASSERT_TRUE(board->SetRandomChip(CellCoord(0, 2)));
+    EXPECT_TRUE(HasDoNothingJobWithoutLifetime(*board->GetCellSafe(0, 2)));
+    EXPECT_EQ(1u, board->GetCellSafe(0, 2)->GetJobs().size());
+    board->OnReshuffleFinish();
+    Settle();
+    EXPECT_FALSE(AnyBusy());
+}
+
+// Chain mode: a press while a chain is picked ends the chain, whatever the button; a chain grows
+// only by dragging over matching neighbours.
+TEST_F(BoardTest, ChainModePressOnAFarCellEndsTheChain)
+{
+    ASSERT_TRUE(Load("Levels/ChainBoard"));
+    ShowBoard();
+    RunObjectLua("hook_log = {}");
+    Press(At(0, 0));
+    Press(At(2, 2), Kavo::MouseButton::Right); // the same colour, far away
+    EXPECT_TRUE(board->GetSelectedCellsCoords().empty());
+    Release(Kavo::MouseButton::Right);
+    Release();
+    Settle();
+    EXPECT_EQ((std::vector<std::string>{"OnSelectCell (0,0)", "OnDeselectCell"}), HookLog());
+    EXPECT_EQ((std::vector<std::string>{"RRG", "GBB", "RGR"}), Grid());
+
+    // Dragged over the matching neighbour, the chain of two is proceeded on release.
+    Press(At(0, 0));
+    MoveTo(At(0, 1));
+    EXPECT_EQ((std::vector<CellCoord>{CellCoord(0, 0), CellCoord(0, 1)}), board->GetSelectedCellsCoords());
+    Release();
+    EXPECT_TRUE(Heard("ProceedMatchRequest"));
+    EXPECT_TRUE(board->GetSelectedCellsCoords().empty());
+}
+
+// Swap mode: pressing the picked chip again, or a cell that is not its neighbour, only ends the
+// selection; a neighbour is asked to swap.
+TEST_F(BoardTest, SwapModePressOnThePickedChipOrAFarCellDeselects)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    RunObjectLua("hook_log = {}");
+    Press(At(1, 1));
+    Release();
+    Press(At(1, 1));
+    Release();
+    EXPECT_TRUE(board->GetSelectedCellsCoords().empty());
+    Press(At(1, 1));
+    Release();
+    Press(At(0, 0));
+    Release();
+    EXPECT_TRUE(board->GetSelectedCellsCoords().empty());
+    const std::vector<std::string> expected = {"OnSelectCell (1,1)", "OnDeselectCell", "OnSelectCell (1,1)",
+                                               "OnDeselectCell"};
+    EXPECT_EQ(expected, HookLog());
+    Settle();
+    EXPECT_EQ((std::vector<std::string>{"RGB", "GRG", "RBR"}), Grid());
+}
+
+// Both chips of a swap hear that the player's move brought them to rest, each with its own cell
+// first: a bonus chip fires whether it was picked or the other chip was swapped into it.
+TEST_F(BoardTest, BothChipsOfASwapHearTheSlideFinish)
+{
+    RunObjectLua("function BonusFired(i, j) hook_log[#hook_log + 1] = 'BonusFired ' .. i .. ',' .. j end");
+    ASSERT_TRUE(Load("Levels/BonusSwap"));
+    ShowBoard();
+    RunObjectLua("hook_log = {}");
+    // The red above moves down into the bonus chip's cell; the bonus chip goes up.
+    ASSERT_TRUE(board->InterchangeCells(1, 1, 0, 1));
+    Settle();
+    const auto fired = HookLogFrom("BonusFired");
+    ASSERT_FALSE(fired.empty());
+    EXPECT_EQ("BonusFired 0,1", fired.front());
+    EXPECT_EQ(1, std::count_if(fired.begin(), fired.end(), [](const std::string& line) {
+                  return line.compare(0, 10, "BonusFired") == 0;
+              }));
+    // The bonus chip fell back into the emptied row; there are no spawners.
+    EXPECT_EQ((std::vector<std::string>{"...", "GBG", "BGB"}), Grid());
+}
+
+// A script that sets a slide's velocity to 0 stops the chip where it is; the job waits and the
+// swap is not tested until the chip moves on.
+TEST_F(BoardTest, SlideVelocityZeroFromLuaStopsTheChip)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    luabind::globals(ObjectLua())["test_board"] = board;
+    RunObjectLua("hook_log = {}");
+    ASSERT_TRUE(board->InterchangeCells(2, 1, 1, 1));
+    Step(0.0625f); // 40 of 80 units
+    ScriptReports reports;
+    RunObjectLua("for _, at in ipairs({ {2, 1}, {1, 1} }) do\n"
+                 "  test_board:GetCell(at[1], at[2]):GetJob('CellSlideItem').velocity = 0\n"
+                 "end");
+    EXPECT_EQ("", reports.Take());
+    for (int n = 0; n < 8; ++n)
+        Step(0.0625f);
+    EXPECT_EQ(Kavo::Vector(0, -40), ChipPosition(*board->GetCellSafe(2, 1)));
+    EXPECT_EQ(Kavo::Vector(0, 40), ChipPosition(*board->GetCellSafe(1, 1)));
+    EXPECT_TRUE(board->GetCellSafe(2, 1)->IsBusy());
+    EXPECT_FALSE(Heard("ProceedMatchRequest"));
+    // Not a number is refused; a speed again lets the chips arrive and the run go.
+    RunObjectLua("test_board:GetCell(2, 1):GetJob('CellSlideItem').velocity = 0 / 0");
+    EXPECT_TRUE(log.Contains("a chip cannot slide at the velocity"));
+    RunObjectLua("for _, at in ipairs({ {2, 1}, {1, 1} }) do\n"
+                 "  test_board:GetCell(at[1], at[2]):GetJob('CellSlideItem').velocity = 640\n"
+                 "end");
+    Step(0.0625f);
+    EXPECT_EQ(Kavo::Vector(0, 0), ChipPosition(*board->GetCellSafe(2, 1)));
+    Settle();
+    EXPECT_TRUE(Heard("ProceedMatchRequest"));
+    // As a swap that was never stopped ends.
+    EXPECT_EQ((std::vector<std::string>{"GBB", "RGB", "GBG"}), Grid());
+}
+
+// An item whose model does not exist is left out with a row that names the model and the cell.
+TEST_F(BoardTest, ItemsOfMissingModelsAreLeftOutWithARow)
+{
+    ASSERT_TRUE(Load("Levels/MissingItems"));
+    EXPECT_EQ((std::vector<std::string>{"R.B"}), Grid());
+    EXPECT_TRUE(log.Contains("Cell \"(0, 1)\": there is no chip model \"Chips/Missing\""));
+    EXPECT_TRUE(log.Contains("Cell \"(0, 1)\": there is no stone model \"Items/Missing\""));
+    EXPECT_FALSE(log.Contains("MovementCondition"));
+    EXPECT_EQ(0, board->GetNStones());
+    // A chip that is asked for later keeps the cell as it was.
+    board->GetCellSafe(0, 0)->SetChip("Chips/Nowhere");
+    EXPECT_TRUE(log.Contains("Cell \"(0, 0)\": there is no chip model \"Chips/Nowhere\""));
+    EXPECT_EQ((std::vector<std::string>{"R.B"}), Grid());
+    // Scripts that make an item of a missing model get an error.
+    ScriptReports reports;
+    RunObjectLua("Components.Stone('Items/Missing')");
+    ASSERT_EQ(1u, reports.lines.size());
+    EXPECT_NE(std::string::npos, reports.lines[0].find("there is no model \"Items/Missing\""));
+}
+
+// A level script without a required hook: every call of it is reported by name, a question counts
+// as refused and the board goes on without leaving a cell busy.
+TEST_F(BoardTest, MissingRequiredHooksAreReportedAndCountAsRefused)
+{
+    ASSERT_TRUE(Load("Levels/DemoBoard"));
+    ShowBoard();
+    RunObjectLua("silent_level = {\n"
+                 "  TestChipFallDownPossibility = function() return true end,\n"
+                 "  TestChipFallDownTargetPossibility = function() return true end,\n"
+                 "}");
+    board->GetScript()->SetHandler(luabind::globals(ObjectLua())["silent_level"]);
+    ScriptReports reports;
+    EXPECT_FALSE(board->InterchangeCells(2, 1, 1, 1));
+    ASSERT_EQ(1u, reports.lines.size());
+    EXPECT_NE(std::string::npos,
+              reports.lines[0].find("the level script has no hook \"InterchangeCellsRequest\""));
+    EXPECT_FALSE(AnyBusy());
+    reports.lines.clear();
+    ASSERT_TRUE(board->ApplyMatch(1, 0)); // the spawner's chip falls in, the spawner refills
+    Settle();
+    const std::string reported = reports.Take();
+    for (const char* hook : {"OnCellJobsStart", "OnCellMatchBefore", "OnCellMatch", "OnCellFree",
+                             "OnCellNewChip", "OnChipMoveFinish", "OnCellJobsFinish"})
+        EXPECT_NE(std::string::npos, reported.find(std::string("no hook \"") + hook + "\"")) << hook;
+    EXPECT_FALSE(AnyBusy());
+    for (const std::string& row : Grid())
+        EXPECT_EQ(std::string::npos, row.find('.'));
 }
 
 } // namespace KavoTest

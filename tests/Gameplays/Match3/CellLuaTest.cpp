@@ -52,7 +52,7 @@ TEST_F(CellLuaTest, ScriptsQueueWaitJobsAndReadCoordinates)
     EXPECT_FALSE(Eval<bool>("test_has_lock_before"));
     EXPECT_TRUE(Eval<bool>("test_has_lock"));
     EXPECT_FALSE(Eval<bool>("test_busy"));
-    EXPECT_FALSE(Eval<bool>("test_two_apart"));
+    EXPECT_TRUE(Eval<bool>("test_two_apart"));
     EXPECT_TRUE(Eval<bool>("test_corner"));
     EXPECT_TRUE(Eval<bool>("test_chip_moves"));
     EXPECT_EQ(1, Eval<int>("test_chain_layer"));

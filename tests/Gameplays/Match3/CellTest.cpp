@@ -148,8 +148,10 @@ TEST_F(CellTest, NeighboursAndOrder)
         bool orthogonal, diagonal;
     };
     const Case cases[] = {
-        {{2, 3}, {2, 4}, true, false}, {{2, 3}, {3, 4}, false, true}, {{2, 3}, {1, 2}, false, true},
-        {{2, 3}, {2, 5}, false, false}, {{2, 3}, {4, 3}, false, false}, {{2, 3}, {2, 3}, false, false},
+        {{2, 3}, {2, 4}, true, false},  {{2, 3}, {3, 4}, false, true},  {{2, 3}, {1, 2}, false, true},
+        // Two apart in a row or a column count as diagonal neighbours too.
+        {{2, 3}, {2, 5}, false, true},  {{2, 3}, {4, 3}, false, true},  {{2, 3}, {2, 3}, false, false},
+        {{2, 3}, {2, 6}, false, false}, {{2, 3}, {4, 4}, false, false},
     };
     for (const Case& c : cases)
     {

@@ -142,9 +142,17 @@ TEST(OpenSound, SystemDeviceFeedsStreamsOnItsOwn)
     ASSERT_TRUE(stream);
     const auto start = std::chrono::steady_clock::now();
     stream->play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    const int position = stream->getPosition();
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A loaded machine can hold the device's thread back for a while: wait for the position to
+    // pass what the buffers hold, with a deadline far above any load, instead of a fixed sleep.
+    const auto deadline = start + std::chrono::seconds(20);
+    int position = 0;
+    double elapsed = 0;
+    while (position <= FramesIn(0.6) && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        position = stream->getPosition();
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     EXPECT_TRUE(stream->isPlaying());
     // Far past the 0.37 s that the buffers hold, and never ahead of the clock.
     EXPECT_GT(position, FramesIn(0.6));

@@ -198,6 +198,33 @@ TEST_P(OutputStreamTest, StreamOutlivesTheCallersDevicePointer)
     stream = nullptr; // releases the device as well
 }
 
+// Something still holds the stream when the device closes: it falls silent, every call on it is
+// harmless, and the closed device opens nothing more.
+TEST_P(OutputStreamTest, ClosingTheDeviceSilencesAStreamThatIsStillHeld)
+{
+    audiere::OutputStreamPtr stream = Open({1, 441.0, 0.5, 0.5});
+    stream->setRepeat(true);
+    stream->play();
+    ASSERT_GT(Render(device, 0.1).Energy(0), 0.01);
+
+    audiere::CloseDevice(device);
+    EXPECT_FALSE(stream->isPlaying());
+    stream->play();
+    stream->reset();
+    stream->setVolume(0.5f);
+    stream->setPan(-1.0f);
+    stream->setPitchShift(2.0f);
+    stream->setRepeat(false);
+    stream->stop();
+    EXPECT_FALSE(stream->isPlaying());
+    EXPECT_FLOAT_EQ(0.5f, stream->getVolume());
+    EXPECT_EQ(0.0, Render(device, 0.1).Energy(0));
+    EXPECT_FALSE(OpenSound(device, EncodeOggTone({1, 441.0, 0.5, 0.5}), GetParam()));
+    audiere::CloseDevice(device);
+    device->update();
+    stream = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(DecodedAndStreamed, OutputStreamTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Streamed" : "Decoded";

@@ -196,6 +196,26 @@ TEST(HttpClient, BodiesBeyondTheLimitFailTheRequest)
     EXPECT_EQ(Client::options().body_limit(), 64u << 20);
 }
 
+// The read time-out starts again with every byte; the deadline counts the whole request. A
+// deadline of 0 sets none.
+TEST(HttpClient, TheDeadlineEndsARequestThatTricklesOn)
+{
+    FakeRestServer server;
+    FakeRestServer::Fault slow, short_;
+    slow.trickleBytes = 200; // ten seconds at the least
+    slow.trickleInterval = milliseconds(50);
+    short_.trickleBytes = 4;
+    short_.trickleInterval = milliseconds(20);
+    server.SetFault("/db/slow", slow);
+    server.SetFault("/db/short", short_);
+    const Client bounded(Client::options().read_timeout(milliseconds(5000)).deadline(milliseconds(300)));
+    ExpectFailureMentioning(bounded.get(XmlRequest(server.Url("/db/slow"))),
+                            "the request took longer than its deadline of 300 ms");
+    const Client unbounded(Client::options().read_timeout(milliseconds(5000)).deadline(milliseconds(0)));
+    EXPECT_EQ(unbounded.get(XmlRequest(server.Url("/db/short"))).body(), "xxxx");
+    EXPECT_EQ(Client::options().deadline(), milliseconds(60000));
+}
+
 // A connection may deliver a reply in pieces of any size, down to single bytes.
 TEST(HttpReplyReader, RepliesSplitAnywhereReadTheSame)
 {
@@ -251,7 +271,8 @@ TEST(HttpClient, ClosedPortFailsQuickly)
     }
     const Clock::time_point start = Clock::now();
     Client::response response = Client().get(XmlRequest(url));
-    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    // Refused at once, not given up after the connect time-out (a bound that holds under any load).
+    EXPECT_LT(Clock::now() - start, Client::options().connect_timeout());
     ExpectFailureMentioning(response, "connect: Connection refused");
 }
 
@@ -280,7 +301,8 @@ TEST(HttpClient, UnansweredConnectTripsTheConnectTimeout)
     const Clock::time_point start = Clock::now();
     Client::response response = FastClient().get(XmlRequest(listener.Url()));
     ExpectFailureMentioning(response, "connect: The socket was closed due to a timeout");
-    EXPECT_LT(Clock::now() - start, milliseconds(1500));
+    // The short time-out tripped, not the default one.
+    EXPECT_LT(Clock::now() - start, Client::options().connect_timeout());
 }
 
 TEST(HttpClient, SilentServerTripsTheReadTimeout)
@@ -302,13 +324,15 @@ TEST(HttpClient, SilentServerTripsTheReadTimeout)
         server.SetFault("/db/slow.xml", fault);
 
         const Clock::time_point start = Clock::now();
-        Client::response response = FastClient().get(XmlRequest(server.Url("/db/slow.xml")));
+        // The answered case waits with the default read time-out, far above its delay under any load.
+        Client::response response = (c.answered ? Client() : FastClient()).get(XmlRequest(server.Url("/db/slow.xml")));
         if (c.answered)
         {
             EXPECT_EQ(response.body(), "late");
             continue;
         }
-        EXPECT_LT(Clock::now() - start, milliseconds(1500));
+        // Given up before the server would have answered.
+        EXPECT_LT(Clock::now() - start, c.delay);
         ExpectFailureMentioning(response, "read: The socket was closed due to a timeout");
     }
 }

@@ -2,6 +2,8 @@
 
 #include "tests/platform/audiere/OggTone.h"
 
+#include <ogg/ogg.h>
+
 #include <random>
 
 using namespace KavoTest;
@@ -23,6 +25,23 @@ std::vector<unsigned char> RandomBytes(std::size_t count)
 std::vector<unsigned char> Prefix(const std::vector<unsigned char>& bytes, std::size_t count)
 {
     return {bytes.begin(), bytes.begin() + static_cast<long>(std::min(count, bytes.size()))};
+}
+
+// The video with its coded frame declared as blocks x blocks macroblocks of 16 x 16 pixels. The
+// first page holds the identification header alone: 0x80 "theora", three version bytes, then the
+// frame's width and height in macroblocks, 16 bits each, big-endian.
+std::vector<unsigned char> WithFrameBlocks(std::vector<unsigned char> video, unsigned blocks)
+{
+    const std::size_t segments = video.at(26);
+    long bodyBytes = 0;
+    for (std::size_t segment = 0; segment < segments; ++segment)
+        bodyBytes += video.at(27 + segment);
+    unsigned char* header = video.data() + 27 + segments;
+    header[10] = header[12] = static_cast<unsigned char>(blocks >> 8);
+    header[11] = header[13] = static_cast<unsigned char>(blocks & 0xFF);
+    ogg_page page{video.data(), static_cast<long>(27 + segments), header, bodyBytes};
+    ogg_page_checksum_set(&page);
+    return video;
 }
 
 // Files that hold no playable Theora video give no clip and a message naming the file; nothing
@@ -69,6 +88,23 @@ TEST_F(BrokenFiles, GiveNoClip)
     EXPECT_FALSE(manager->createVideoClip(new TheoraMemoryFileDataSource(nullptr, 100, "null.ogv"), TH_BGRX,
                                           0, false));
     EXPECT_FALSE(manager->createVideoClip(nullptr, TH_BGRX, 0, false));
+}
+
+// A header of a few bytes can declare a frame of a million pixels a side, which the decoder would
+// allocate several times over: beyond 4096 x 4096 the video is refused before that.
+TEST_F(BrokenFiles, AFrameBeyondTheBudgetIsRefusedBeforeTheDecoderIsMade)
+{
+    const std::vector<unsigned char> video = EncodeSolidFrames({});
+    TheoraVideoClip* clip = manager->createVideoClip(MemorySource(WithFrameBlocks(video, 257), "huge.ogv"));
+    EXPECT_FALSE(clip);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), "TheoraVideoManager: cannot open video 'huge.ogv': the frame of 4112 x 4112 pixels "
+                                 "is larger than the 16777216 pixels a video frame may have");
+
+    clip = manager->createVideoClip(MemorySource(WithFrameBlocks(video, 256), "largest.ogv"));
+    ASSERT_TRUE(clip) << Messages().back();
+    EXPECT_EQ(clip->getWidth(), 32);
+    manager->destroyVideoClip(clip);
 }
 
 // A file cut in the middle of its frames plays the frames it holds.

@@ -60,6 +60,32 @@ TEST_F(TestWindow, RectanglesAgreeWithTheFrameOfTheStyle)
     EXPECT_EQ(50, origin.y);
 }
 
+// The graphics device holds the window in full screen. Placed where the screen is, it stays there;
+// placed anywhere else (leaving full screen for a window), it leaves full screen and takes the place.
+TEST_F(TestWindow, AFullScreenWindowPlacedElsewhereLeavesFullScreenAndTakesThePlace)
+{
+    SDL_Window* sdlWindow = SdlWindowFromHwnd(window);
+    ShowWindow(window, SW_SHOW);
+    ASSERT_EQ(0, SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP));
+    RECT screen;
+    GetWindowRect(window, &screen);
+    ASSERT_TRUE(SetWindowPos(window, HWND_NOTOPMOST, screen.left, screen.top, screen.right - screen.left,
+                             screen.bottom - screen.top, SWP_NOSENDCHANGING));
+    EXPECT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) << "the screen's own place";
+
+    SetWindowLongW(window, GWL_STYLE, Bordered);
+    RECT wanted = {40, 30, 40 + 200, 30 + 150};
+    AdjustWindowRectEx(&wanted, Bordered, FALSE, 0);
+    ASSERT_TRUE(SetWindowPos(window, HWND_NOTOPMOST, wanted.left, wanted.top, wanted.right - wanted.left,
+                             wanted.bottom - wanted.top, SWP_NOSENDCHANGING));
+    EXPECT_FALSE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN);
+    RECT client, outer;
+    GetClientRect(window, &client);
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(Rect(0, 0, 200, 150), client);
+    EXPECT_EQ(wanted, outer);
+}
+
 TEST_F(TestWindow, DestroyedWindowGetsItsLastMessageAndLeavesNothingQueued)
 {
     PostMessageW(window, WM_USER, 0, 0);

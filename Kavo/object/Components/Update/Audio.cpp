@@ -5,6 +5,7 @@
 #include "Kavo/application/Options.h"
 #include "Kavo/application/Profile.h"
 #include "Kavo/application/ProfileManager.h"
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/object/ObjectMemory.h"
@@ -280,8 +281,9 @@ void Audio::OnUpdate(float)
     }
     if (!ended)
         return;
+    // The switch's and the finish callbacks may remove the component or release its object.
+    HookGuard guard(*this);
     enabled.Set(false);
-    const boost::shared_ptr<IComponent> self = LockSelf();
     const Callback onFinish = OnFinish;
     ApplyFinishFlags();
     if (!onFinish.empty())

@@ -1,5 +1,6 @@
 #include "Kavo/object/Components/Update/ChildAnimation.h"
 
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/resources/DataStorage.h"
 
@@ -31,19 +32,34 @@ ObjectPtr ChildAt(const Object& owner, int index)
 
 ChildAnimation::ChildAnimation(Object& owner) : FrameAnimation(owner, false, -1)
 {
-    HideAllChildren();
-    SetIndexTo(0);
+    ShowOnceAttached(0);
 }
 
 ChildAnimation::ChildAnimation(Object& owner, const DataStorage& data)
     : FrameAnimation(owner, data, false, -1), randomStartIndex(data.GetBool("RandomStartIndex", false))
 {
-    HideAllChildren();
     const int count = GetFrameCount();
     // With no child the period stays 0 rather than becoming infinite.
     if (GetUpdatePeriod() == 0 && count > 0)
         SetFPS(float(count));
-    SetIndexTo(StartIndex(randomStartIndex, data.GetInt("Index", 0), count));
+    ShowOnceAttached(StartIndex(randomStartIndex, data.GetInt("Index", 0), count));
+}
+
+// Switching a child's pipes runs their callbacks, which may run scripts: not before the component
+// is attached and its object complete.
+void ChildAnimation::ShowOnceAttached(int start)
+{
+    const LifelinePtr line = GetLifeline();
+    GetObject().DeferUntilComplete(
+        [line, this, start]
+        {
+            if (line->IsCut())
+                return;
+            HookGuard guard(*this);
+            HideAllChildren();
+            if (IsAttached())
+                SetIndexTo(start);
+        });
 }
 
 void ChildAnimation::HideAllChildren()
@@ -64,8 +80,12 @@ void ChildAnimation::SetIndexTo(int target)
     const int count = GetFrameCount();
     if (target == index || count <= 0)
         return;
+    // A switch callback may remove this component or release its object.
+    HookGuard guard(*this);
     if (const ObjectPtr shown = ChildAt(GetObject(), index))
         SetPipes(*shown, false);
+    if (!IsAttached())
+        return;
     // Counted again: hiding may have run a switch callback that changed the children.
     const int now = GetFrameCount();
     index = now > 0 ? Wrap(target, now) : -1;

@@ -12,7 +12,8 @@ namespace Components
 class ChildAnimation : public FrameAnimation
 {
 public:
-    // Not cyclic, forward; hides every child and shows the first.
+    // Not cyclic, forward; hides every child and shows the first once it is attached and its
+    // object complete (switching pipes may run scripts).
     explicit ChildAnimation(Object& owner);
     // Reads the mode keys, "RandomStartIndex" and "Index"; without a period the whole run takes a
     // second (one frame per child per second).
@@ -28,6 +29,7 @@ public:
     int GetFrameCount() const override;
 
 private:
+    void ShowOnceAttached(int start);
     void HideAllChildren();
 
     bool randomStartIndex = false;

@@ -50,8 +50,9 @@ std::string ChildPipesChanger::GetType() const
 
 void ChildPipesChanger::OnUpdate(float elapsed)
 {
+    // The update pass holds this component; a switch's callback may remove it.
     if (const ObjectPtr target = child.lock())
-        changer->Update(elapsed, *target);
+        changer->Update(elapsed, *target, [this] { return IsAttached(); });
 }
 
 } // namespace Components

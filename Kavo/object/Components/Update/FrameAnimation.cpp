@@ -1,8 +1,10 @@
 #include "Kavo/object/Components/Update/FrameAnimation.h"
 
 #include "Kavo/application/MathHelpers.h"
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/resources/DataStorage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kavo
@@ -51,38 +53,117 @@ bool FrameAnimation::StepOnce()
     return true;
 }
 
+// Steps are counted, not taken one by one: the frame shown is the one that taking them would show,
+// however many periods an update spans (a huge frame rate must not cost one step per period).
 void FrameAnimation::OnUpdate(float elapsed)
 {
     const float period = GetUpdatePeriod();
-    float time = clock + elapsed;
+    const float time = clock + elapsed;
     if (!std::isfinite(time))
     {
         clock = 0;
         return;
     }
-    // Kept while the finish callback runs: it may remove the component.
-    boost::shared_ptr<IComponent> keepAlive;
-    while (time >= period && enabled.Get() && GetFrameCount() > 0)
+    const int count = GetFrameCount();
+    if (count <= 0 || !enabled.Get() || (period > 0 && time < period))
     {
-        time -= period;
-        const bool running = StepOnce();
-        if (!running)
-        {
-            enabled.Set(false);
-            if (!OnFinish.empty())
-            {
-                keepAlive = LockSelf();
-                const Callback call = OnFinish;
-                call();
-            }
-        }
-        // Without a period an animation takes one step per update, and a run that ended (and a
-        // callback restarted) waits for the next update.
-        if (!(period > 0) && (isCyclic || !running))
-            break;
+        clock = time;
+        ApplyFinishFlags();
+        return;
     }
-    clock = time;
+    // Without a period a cyclic animation takes one step per update and a run that is not cyclic
+    // goes to its end.
+    double steps = 1;
+    double left = time;
+    if (period > 0)
+    {
+        steps = std::min(std::floor(double(time) / double(period)), MaxCountedSteps);
+        left = std::max(0.0, double(time) - steps * double(period));
+    }
+    // Showing a frame, switching off and the finish callback may remove the component or release
+    // its object: both are kept until the step is over.
+    HookGuard guard(*this);
+    boost::shared_ptr<IComponent> keepAlive;
+    if (isCyclic)
+    {
+        StepCyclic(steps, count);
+        clock = float(left);
+    }
+    else
+        StepToEnd(period > 0 ? steps : MaxCountedSteps, count, period, time, keepAlive);
     ApplyFinishFlags();
+}
+
+void FrameAnimation::StepCyclic(double steps, int count)
+{
+    // A frame outside the run (none shown yet) is left with one ordinary step.
+    if (index < 0 || index >= count)
+    {
+        StepOnce();
+        steps -= 1;
+    }
+    if (steps < 1)
+        return;
+    if (!isPingPong)
+    {
+        const long long moved = static_cast<long long>(std::fmod(steps, double(count))) * direction;
+        if (moved != 0)
+            SetIndexTo(Wrap(int((index + moved) % count), count));
+        return;
+    }
+    if (count == 1)
+    {
+        // Every step turns round on the one frame.
+        if (std::fmod(steps, 2.0) != 0)
+            direction = -direction;
+        return;
+    }
+    // Back and forth, a place on a round of 2 (count - 1) steps: frame i going forward is place i,
+    // going backward place 2 (count - 1) - i (the first frame is place 0 either way).
+    const long long round = 2LL * (count - 1);
+    const long long place = direction > 0 ? index : (round - index) % round;
+    const long long moved = static_cast<long long>(std::fmod(steps, double(round)));
+    if (moved == 0)
+        return;
+    const long long reached = (place + moved) % round;
+    if (reached == 0)
+        direction = -1;
+    else if (reached < count)
+        direction = 1;
+    else
+        direction = -1;
+    SetIndexTo(int(reached < count ? reached : round - reached));
+}
+
+void FrameAnimation::StepToEnd(double steps, int count, float period, float time,
+                               boost::shared_ptr<IComponent>& keepAlive)
+{
+    // The frames it can still move through before the step that ends the run.
+    long long moves = 0;
+    if (direction > 0 && index >= -1 && index < count - 1)
+        moves = count - 1 - index;
+    else if (direction < 0 && index >= 1 && index <= count)
+        moves = index;
+    if (steps <= double(moves))
+    {
+        if (steps >= 1)
+            SetIndexTo(int(index + static_cast<long long>(steps) * direction));
+        clock = period > 0 ? float(double(time) - steps * double(period)) : time;
+        return;
+    }
+    if (moves > 0)
+        SetIndexTo(int(index + moves * direction));
+    // The step that finds no further frame takes a period too; what is left stays on the clock, and
+    // a callback that restarts the run waits for the next update.
+    const float left = period > 0 ? float(std::max(0.0, double(time) - double(moves + 1) * double(period))) : time;
+    enabled.Set(false);
+    if (!OnFinish.empty())
+    {
+        keepAlive = LockSelf();
+        const Callback call = OnFinish;
+        call();
+    }
+    clock = left;
 }
 
 void FrameAnimation::SetProgressTo(float progress)

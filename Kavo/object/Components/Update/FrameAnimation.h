@@ -55,8 +55,15 @@ protected:
     float clock = 0;
 
 private:
+    // More steps than this in one update count as this many (exact in a double).
+    static constexpr double MaxCountedSteps = 4503599627370496.0;
+
     // Returns false when the run ended.
     bool StepOnce();
+    // Where that many steps of a cyclic run lead, shown at once.
+    void StepCyclic(double steps, int count);
+    // That many steps of a run that is not cyclic, ending it (once) when they reach past its end.
+    void StepToEnd(double steps, int count, float period, float time, boost::shared_ptr<IComponent>& keepAlive);
 };
 
 } // namespace Components

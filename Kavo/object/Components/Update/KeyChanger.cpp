@@ -1,6 +1,7 @@
 #include "Kavo/object/Components/Update/KeyChanger.h"
 
 #include "Kavo/application/Log.h"
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/resources/DataStorage.h"
@@ -72,7 +73,8 @@ KeyChanger::KeyChanger(Object& owner) : IChanger(owner) {}
 
 KeyChanger::KeyChanger(Object& owner, const DataStorage& data)
     : IChanger(owner, data),
-      direction(data.GetInt("Direction", 1)),
+      // 1 runs forward, anything else backward (kept as -1, so that turning round never overflows).
+      direction(data.GetInt("Direction", 1) == 1 ? 1 : -1),
       isCyclic(data.GetBool("IsCyclic", false)),
       isPingPong(data.GetBool("IsPingPong", false))
 {
@@ -260,8 +262,8 @@ void KeyChanger::Advance(float newTime, bool finishAlreadyReported)
     const float duration = GetDuration();
     if (duration <= 0)
         return;
-    // The Transform's change handlers may remove the changer.
-    const boost::shared_ptr<IComponent> self = LockSelf();
+    // The Transform's change handlers may remove the changer or release its object.
+    HookGuard guard(*this);
     const float laps = std::floor(newTime / duration);
     float local = std::min(std::max(newTime - laps * duration, 0.0f), duration);
     const bool wasOn = enabled.Get();
@@ -295,7 +297,7 @@ void KeyChanger::Advance(float newTime, bool finishAlreadyReported)
     if (ended)
         enabled.Set(false);
     ApplyPose(direction == 1 ? local : duration - local);
-    if (ended && wasOn)
+    if (ended && wasOn && IsAttached())
         Finish(!finishAlreadyReported);
 }
 
@@ -338,12 +340,12 @@ void KeyChanger::ApplyPose(float at)
 
 void KeyChanger::RewindToEnd()
 {
+    HookGuard guard(*this); // the Transform's change handlers and the callback may run scripts
     time = GetDuration();
     ApplyLastKeys();
     if (!enabled.Get())
         return;
     endReported = true;
-    const boost::shared_ptr<IComponent> self = LockSelf();
     const Callback onFinish = OnFinish;
     if (!onFinish.empty())
         onFinish();

@@ -1,5 +1,6 @@
 #include "Kavo/object/Components/Update/SpriteAnimation.h"
 
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/resources/DataStorage.h"
@@ -12,18 +13,6 @@ namespace Kavo
 namespace Components
 {
 
-namespace
-{
-
-int ToInt(float value)
-{
-    if (!(std::fabs(value) < 2e9f))
-        return 0;
-    return int(value);
-}
-
-} // namespace
-
 SpriteAnimation::SpriteAnimation(Object& owner) : FrameAnimation(owner, true, 0)
 {
     StartWhenComplete();
@@ -32,7 +21,8 @@ SpriteAnimation::SpriteAnimation(Object& owner) : FrameAnimation(owner, true, 0)
 SpriteAnimation::SpriteAnimation(Object& owner, const DataStorage& data)
     : FrameAnimation(owner, data, true, 0),
       nFrames(data.GetInt("NFrames")),
-      rightBorder(ToInt(data.GetFloat("RightBorder", 0))),
+      rightBorder(CheckedToInt(data.GetFloat("RightBorder", 0), std::numeric_limits<int>::min(),
+                               std::numeric_limits<int>::max(), 0, DescribeKey("RightBorder"))),
       hasFirstX(data.Has("FirstFrameTextureX")),
       hasFirstY(data.Has("FirstFrameTextureY")),
       firstX(data.GetInt("FirstFrameTextureX", 0)),
@@ -96,7 +86,7 @@ IntRect SpriteAnimation::GetFrameRect(int frame)
         border = sprite ? sprite->GetTextureSize().x : 0;
     }
     const long long x = first.position.x + frame * width;
-    const long long perRow = width > 0 ? (border - first.position.x) / width : 0;
+    const long long perRow = width > 0 ? (static_cast<long long>(border) - first.position.x) / width : 0;
     // A row narrower than one frame cannot wrap: the frames go on along the first row.
     if (x + width <= border || perRow <= 0)
         return IntRect(int(x), first.position.y, first.size.x, first.size.y);

@@ -1,5 +1,6 @@
 #include "Kavo/object/Components/Update/Temporal.h"
 
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/Update/Action/Action.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/resources/DataStorage.h"
@@ -73,9 +74,10 @@ std::string Temporal::GetType() const
 
 void Temporal::EndRun(const Callback& onFinish)
 {
+    // Held through the switch's and the finish callbacks, which may remove the component or
+    // release the object.
+    HookGuard guard(*this);
     enabled.Set(false);
-    // Held through the callback, which may remove the component or release the object.
-    const boost::shared_ptr<IComponent> self = LockSelf();
     const Callback call = onFinish;
     if (!call.empty())
         call();
@@ -89,8 +91,7 @@ bool Temporal::ApplyFinishFlags()
     // Read before the removal, which may destroy the component.
     const bool remove = removeOnFinish;
     const bool detach = detachObjectOnFinish;
-    Object& owner = GetObject();
-    const ObjectPtr keepOwner = owner.LockSelf();
+    const ObjectPtr keepOwner = GetObject().LockSelf();
     if (remove)
         Remove();
     if (detach && keepOwner)

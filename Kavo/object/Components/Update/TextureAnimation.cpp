@@ -1,5 +1,6 @@
 #include "Kavo/object/Components/Update/TextureAnimation.h"
 
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/render/Sprite.h"
@@ -7,6 +8,7 @@
 #include "Kavo/resources/Model.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Kavo
 {
@@ -16,19 +18,18 @@ namespace Components
 namespace
 {
 
-int ToInt(float value)
-{
-    return std::fabs(value) < 2e9f ? int(value) : 0;
-}
-
-TextureAnimation::Frame ReadFrame(const DataStorage& record)
+TextureAnimation::Frame ReadFrame(const DataStorage& record, const IComponent& owner)
 {
     TextureAnimation::Frame frame;
     const std::string path = record.Has("Texture") ? record.GetPath("Texture") : std::string();
     if (!path.empty())
         frame.texture = TextureHandle(ToTextureName(path));
-    frame.rect = IntRect(ToInt(record.GetFloat("X", 0)), ToInt(record.GetFloat("Y", 0)),
-                         ToInt(record.GetFloat("SizeX", 0)), ToInt(record.GetFloat("SizeY", 0)));
+    const auto read = [&](const char* key)
+    {
+        return CheckedToInt(record.GetFloat(key, 0), std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                            0, owner.DescribeKey(std::string("Frames ") + key));
+    };
+    frame.rect = IntRect(read("X"), read("Y"), read("SizeX"), read("SizeY"));
     return frame;
 }
 
@@ -46,7 +47,7 @@ TextureAnimation::TextureAnimation(Object& owner, const DataStorage& data)
 {
     if (data.Has("Frames"))
         for (const DataStorage& record : data.GetDataArray("Frames"))
-            frames.push_back(ReadFrame(record));
+            frames.push_back(ReadFrame(record, *this));
     const int count = GetFrameCount();
     if (GetUpdatePeriod() == 0 && count > 0)
         SetFPS(float(count));

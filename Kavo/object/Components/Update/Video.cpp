@@ -1,7 +1,9 @@
 #include "Kavo/object/Components/Update/Video.h"
 
 #include "Kavo/application/Log.h"
+#include "Kavo/application/MathHelpers.h"
 #include "Kavo/object/Components/Sprite.h"
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/object/ObjectMemory.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace Kavo
 {
@@ -29,6 +32,8 @@ namespace
 {
 
 constexpr int BytesPerPixel = 4;
+// The most frames "PrecachedFramesCountOverride" may ask to decode ahead.
+constexpr int MaxPrecachedFrames = 64;
 
 // A texture the size of the video's frames (both output modes give four bytes a pixel); empty
 // without a render system.
@@ -60,7 +65,9 @@ Video::Video(Object& owner, const DataStorage& data) : Temporal(owner, data)
     path = data.Has("Path") ? data.GetPath("Path") : GetDefaultPath();
     cached = data.GetBool("Cached", true);
     hasAlpha = data.GetBool("HasAlpha", false);
-    precachedOverride = data.GetInt("PrecachedFramesCountOverride", 0);
+    // Each precached frame is a whole picture held ahead: a count from the data is bounded.
+    precachedOverride = CheckedToInt(data.GetInt("PrecachedFramesCountOverride", 0), 0, MaxPrecachedFrames, 0,
+                                     DescribeKey("PrecachedFramesCountOverride"));
     alphaBlendMode = data.GetInt("AlphaBlendMode", 0);
     cyclic = data.GetBool("IsCyclic", false);
     if (!OpenClip(data))
@@ -234,8 +241,9 @@ void Video::OnUpdate(float elapsed)
 
 void Video::Finish()
 {
+    // The switch's and the finish callbacks may remove the component or release its object.
+    HookGuard guard(*this);
     enabled.Set(false);
-    const boost::shared_ptr<IComponent> self = LockSelf();
     const Callback onFinish = OnFinish;
     ApplyFinishFlags();
     if (!onFinish.empty())
@@ -283,9 +291,11 @@ bool Video::UpdateTexture()
     if (target)
     {
         ApplySoftEdges(*frame);
-        const unsigned byteCount = unsigned(frame->getWidth()) * unsigned(frame->getHeight()) * BytesPerPixel;
-        shown = target->Upload(IntegerVector(frame->getWidth(), frame->getHeight()), RenderTexture::RGBA32, 32,
-                               frame->getBuffer(), byteCount, nullptr);
+        const std::optional<std::uint32_t> byteCount =
+            PixelByteSize(std::uint64_t(std::max(0, frame->getWidth())), std::uint64_t(std::max(0, frame->getHeight())),
+                          BytesPerPixel * 8);
+        shown = byteCount && target->Upload(IntegerVector(frame->getWidth(), frame->getHeight()),
+                                            RenderTexture::RGBA32, 32, frame->getBuffer(), *byteCount, nullptr);
     }
     clip->popFrame();
     return shown;

@@ -3,13 +3,18 @@
 #include "Kavo/application/Options.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update/Audio.h"
+#include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/RegisterObjectTypes.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/TextureLoader.h"
+#include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/DataStorage.h"
+#include "Kavo/resources/ModelManager.h"
 #include "Kavo/resources/Storage.h"
 #include "platform/audiere/AudiereTesting.h"
 #include "tests/render/FakeRenderDevice.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +272,47 @@ TEST_F(AudioTest, ASoundWaitsForTheUpdatePipesAboveAndResumesWhereItStopped)
     EXPECT_FALSE(audio->IsPlaying());
     audio->enabled.Set(true);
     EXPECT_EQ(position, audio->GetStream()->getPosition());
+}
+
+// A child made while its parent loads plays until it is attached: the loaded parent silences it,
+// on a reload as on the first load.
+TEST_F(AudioTest, LoadingAPausedObjectSilencesTheSoundsOfTheChildrenItMakes)
+{
+    const TempFolder folder = TempFolder::Unique();
+    folder.WriteFile("Scene.xml", "<Model TYPE=\"Kavo::Object\" UpdatePipeEnabled=\"false\">"
+                                  "<Array NAME=\"Children\"><Value>Scene/Sound</Value></Array></Model>");
+    folder.WriteFile("Scene/Sound.xml", "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
+                                        "<Data NAME=\"Sound\" Type=\"Kavo::Components::Audio\" "
+                                        "Path=\"Tone.ogg\" Cyclic=\"true\"/></Data></Model>");
+    storage.Mount(folder.Path(), true);
+    Kavo::ModelManager models;
+    Kavo::ObjectFactory factory;
+    Kavo::RegisterObjectTypes(factory);
+    Kavo::SetObjectFactory(&factory);
+    Kavo::GetDataServices().modelManager = &models;
+    Kavo::GetDataServices().storage = &storage;
+    const auto soundOf = [](const ObjectPtr& scene) {
+        const ObjectPtr child = scene->GetChild("Sound");
+        return child ? dynamic_cast<Audio*>(child->GetComponent("Sound")) : nullptr;
+    };
+
+    ObjectPtr scene = Kavo::CreateObject("Scene");
+    ASSERT_TRUE(scene);
+    scene->AttachTo(game.GetRootObject());
+    ASSERT_TRUE(soundOf(scene) && soundOf(scene)->GetStream());
+    EXPECT_FALSE(soundOf(scene)->IsPlaying());
+
+    scene->GetChild("Sound")->Detach();
+    scene->PullData(true);
+    ASSERT_TRUE(soundOf(scene) && soundOf(scene)->GetStream());
+    EXPECT_FALSE(soundOf(scene)->IsPlaying()) << "after a reload";
+    scene->pipes.update.Set(true);
+    EXPECT_TRUE(soundOf(scene)->IsPlaying());
+
+    scene.reset();
+    Kavo::SetObjectFactory(nullptr);
+    Kavo::GetDataServices().modelManager = nullptr;
+    Kavo::GetDataServices().storage = nullptr;
 }
 
 TEST_F(AudioTest, WithoutADeviceOrASoundTheComponentFinishesAtItsFirstUpdate)

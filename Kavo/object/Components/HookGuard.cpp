@@ -1,4 +1,4 @@
-#include "Kavo/object/Components/HookCalls.h"
+#include "Kavo/object/Components/HookGuard.h"
 
 namespace Kavo
 {
