@@ -230,6 +230,7 @@ end
 
 -- --- Input: "swap" picks two chips, "drag" drags one onto its neighbour ---
 
+-- Heard after the board has handled the event.
 function LevelBoard:OnInputEvent(event)
     local kind = event:GetType()
     if kind == InputEventType.MouseMove or kind == InputEventType.MouseDown then
@@ -237,7 +238,56 @@ function LevelBoard:OnInputEvent(event)
     elseif kind == InputEventType.MouseUp and self.mode == "drag" then
         self.o:DeselectCells()
     end
+    if self.refusedFrom then
+        local from = self.refusedFrom
+        self.refusedFrom = nil
+        self:ShowRefusedSwap(from)
+    end
     return false
+end
+
+-- The picked chip; whether a swap was asked for since it was picked.
+function LevelBoard:OnSelectCell(c, mousePosition)
+    self.picked = c
+    self.swapAsked = false
+end
+
+-- A selection that ends with its chip sliding and no swap asked for ends in a refused swap: the
+-- board slides the picked chip out and back.
+function LevelBoard:OnDeselectCell()
+    local picked = self.picked
+    self.picked = nil
+    if picked and not self.swapAsked and not self.finished then
+        local cell = self.o:GetCellSafe(picked)
+        if cell and cell:IsBusy() then
+            self.refusedFrom = picked
+        end
+    end
+end
+
+-- The chip the picked one was pushed towards (the neighbour on the mouse's side) slides out to
+-- meet it and back, and the refusal is heard.
+local RefusedSlide = 128 / 3
+local RefusedVelocity = 1024 / 3
+
+function LevelBoard:ShowRefusedSwap(from)
+    Log("Level: refused swap")
+    self:PlaySound("Refused")
+    if not self.lastMouse then
+        return
+    end
+    local centre = self.o:GetPosByCoord(from)
+    local dx, dy = self.lastMouse.x - centre.x, self.lastMouse.y - centre.y
+    local di, dj = 0, 0
+    if math.abs(dx) >= math.abs(dy) then
+        dj = dx >= 0 and 1 or -1
+    else
+        di = dy >= 0 and 1 or -1
+    end
+    local other = self.o:GetCellSafe(CellCoord(from.i + di, from.j + dj))
+    if other and other:HasMovableChip() and not other:IsBusy() then
+        other:MoveChip(Vector(-dj * RefusedSlide, -di * RefusedSlide), RefusedVelocity, true, true)
+    end
 end
 
 -- In swap mode a swap comes from a press on the neighbour; one asked for while the mouse is
@@ -247,6 +297,7 @@ function LevelBoard:IsDragSwap(target)
 end
 
 function LevelBoard:InterchangeCellsRequest(target, selected)
+    self.swapAsked = true
     if self.finished or self.moves <= 0 then
         return false
     end
@@ -557,8 +608,6 @@ function LevelBoard:TestChipFallDownTargetPossibility(c)
     return true
 end
 
-function LevelBoard:OnSelectCell(c, mousePosition) end
-function LevelBoard:OnDeselectCell() end
 function LevelBoard:OnChipMoveFinish(c) end
 function LevelBoard:OnCellNewChip(c) end
 function LevelBoard:OnChipFallDown(c)

@@ -528,6 +528,39 @@ TEST_F(LevelsTest, ABoardWithoutSwapsIsReshuffled)
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 
+// A swap that makes no run is refused: moves are kept, the refusal is heard, and both chips slide
+// towards each other and back. Pressing the picked chip again only drops the pick.
+TEST_F(LevelsTest, ARefusedSwapMovesBothChipsAndIsHeard)
+{
+    Start(1);
+    std::vector<std::string> grid = WaitForGrid();
+    int i1 = -1, j1 = -1;
+    for (int i = 0; i < int(grid.size()) && i1 < 0; ++i)
+        for (int j = 0; j + 1 < int(grid[i].size()) && i1 < 0; ++j)
+        {
+            std::swap(grid[i][j], grid[i][j + 1]);
+            if (std::max(RunAt(grid, i, j), RunAt(grid, i, j + 1)) < 3)
+                i1 = i, j1 = j;
+            std::swap(grid[i][j], grid[i][j + 1]);
+        }
+    ASSERT_GE(i1, 0) << LastRow("Level: grid ");
+    const std::string cellBusy = "Levels.Running.level.o:GetCell(" + std::to_string(i1) + ", ";
+
+    ClickAt(CellCentre(i1, j1));
+    ClickAt(CellCentre(i1, j1));
+    EXPECT_EQ(0, CountRows("Level: refused swap")) << "dropping the pick is no refused swap";
+
+    Swap(i1, j1, i1, j1 + 1);
+    EXPECT_EQ(1, CountRows("Level: refused swap"));
+    EXPECT_TRUE(Eval<bool>(cellBusy + std::to_string(j1) + "):IsBusy()")) << "the picked chip stays still";
+    EXPECT_TRUE(Eval<bool>(cellBusy + std::to_string(j1 + 1) + "):IsBusy()")) << "the other chip stays still";
+    EXPECT_TRUE(Eval<bool>("Levels.Running.root:GetChild('Refused') ~= nil"))
+        << "no refusal sound";
+    EXPECT_EQ(grid, WaitForGrid()) << "a refused swap changed the board";
+    EXPECT_EQ("moves 12", LastRow("Level: score ").substr(LastRow("Level: score ").find("moves")));
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
 // "swap" takes a pick and a press on the neighbour, "drag" a press dragged onto the neighbour;
 // each mode refuses the other's gesture.
 TEST_F(LevelsTest, SwapAndDragModesTakeTheirOwnGesture)

@@ -475,8 +475,8 @@ protected:
 // The menu's buttons and the map's first marker, in design units.
 const double MenuX = 800, PlayY = 560, OptionsY = 820, BackY = 1040;
 const double FirstMarkerX = 450, FirstMarkerY = 380;
-const double MusicDownX = 760, MusicY = 620;
-const double LayoutFillX = 1060, LayoutY = 500;
+const double MusicDownX = 640, MusicY = 620;
+const double LayoutFillX = 930, LayoutY = 500;
 
 TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevelTwoOpenOnTheNextStart)
 {
