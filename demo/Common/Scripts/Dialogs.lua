@@ -49,3 +49,9 @@ function Dialogs.Inform(text, onClose, title)
     local holder = {}
     holder.modal = Show(CreateInfoDialog(text, Closing(holder, onClose)), title or "Note")
 end
+
+-- Runs the action on the next frame: a dialog opened from another's callback waits for the event
+-- that closed the first one to be over.
+function Dialogs.Later(action)
+    GetGame():GetRootObject():AddAction(0, action)
+end

@@ -23,17 +23,25 @@ local function Rename(name)
     Say("player " .. name)
 end
 
--- Asks for a player's name until it gets one that is neither empty nor another player's (keeping
--- one's own name is allowed); a refused name is explained before the question comes again.
--- onName(name) gets the name without its outer spaces; Escape or Cancel calls onCancel.
-local function AskName(question, title, onName, onCancel)
+-- Asks for a player's name until it gets one that is neither empty nor another player's (the
+-- current player's own name is taken unless keepsOwn); a refused name is explained before the
+-- question comes again. onName(name) gets the name without its outer spaces; Escape or Cancel calls
+-- onCancel.
+local function AskName(question, title, keepsOwn, onName, onCancel)
+    -- The next dialog opens on the next frame, after the key that closed this one has gone its way.
+    local function Refuse(reason)
+        Dialogs.Later(function()
+            Dialogs.Inform(reason, function()
+                Dialogs.Later(function() AskName(question, title, keepsOwn, onName, onCancel) end)
+            end, title)
+        end)
+    end
     Dialogs.AskText(question, function(text)
         local name = string.match(text, "^%s*(.-)%s*$")
-        local again = function() AskName(question, title, onName, onCancel) end
         if name == "" then
-            Dialogs.Inform("A player needs a name.", again, title)
-        elseif Manager():HasProfile(name) and name ~= CurrentProfile():GetName() then
-            Dialogs.Inform("There is already a player called " .. name .. ".", again, title)
+            Refuse("A player needs a name.")
+        elseif Manager():HasProfile(name) and not (keepsOwn and name == CurrentProfile():GetName()) then
+            Refuse("There is already a player called " .. name .. ".")
         else
             onName(name)
         end
@@ -46,7 +54,7 @@ function Players.EnsureNamed(onDone)
         onDone()
         return
     end
-    AskName("What is your name?", "Welcome", function(name)
+    AskName("What is your name?", "Welcome", true, function(name)
         Rename(name)
         onDone()
     end, function() Players.EnsureNamed(onDone) end)
@@ -113,18 +121,13 @@ function Screens.Players(shell, root)
         Refresh()
     end)
     PlaceButton(root, "GUI/Button", "New", 400, 1040, function()
-        -- The current player's own name is taken too.
-        AskName("Name of the new player:", "New player", function(name)
-            if name == CurrentProfile():GetName() then
-                Dialogs.Inform("There is already a player called " .. name .. ".", nil, "New player")
-                return
-            end
+        AskName("Name of the new player:", "New player", false, function(name)
             CreatePlayer(name)
             Refresh()
         end)
     end)
     PlaceButton(root, "GUI/Button", "Rename", 800, 1040, function()
-        AskName("New name of " .. CurrentProfile():GetName() .. ":", "Rename", function(name)
+        AskName("New name of " .. CurrentProfile():GetName() .. ":", "Rename", true, function(name)
             Rename(name)
             Refresh()
         end)

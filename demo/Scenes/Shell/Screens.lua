@@ -7,8 +7,8 @@ local ScreenWidth = 1600
 local Centre = ScreenWidth / 2
 -- The options screen's columns: captions, then the controls, all inside the panel's frame (its
 -- inner edge is at x = 116 and 1484).
-local CaptionX = 300
-local ControlX = 640
+local CaptionX = 340
+local ControlX = 680
 local ChoiceStep = 290
 
 -- The intro clip; a clip that cannot play ends the intro after a moment.
