@@ -371,7 +371,7 @@ TEST_F(LevelsTest, TheMapPlacesAnyNumberOfLevelsInReadingOrderWithoutOverlaps)
     RunObjectLua("function test_place(n, count) local x, y, s = Screens.MarkerPlace(n, count) return { x = x, y = y, s = s } end");
     EXPECT_EQ(450, Eval<int>("test_place(1, 6).x"));
     EXPECT_EQ(380, Eval<int>("test_place(1, 6).y"));
-    EXPECT_EQ(450, Eval<int>("test_place(4, 6).x")) << "the second row reads right to left";
+    EXPECT_EQ(450, Eval<int>("test_place(4, 6).x")) << "the second row reads left to right";
     for (int count : {1, 6, 7, 9, 12, 13, 20, 30})
     {
         SCOPED_TRACE("levels " + std::to_string(count));
