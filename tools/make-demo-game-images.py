@@ -359,12 +359,14 @@ def corner_piece(vertical_side, horizontal_side):
     return shrink(layer)
 
 
-def decor(open_sides):
-    """A hole in the grid: a cell-sized dark recess whose open sides carry the wooden edge."""
+def decor(open_sides, recess=True):
+    """A hole in the grid: a cell-sized dark recess whose open sides carry the wooden edge. A hole in a
+    corner of the outline lies outside the frame and gets no recess, only the edges."""
     layer = big(CELL, CELL)
     draw = ImageDraw.Draw(layer)
     s = CELL * SS
-    draw.rectangle((0, 0, s - 1, s - 1), fill=(20, 24, 40, 120))
+    if recess:
+        draw.rectangle((0, 0, s - 1, s - 1), fill=(20, 24, 40, 120))
     rim = BORDER * SS // 2
     boxes = {"top": (0, 0, s, rim), "bottom": (0, s - rim, s, s), "left": (0, 0, rim, s),
              "right": (s - rim, 0, s, s)}
@@ -391,10 +393,10 @@ def border_pieces():
         "Decor3EdgesBottom": decor(["left", "right", "top"]),
         "Decor3EdgesLeft": decor(["top", "bottom", "right"]),
         "Decor3EdgesRight": decor(["top", "bottom", "left"]),
-        "DecorTopLeft": decor(["top", "left"]),
-        "DecorTopRight": decor(["top", "right"]),
-        "DecorBottomLeft": decor(["bottom", "left"]),
-        "DecorBottomRight": decor(["bottom", "right"]),
+        "DecorTopLeft": decor(["top", "left"], recess=False),
+        "DecorTopRight": decor(["top", "right"], recess=False),
+        "DecorBottomLeft": decor(["bottom", "left"], recess=False),
+        "DecorBottomRight": decor(["bottom", "right"], recess=False),
         "DecorClosed": decor(["top", "bottom", "left", "right"]),
     }
     return pieces
@@ -626,9 +628,12 @@ def main(root):
     for look in BUTTON_LOOKS:
         save(button(192, 48, look), gui, "Button_%s.png" % look)
         save(button(48, 48, look), gui, "ButtonSmall_%s.png" % look)
-    save(panel(320, 224), gui, "Dialog.png")
+    save(panel(320, 224, fill=(35, 45, 80, 255)), gui, "Dialog.png")
     save(panel(400, 300, title_bar=False), gui, "Panel.png")
     save(text_box(240, 32, False), gui, "TextBox.png")
+    # drawn at their size on screen, so that their frames keep their width
+    save(panel(240, 528, title_bar=False), gui, "HudPanel.png")
+    save(text_box(264, 280, False), gui, "ListFrame.png")
     save(text_box(240, 32, True), gui, "TextBox_Focused.png")
     save(list_row(240, 28, (240, 190, 60), 150), gui, "ListRow_Selected.png")
     save(list_row(240, 28, (120, 160, 230), 80), gui, "ListRow_Hover.png")

@@ -142,6 +142,14 @@ def bonus():
     return track
 
 
+def refused():
+    """Two low buzzes: the swap was not allowed."""
+    track = Track(0.3)
+    for k in range(2):
+        track.add(k * 0.13, tone(170, 0.11, attack=0.004, decay=18, harmonics=(1.0, 0.7, 0.5, 0.3)))
+    return track
+
+
 def stone_break():
     track = Track(0.3)
     track.add(0, scaled(noise(0.28, 16, seed=5, smoothing=0.3), 1.0))
@@ -198,7 +206,11 @@ SOUNDS = {
     "LevelComplete": (level_complete, 2),
     "LevelFailed": (level_failed, 2),
     "Music": (music, 1),
+    "Refused": (refused, 1),
 }
+# Each file's stream serial follows this order; a sound added later goes at the end, so that the
+# files made before keep their bytes.
+SERIAL_ORDER = sorted(set(SOUNDS) - {"Refused"}) + ["Refused"]
 
 
 def write_wav(path, samples):
@@ -212,7 +224,8 @@ def write_wav(path, samples):
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
-        for serial, (name, (make, quality)) in enumerate(sorted(SOUNDS.items()), start=1):
+        for serial, name in enumerate(SERIAL_ORDER, start=1):
+            make, quality = SOUNDS[name]
             wav = os.path.join(work, name + ".wav")
             write_wav(wav, make().normalised())
             subprocess.run(["oggenc", "-Q", "-q", str(quality), "-s", str(0x4B41 + serial), "--ignorelength",

@@ -92,24 +92,63 @@ function LevelBoard:Place(root)
     self:BuildHud(root)
 end
 
-function LevelBoard:BuildHud(root)
-    -- Each text hangs from its top edge, so that a wrapped one grows downwards.
-    local function Label(model, top, text)
-        local label = CreateText(model)
-        label:AttachTo(root)
-        label:GetTransform():SetPosition(Vector(250, top))
-        label:SetVerticalAlignment(Text.ALIGN_TOP)
-        label:SetBoxParams(Vector(420, 0))
-        label:SetText(text)
-        return label
-    end
-    self.hud = {
-        title = Label("Levels/HUD/Title", 150, "Level " .. self.Number .. ": " .. self.Title),
-        goal = Label("Levels/HUD/Label", 290, self.Goal),
-        score = Label("Levels/HUD/BigLabel", 450, ""),
-        moves = Label("Levels/HUD/Label", 550, ""),
-        left = Label("Levels/HUD/Label", 610, ""),
+-- The HUD's texts, top to bottom, with their models. Each has a slot as tall as the longest text it
+-- will show (LongestHudTexts), so that nothing moves or overlaps while the level is played.
+local HudRows = {
+    { key = "title", model = "Levels/HUD/Title" },
+    { key = "goal", model = "Levels/HUD/Label" },
+    { key = "score", model = "Levels/HUD/BigLabel" },
+    { key = "moves", model = "Levels/HUD/Label" },
+    { key = "left", model = "Levels/HUD/Label" },
+}
+local HudPadding = 40
+local HudGap = 36
+
+-- A score with one digit more than the level's best is the widest the HUD makes room for.
+function LevelBoard:LargestScore()
+    local best = math.max(self.Score or 0, self.Stars and self.Stars[3] or 0, 1)
+    return 10 ^ (#tostring(best) + 1) - 1
+end
+
+function LevelBoard:ScoreText(score)
+    return self.Score and (score .. " / " .. self.Score) or tostring(score)
+end
+
+-- Counts only go down while a level is played: the ones of the board as built are the largest.
+function LevelBoard:LongestHudTexts()
+    return {
+        title = "Level " .. self.Number .. ": " .. self.Title,
+        goal = self.Goal,
+        score = self:ScoreText(self:LargestScore()),
+        moves = "Moves left: " .. self.Moves,
+        left = self:GoalProgressText(),
     }
+end
+
+function LevelBoard:BuildHud(root)
+    local panel = Levels.HudPanel
+    local frame = root:GetChild("Panel")
+    if frame then
+        frame:GetTransform():SetPosition(Vector(panel.x + panel.width / 2, panel.y + panel.height / 2))
+    end
+    local longest = self:LongestHudTexts()
+    local top = panel.y + HudPadding
+    self.hud = {}
+    for _, row in ipairs(HudRows) do
+        -- Each text hangs from the top of its slot and wraps within the panel.
+        local label = CreateText(row.model)
+        label:AttachTo(root)
+        label:GetTransform():SetPosition(Vector(panel.x + panel.width / 2, top))
+        label:SetVerticalAlignment(Text.ALIGN_TOP)
+        label:SetBoxParams(Vector(panel.width - 2 * HudPadding, 0))
+        label:SetText(longest[row.key])
+        top = top + label:GetTextSize().y + HudGap
+        label:SetText("")
+        self.hud[row.key] = label
+    end
+    self.hudTexts = {}
+    self:SetHudText("title", longest.title)
+    self:SetHudText("goal", longest.goal)
     self:RefreshScore()
     self:ShowGoalProgress()
 end
@@ -142,11 +181,11 @@ function LevelBoard:RefreshScore()
         self.lastScoreRow = row
         Log(row)
     end
-    self:SetHudText("score", self.Score and (self.score .. " / " .. self.Score) or tostring(self.score))
+    self:SetHudText("score", self:ScoreText(self.score))
     self:SetHudText("moves", "Moves left: " .. self.moves)
 end
 
-function LevelBoard:ShowGoalProgress()
+function LevelBoard:GoalProgressText()
     local parts = {}
     if self.ClearGold then
         parts[#parts + 1] = "Gold tiles: " .. self.o:GetNBacks()
@@ -157,7 +196,11 @@ function LevelBoard:ShowGoalProgress()
     if self.FreeChains then
         parts[#parts + 1] = "Chained chips: " .. self.chains
     end
-    self:SetHudText("left", table.concat(parts, "\n"))
+    return table.concat(parts, "\n")
+end
+
+function LevelBoard:ShowGoalProgress()
+    self:SetHudText("left", self:GoalProgressText())
 end
 
 -- One sound of a kind a frame, however many cells asked for it.
@@ -187,6 +230,7 @@ end
 
 -- --- Input: "swap" picks two chips, "drag" drags one onto its neighbour ---
 
+-- Heard after the board has handled the event.
 function LevelBoard:OnInputEvent(event)
     local kind = event:GetType()
     if kind == InputEventType.MouseMove or kind == InputEventType.MouseDown then
@@ -194,7 +238,56 @@ function LevelBoard:OnInputEvent(event)
     elseif kind == InputEventType.MouseUp and self.mode == "drag" then
         self.o:DeselectCells()
     end
+    if self.refusedFrom then
+        local from = self.refusedFrom
+        self.refusedFrom = nil
+        self:ShowRefusedSwap(from)
+    end
     return false
+end
+
+-- The picked chip; whether a swap was asked for since it was picked.
+function LevelBoard:OnSelectCell(c, mousePosition)
+    self.picked = c
+    self.swapAsked = false
+end
+
+-- A selection that ends with its chip sliding and no swap asked for ends in a refused swap: the
+-- board slides the picked chip out and back.
+function LevelBoard:OnDeselectCell()
+    local picked = self.picked
+    self.picked = nil
+    if picked and not self.swapAsked and not self.finished then
+        local cell = self.o:GetCellSafe(picked)
+        if cell and cell:IsBusy() then
+            self.refusedFrom = picked
+        end
+    end
+end
+
+-- The chip the picked one was pushed towards (the neighbour on the mouse's side) slides out to
+-- meet it and back, and the refusal is heard.
+local RefusedSlide = 128 / 3
+local RefusedVelocity = 1024 / 3
+
+function LevelBoard:ShowRefusedSwap(from)
+    Log("Level: refused swap")
+    self:PlaySound("Refused")
+    if not self.lastMouse then
+        return
+    end
+    local centre = self.o:GetPosByCoord(from)
+    local dx, dy = self.lastMouse.x - centre.x, self.lastMouse.y - centre.y
+    local di, dj = 0, 0
+    if math.abs(dx) >= math.abs(dy) then
+        dj = dx >= 0 and 1 or -1
+    else
+        di = dy >= 0 and 1 or -1
+    end
+    local other = self.o:GetCellSafe(CellCoord(from.i + di, from.j + dj))
+    if other and other:HasMovableChip() and not other:IsBusy() then
+        other:MoveChip(Vector(-dj * RefusedSlide, -di * RefusedSlide), RefusedVelocity, true, true)
+    end
 end
 
 -- In swap mode a swap comes from a press on the neighbour; one asked for while the mouse is
@@ -204,6 +297,7 @@ function LevelBoard:IsDragSwap(target)
 end
 
 function LevelBoard:InterchangeCellsRequest(target, selected)
+    self.swapAsked = true
     if self.finished or self.moves <= 0 then
         return false
     end
@@ -514,8 +608,6 @@ function LevelBoard:TestChipFallDownTargetPossibility(c)
     return true
 end
 
-function LevelBoard:OnSelectCell(c, mousePosition) end
-function LevelBoard:OnDeselectCell() end
 function LevelBoard:OnChipMoveFinish(c) end
 function LevelBoard:OnCellNewChip(c) end
 function LevelBoard:OnChipFallDown(c)

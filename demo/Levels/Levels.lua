@@ -7,9 +7,11 @@ Levels = Levels or {}
 Levels.Count = 6
 Levels.Settings = Levels.Settings or {}
 
--- The screen the levels are laid out for (scene units) and the column left of the board for the HUD.
+-- The screen the levels are laid out for (scene units), the HUD's panel at its left and the area
+-- right of it where the board is centred (8 columns and 8 rows with their frame fit).
 Levels.ScreenSize = { x = 1600, y = 1200 }
-Levels.BoardArea = { x = 480, width = 1080 }
+Levels.HudPanel = { x = 16, y = 72, width = 480, height = 1056 }
+Levels.BoardArea = { x = 512, width = 1072 }
 
 local function Include(path)
     GetScriptManager():IncludeFile(path)

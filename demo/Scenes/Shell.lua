@@ -76,7 +76,7 @@ function ShellClass:StartLevel(number)
         -- error (it is in the log as well).
         self:RemoveLevel()
         self:Show("Map")
-        Dialogs.Inform("Level " .. number .. " could not start:\n" .. reason)
+        Dialogs.Inform("Level " .. number .. " could not start:\n" .. reason, nil, "Level " .. number)
     end
 end
 
@@ -100,7 +100,7 @@ function ShellClass:LeaveLevel()
             self:RemoveLevel()
             self:Show("Map")
         end)
-    end)
+    end, nil, "Leave the level")
 end
 
 function ShellClass:Back()
@@ -113,7 +113,7 @@ function ShellClass:Back()
             self:LeaveLevel()
         end
     elseif name == "Menu" then
-        Dialogs.AskYesNo("Quit the game?", Quit)
+        Dialogs.AskYesNo("Quit the game?", Quit, nil, "Quit")
     elseif name == "Options" then
         SaveOptions()
         self:GoTo("Menu")

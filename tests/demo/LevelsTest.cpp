@@ -271,7 +271,7 @@ TEST_F(LevelsTest, GridRowsShowStonesChainsAndHoles)
 TEST_F(LevelsTest, LevelOneIsWonBySwapsOfTheMouse)
 {
     Start(1);
-    EXPECT_EQ("700 280 128 128 6 6", LastRow("Level: cells "));
+    EXPECT_EQ("728 280 128 128 6 6", LastRow("Level: cells "));
     std::vector<std::string> grid = WaitForGrid();
     int swaps = 0;
     while (CountRows("Level: complete ") == 0 && swaps < 12)
@@ -372,7 +372,7 @@ TEST_F(LevelsTest, TheMapPlacesAnyNumberOfLevelsInReadingOrderWithoutOverlaps)
     RunObjectLua("function test_place(n, count) local x, y, s = Screens.MarkerPlace(n, count) return { x = x, y = y, s = s } end");
     EXPECT_EQ(450, Eval<int>("test_place(1, 6).x"));
     EXPECT_EQ(380, Eval<int>("test_place(1, 6).y"));
-    EXPECT_EQ(450, Eval<int>("test_place(4, 6).x")) << "the second row reads right to left";
+    EXPECT_EQ(450, Eval<int>("test_place(4, 6).x")) << "the second row reads left to right";
     for (int count : {1, 6, 7, 9, 12, 13, 20, 30})
     {
         SCOPED_TRACE("levels " + std::to_string(count));
@@ -432,6 +432,77 @@ TEST_F(LevelsTest, GoalsAndBonusChipsPlayOut)
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 
+// Every level's HUD with the largest values it can show (a score with a digit more than three stars
+// need, all moves, the goal counts of the board as built): each text stays inside the panel and off
+// the others, and the board with its frame stays right of the panel and on the screen.
+TEST_F(LevelsTest, HudTextsAndBoardsKeepApartInEveryLevel)
+{
+    struct Box
+    {
+        std::string name;
+        double left, top, right, bottom;
+    };
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const double panelLeft = Eval<double>("Levels.HudPanel.x");
+    const double panelTop = Eval<double>("Levels.HudPanel.y");
+    const double panelRight = panelLeft + Eval<double>("Levels.HudPanel.width");
+    const double panelBottom = panelTop + Eval<double>("Levels.HudPanel.height");
+    const double frame = 16; // the board's border reaches this far beyond its outer cells
+    // The largest board the levels' README promises fits: 8 columns right of the panel.
+    EXPECT_GE(Eval<double>("Levels.BoardArea.x"), panelRight);
+    EXPECT_GE(Eval<double>("Levels.BoardArea.width"), 8 * 128 + 2 * frame);
+    EXPECT_LE(Eval<double>("Levels.BoardArea.x + Levels.BoardArea.width"), 1600.0);
+    for (int level = 1; level <= Eval<int>("Levels.Count"); ++level)
+    {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Start(level);
+        RunObjectLua("local level = Levels.Running.level\n"
+                     "level.score = 10 * math.max(level.Score or 0, level.Stars[3]) - 1\n"
+                     "level.moves = level.Moves\n"
+                     "level:RefreshScore() level:ShowGoalProgress()\n"
+                     "test_panel = Levels.Running.root:GetChild('Panel'):GetTransform():GetPosition()");
+        EXPECT_DOUBLE_EQ((panelLeft + panelRight) / 2, Eval<double>("test_panel.x"));
+        EXPECT_DOUBLE_EQ((panelTop + panelBottom) / 2, Eval<double>("test_panel.y"));
+        std::vector<Box> boxes;
+        for (const char* key : {"title", "goal", "score", "moves", "left"})
+        {
+            const std::string label = std::string("Levels.Running.level.hud.") + key;
+            if (Eval<std::string>(label + ":GetText()").empty())
+                continue;
+            RunObjectLua("test_at = " + label + ":GetTransform():GetPosition() test_size = " + label + ":GetTextSize()");
+            const double x = Eval<double>("test_at.x"), y = Eval<double>("test_at.y");
+            const double width = Eval<double>("test_size.x"), height = Eval<double>("test_size.y");
+            ASSERT_GT(height, 0.0) << key;
+            // The texts hang from their top edge, centred.
+            boxes.push_back(Box{key, x - width / 2, y, x + width / 2, y + height});
+        }
+        ASSERT_GE(boxes.size(), 4u);
+        for (std::size_t a = 0; a < boxes.size(); ++a)
+        {
+            const Box& box = boxes[a];
+            EXPECT_TRUE(box.left >= panelLeft && box.right <= panelRight && box.top >= panelTop &&
+                        box.bottom <= panelBottom)
+                << box.name << " leaves the panel: " << box.left << " " << box.top << " " << box.right << " "
+                << box.bottom;
+            for (std::size_t b = a + 1; b < boxes.size(); ++b)
+                EXPECT_FALSE(overlap(box, boxes[b])) << box.name << " overlaps " << boxes[b].name;
+        }
+        std::stringstream cells(LastRow("Level: cells "));
+        double x0 = 0, y0 = 0, dx = 0, dy = 0, columns = 0, rows = 0;
+        cells >> x0 >> y0 >> dx >> dy >> columns >> rows;
+        const Box board{"board", x0 - dx / 2 - frame, y0 - dy / 2 - frame, x0 + (columns - 0.5) * dx + frame,
+                        y0 + (rows - 0.5) * dy + frame};
+        EXPECT_GE(board.left, panelRight) << "the board overlaps the HUD panel";
+        EXPECT_LE(board.right, 1600.0);
+        EXPECT_GE(board.top, 0.0);
+        EXPECT_LE(board.bottom, 1200.0);
+        RunObjectLua("Levels.Abort() test_panel, test_at, test_size = nil");
+    }
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
 // A settled board without a possible swap gets new chips: a swap exists and no run is ready.
 TEST_F(LevelsTest, ABoardWithoutSwapsIsReshuffled)
 {
@@ -455,6 +526,39 @@ TEST_F(LevelsTest, ABoardWithoutSwapsIsReshuffled)
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
             EXPECT_LT(RunAt(grid, i, j), 3) << i << " " << j;
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// A swap that makes no run is refused: moves are kept, the refusal is heard, and both chips slide
+// towards each other and back. Pressing the picked chip again only drops the pick.
+TEST_F(LevelsTest, ARefusedSwapMovesBothChipsAndIsHeard)
+{
+    Start(1);
+    std::vector<std::string> grid = WaitForGrid();
+    int i1 = -1, j1 = -1;
+    for (int i = 0; i < int(grid.size()) && i1 < 0; ++i)
+        for (int j = 0; j + 1 < int(grid[i].size()) && i1 < 0; ++j)
+        {
+            std::swap(grid[i][j], grid[i][j + 1]);
+            if (std::max(RunAt(grid, i, j), RunAt(grid, i, j + 1)) < 3)
+                i1 = i, j1 = j;
+            std::swap(grid[i][j], grid[i][j + 1]);
+        }
+    ASSERT_GE(i1, 0) << LastRow("Level: grid ");
+    const std::string cellBusy = "Levels.Running.level.o:GetCell(" + std::to_string(i1) + ", ";
+
+    ClickAt(CellCentre(i1, j1));
+    ClickAt(CellCentre(i1, j1));
+    EXPECT_EQ(0, CountRows("Level: refused swap")) << "dropping the pick is no refused swap";
+
+    Swap(i1, j1, i1, j1 + 1);
+    EXPECT_EQ(1, CountRows("Level: refused swap"));
+    EXPECT_TRUE(Eval<bool>(cellBusy + std::to_string(j1) + "):IsBusy()")) << "the picked chip stays still";
+    EXPECT_TRUE(Eval<bool>(cellBusy + std::to_string(j1 + 1) + "):IsBusy()")) << "the other chip stays still";
+    EXPECT_TRUE(Eval<bool>("Levels.Running.root:GetChild('Refused') ~= nil"))
+        << "no refusal sound";
+    EXPECT_EQ(grid, WaitForGrid()) << "a refused swap changed the board";
+    EXPECT_EQ("moves 12", LastRow("Level: score ").substr(LastRow("Level: score ").find("moves")));
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 

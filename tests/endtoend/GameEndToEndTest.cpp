@@ -1,5 +1,6 @@
 // The real game, end to end: the executable starts on the demo data on a private Xvfb server and a
-// player drives it through xdotool: skips the intro, gives a name, changes options, plays level 1
+// player drives it through xdotool: skips the intro, gives a name, is refused an empty and a taken
+// name for a new player, changes options, finds a locked level explained, plays level 1
 // by swapping chips found from the board's log rows, closes the result with Escape, closes the
 // window, starts again and finds level 2 open and the options (left with Escape) kept. What happened is read back from the game's log and from
 // screenshots; each run must end with exit code 0 and no error rows in its log.
@@ -473,10 +474,11 @@ protected:
 };
 
 // The menu's buttons and the map's first marker, in design units.
-const double MenuX = 800, PlayY = 560, OptionsY = 820, BackY = 1040;
-const double FirstMarkerX = 450, FirstMarkerY = 380;
-const double MusicDownX = 760, MusicY = 620;
-const double LayoutFillX = 1060, LayoutY = 500;
+const double MenuX = 800, PlayY = 560, ProfilesY = 690, OptionsY = 820, BackY = 1040;
+const double FirstMarkerX = 450, SecondMarkerX = 800, FirstMarkerY = 380;
+const double NewPlayerX = 400, PlayersBackX = 196, PlayersBackY = 196;
+const double MusicDownX = 680, MusicY = 620;
+const double LayoutFillX = 970, LayoutY = 500;
 
 TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevelTwoOpenOnTheNextStart)
 {
@@ -490,6 +492,28 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     ASSERT_TRUE(WaitForRunRow("Shell: player Ada")) << Log();
     ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
 
+    // A new player without a name, or with a name taken, is refused with the reason, and the
+    // question comes again; the "<" button leads back to the menu.
+    const std::string newPlayer = "Shell: dialog text: Name of the new player:";
+    ClickAt(MenuX, ProfilesY);
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Players")) << Log();
+    ClickAt(NewPlayerX, BackY);
+    ASSERT_TRUE(WaitForRunRow(newPlayer)) << Log();
+    Key("Return");
+    EXPECT_TRUE(WaitForRunRow("Shell: dialog info: A player needs a name.")) << Log();
+    Key("Return");
+    ASSERT_TRUE(WaitForRunRow(newPlayer, 2)) << Log();
+    Xdotool("type --window " + window + " Ada");
+    Key("Return");
+    EXPECT_TRUE(WaitForRunRow("Shell: dialog info: There is already a player called Ada.")) << Log();
+    Key("Return");
+    ASSERT_TRUE(WaitForRunRow(newPlayer, 3)) << Log();
+    Key("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickAt(PlayersBackX, PlayersBackY);
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
+    EXPECT_EQ(Count(RunLog(), "Shell: player created"), 0) << RunLog();
+
     ClickAt(MenuX, OptionsY);
     ASSERT_TRUE(WaitForRunRow("Shell: screen Options")) << Log();
     ClickAt(MusicDownX, MusicY);
@@ -498,10 +522,12 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     EXPECT_TRUE(WaitForRunRow("Shell: layout 1")) << Log();
     // Left with Escape, not Back: the options are kept all the same.
     Key("Escape");
-    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 3)) << Log();
 
     ClickAt(MenuX, PlayY);
     ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
+    ClickAt(SecondMarkerX, FirstMarkerY);
+    EXPECT_TRUE(WaitForRunRow("Shell: map locked 2")) << "a locked level says nothing: " << Log();
     ClickAt(FirstMarkerX, FirstMarkerY);
     ASSERT_TRUE(WaitForRunRow("Level: start 1")) << Log();
     ASSERT_TRUE(WaitForRunRow("Level: cells ")) << Log();

@@ -4,8 +4,13 @@
 
 Dialogs = {}
 
-local function Show(dialog)
+-- The title goes in the bar at the top of the dialog's frame (the demo's dialog models add it).
+local function Show(dialog, title)
     local modal = Place(GetGame():GetRootObject(), "Scenes/Shell/Modal", 800, 600)
+    local titleText = dialog:GetChild("Title")
+    if titleText then
+        titleText:SetText(title)
+    end
     dialog:AttachTo(modal)
     return modal
 end
@@ -20,23 +25,33 @@ local function Closing(holder, callback)
     end
 end
 
--- onOk gets the text (never empty); Escape or Cancel calls onCancel (nil: the dialog just closes).
-function Dialogs.AskText(question, onOk, onCancel)
+-- onOk gets the text (never empty unless allowEmpty); Escape or Cancel calls onCancel (nil: the dialog just closes).
+-- The title is optional in every dialog; each kind has its own default.
+-- With allowEmpty an empty text closes the dialog too, for onOk to answer it.
+function Dialogs.AskText(question, onOk, onCancel, title, allowEmpty)
     Say("dialog text: " .. question)
     local holder = {}
-    holder.modal = Show(CreateEnterTextDialog(question, Closing(holder, onOk), Closing(holder, onCancel)))
+    holder.modal = Show(CreateEnterTextDialog(question, Closing(holder, onOk), Closing(holder, onCancel),
+        allowEmpty == true), title or "Your answer")
 end
 
 -- Yes or Enter calls onYes; No or Escape calls onNo (nil: the dialog just closes).
-function Dialogs.AskYesNo(question, onYes, onNo)
+function Dialogs.AskYesNo(question, onYes, onNo, title)
     Say("dialog yes/no: " .. question)
     local holder = {}
-    holder.modal = Show(CreateYesNoDialog(question, Closing(holder, onYes), Closing(holder, onNo)))
+    holder.modal = Show(CreateYesNoDialog(question, Closing(holder, onYes), Closing(holder, onNo)),
+        title or "Please confirm")
 end
 
 -- A message with an OK button; OK, Enter or Escape close it and call onClose (nil: nothing more).
-function Dialogs.Inform(text, onClose)
+function Dialogs.Inform(text, onClose, title)
     Say("dialog info: " .. text)
     local holder = {}
-    holder.modal = Show(CreateInfoDialog(text, Closing(holder, onClose)))
+    holder.modal = Show(CreateInfoDialog(text, Closing(holder, onClose)), title or "Note")
+end
+
+-- Runs the action on the next frame: a dialog opened from another's callback waits for the event
+-- that closed the first one to be over.
+function Dialogs.Later(action)
+    GetGame():GetRootObject():AddAction(0, action)
 end

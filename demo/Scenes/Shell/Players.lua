@@ -23,13 +23,38 @@ local function Rename(name)
     Say("player " .. name)
 end
 
+-- Asks for a player's name until it gets one that is neither empty nor another player's (the
+-- current player's own name is taken unless keepsOwn); a refused name is explained before the
+-- question comes again. onName(name) gets the name without its outer spaces; Escape or Cancel calls
+-- onCancel.
+local function AskName(question, title, keepsOwn, onName, onCancel)
+    -- The next dialog opens on the next frame, after the key that closed this one has gone its way.
+    local function Refuse(reason)
+        Dialogs.Later(function()
+            Dialogs.Inform(reason, function()
+                Dialogs.Later(function() AskName(question, title, keepsOwn, onName, onCancel) end)
+            end, title)
+        end)
+    end
+    Dialogs.AskText(question, function(text)
+        local name = string.match(text, "^%s*(.-)%s*$")
+        if name == "" then
+            Refuse("A player needs a name.")
+        elseif Manager():HasProfile(name) and not (keepsOwn and name == CurrentProfile():GetName()) then
+            Refuse("There is already a player called " .. name .. ".")
+        else
+            onName(name)
+        end
+    end, onCancel, title, true)
+end
+
 -- On the first start the only player is the unnamed default one: ask for a name.
 function Players.EnsureNamed(onDone)
     if not Manager():IsCurrentProfileDefault() then
         onDone()
         return
     end
-    Dialogs.AskText("What is your name?", function(name)
+    AskName("What is your name?", "Welcome", true, function(name)
         Rename(name)
         onDone()
     end, function() Players.EnsureNamed(onDone) end)
@@ -37,9 +62,6 @@ end
 
 local function CreatePlayer(name)
     local manager = Manager()
-    if manager:HasProfile(name) then
-        return
-    end
     manager:CreateProfile(name)
     manager:SetCurrentProfile(name)
     Progress.Clear()
@@ -99,16 +121,14 @@ function Screens.Players(shell, root)
         Refresh()
     end)
     PlaceButton(root, "GUI/Button", "New", 400, 1040, function()
-        Dialogs.AskText("Name of the new player:", function(name)
+        AskName("Name of the new player:", "New player", false, function(name)
             CreatePlayer(name)
             Refresh()
         end)
     end)
     PlaceButton(root, "GUI/Button", "Rename", 800, 1040, function()
-        Dialogs.AskText("New name of " .. CurrentProfile():GetName() .. ":", function(name)
-            if not Manager():HasProfile(name) then
-                Rename(name)
-            end
+        AskName("New name of " .. CurrentProfile():GetName() .. ":", "Rename", true, function(name)
+            Rename(name)
             Refresh()
         end)
     end)
@@ -117,7 +137,8 @@ function Screens.Players(shell, root)
         Dialogs.AskYesNo("Delete the player " .. name .. "?", function()
             DeletePlayer(name)
             Refresh()
-        end)
+        end, nil, "Delete")
     end)
-    PlaceButton(root, "GUI/ButtonSmall", "<", 160, 140, function() shell:GoTo("Menu") end)
+    -- Inside the panel's top-left corner.
+    PlaceButton(root, "GUI/ButtonSmall", "<", 196, 196, function() shell:GoTo("Menu") end)
 end

@@ -5,10 +5,11 @@ Screens = {}
 
 local ScreenWidth = 1600
 local Centre = ScreenWidth / 2
--- The options screen's columns: captions, then the controls.
-local CaptionX = 320
-local ControlX = 760
-local ChoiceStep = 300
+-- The options screen's columns: captions, then the controls, all inside the panel's frame (its
+-- inner edge is at x = 116 and 1484).
+local CaptionX = 340
+local ControlX = 680
+local ChoiceStep = 290
 
 -- The intro clip; a clip that cannot play ends the intro after a moment.
 function Screens.Intro(shell, root)
@@ -206,14 +207,19 @@ function Screens.Map(shell, root)
         marker.OnMouseEnter:Set(function()
             info:SetText((description.Title or ("Level " .. number)) .. ": " .. (description.Goal or ""))
         end)
-        if number <= unlocked then
-            marker.OnMouseUp:Set(function(mouseButton)
-                if mouseButton == MouseButton.Left then
-                    PlayClick()
-                    shell:Later(function() shell:StartLevel(number) end)
-                end
-            end)
-        end
+        marker.OnMouseUp:Set(function(mouseButton)
+            if mouseButton ~= MouseButton.Left then
+                return
+            end
+            PlayClick()
+            if number <= unlocked then
+                shell:Later(function() shell:StartLevel(number) end)
+            else
+                -- A locked level says so in the line below the markers.
+                info:SetText("Level " .. number .. " is locked: win level " .. (number - 1) .. " to open it.")
+                Say("map locked " .. number)
+            end
+        end)
     end
     Say("map unlocked " .. unlocked)
     PlaceButton(root, "GUI/Button", "Menu", Centre, 1110, function() shell:GoTo("Menu") end)
