@@ -273,13 +273,23 @@ TEST(ApplicationProfiles, ChoosingAPlayerPutsItsFullScreenAndLayoutIntoEffect)
     app.SetFullScreen(true);
     ASSERT_TRUE(app.GetRenderSystem()->IsFullscreen());
     ASSERT_EQ(ViewportLayout::Fill, app.GetRenderSystem()->GetViewportLayout());
-    // Kept in the player's model, as the game does before it switches players.
+    // Kept in the player's package, as the game does before it switches players.
     profiles.GetCurrentProfile()->PushData();
+    profiles.GetCurrentProfile()->Save();
 
+    const std::string first = profiles.GetCurrentProfile()->GetName();
     profiles.SetCurrentProfile("Windowed");
     EXPECT_FALSE(app.IsFullScreen());
     EXPECT_FALSE(app.GetRenderSystem()->IsFullscreen());
     EXPECT_EQ(ViewportLayout::Fit, app.GetRenderSystem()->GetViewportLayout());
+
+    // And back: the first player's display returns.
+    profiles.GetCurrentProfile()->PushData();
+    profiles.GetCurrentProfile()->Save();
+    profiles.SetCurrentProfile(first);
+    EXPECT_TRUE(app.IsFullScreen());
+    EXPECT_TRUE(app.GetRenderSystem()->IsFullscreen());
+    EXPECT_EQ(ViewportLayout::Fill, app.GetRenderSystem()->GetViewportLayout());
 }
 
 TEST(ApplicationLocalization, MountsOnlyValidNonDefaultLanguagesRightBehindTheResourceFolder)
