@@ -84,7 +84,8 @@ public:
     void ForgetLayersOf(const Object& detached);
 
     int GetUsedMemory() const;
-    const LifelinePtr& GetLifeline() { return lifeline.Get(); }
+    // Belongs to the owner: a script's functions set on the record are kept with the owner's.
+    const LifelinePtr& GetLifeline() { return lifeline.Get(&owner); }
     const Token& GetToken() const { return token; }
 
     // Loads the composition keys of the model into the owner (a new record and its layers); a
