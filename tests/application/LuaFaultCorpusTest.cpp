@@ -447,6 +447,11 @@ const EngineFaultCase engineFaultCases[] = {
      "__expectError(function() return Anchor(1, 2) end, 'Anchor cannot be constructed by a script')\n"
      "assert(CreateObject():GetName() ~= nil and CreateText('Caption') ~= nil)",
      nullptr, nullptr},
+
+    // Hooks that recurse through the engine until Lua's C stack runs out.
+    {"detach hook that detaches a new object for ever",
+     "local function f() local o = CreateObject() o:SetOnDetach(f) o:AttachTo(CreateObject()) o:Detach() end f()",
+     "C stack overflow", nullptr},
     {"script subclass of an engine object",
      "class 'Shaped' (Object) function Shaped:__init() Object.__init(self) end local s = Shaped()",
      "Object cannot be constructed by a script", nullptr},
