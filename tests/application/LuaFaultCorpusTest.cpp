@@ -448,6 +448,31 @@ const EngineFaultCase engineFaultCases[] = {
      "assert(CreateObject():GetName() ~= nil and CreateText('Caption') ~= nil)",
      nullptr, nullptr},
 
+    // Trees that only their own scripts hold, made and dropped while the collector steps and the
+    // engine collects in between; the hooks of the ones going make and drop more.
+    {"script-held trees churned under collections",
+     "local function Tree(n)\n"
+     "  local root = CreateObject() local child = CreateObject() child:AttachTo(root)\n"
+     "  root:SetOnDetach(function() return root, child end)\n"
+     "  child:AddAction(1000, function() return child:GetName() .. root:GetName() end)\n"
+     "  if n > 0 then child:SetOnDetach(function() local t = Tree(n - 1) t:AttachTo(__scene()) t:Detach() end) end\n"
+     "  return root\n"
+     "end\n"
+     "function __churn(count)\n"
+     "  for i = 1, count do\n"
+     "    local t = Tree(i % 3) t:AttachTo(__scene()) t:Detach() collectgarbage('step', 4)\n"
+     "  end\n"
+     "end",
+     nullptr, [](EngineFaultCorpus& corpus) {
+         for (int round = 0; round < 6; ++round)
+         {
+             RunLua("__churn(50)");
+             Kavo::ScriptManager::GetInstance()->CollectGarbage();
+             corpus.RunFrame();
+         }
+         RunLua("__churn = nil");
+     }},
+
     // Hooks that recurse through the engine until Lua's C stack runs out.
     {"detach hook that detaches a new object for ever",
      "local function f() local o = CreateObject() o:SetOnDetach(f) o:AttachTo(CreateObject()) o:Detach() end f()",
