@@ -108,10 +108,10 @@ bool ReadAllPcm(SampleSource& source, Pcm& pcm, std::size_t maxBytes)
         return false;
     const std::size_t frameSamples = static_cast<std::size_t>(pcm.channels);
     const std::size_t maxFrames = maxBytes / (frameSamples * sizeof(short));
-    // What the source says is left, within the limit, spares the vector from doubling.
+    // What the source says is left spares the vector from doubling, when that is within the limit.
     const long long claimed = static_cast<long long>(source.getLength()) - source.getPosition();
-    if (claimed > 0)
-        pcm.samples.reserve(std::min(static_cast<std::size_t>(claimed), maxFrames + 1) * frameSamples);
+    if (claimed > 0 && static_cast<std::size_t>(claimed) <= maxFrames)
+        pcm.samples.reserve((static_cast<std::size_t>(claimed) + 1) * frameSamples);
     for (;;)
     {
         const std::size_t framesHeld = pcm.samples.size() / frameSamples;
@@ -119,7 +119,7 @@ bool ReadAllPcm(SampleSource& source, Pcm& pcm, std::size_t maxBytes)
         const std::size_t wanted = std::min(ChunkFrames, maxFrames + 1 - framesHeld);
         pcm.samples.resize((framesHeld + wanted) * frameSamples);
         const int read = source.read(static_cast<int>(wanted), pcm.samples.data() + framesHeld * frameSamples);
-        const std::size_t framesRead = static_cast<std::size_t>(std::max(read, 0));
+        const std::size_t framesRead = std::min(static_cast<std::size_t>(std::max(read, 0)), wanted);
         pcm.samples.resize((framesHeld + framesRead) * frameSamples);
         if (framesHeld + framesRead > maxFrames)
         {
