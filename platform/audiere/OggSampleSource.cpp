@@ -1,5 +1,6 @@
 #include "platform/audiere/audiere.h"
 
+#include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -39,10 +40,11 @@ long TellInFile(void* file) { return static_cast<File*>(file)->tell(); }
 
 const ov_callbacks FileCallbacks = {ReadFromFile, SeekInFile, nullptr, TellInFile};
 
-// Decodes 16-bit little-endian frames from an Ogg Vorbis file. libvorbisfile trusts the numbers in
-// the file: it divides by a section's length when it seeks and takes positions as they come. So a
-// file is only taken when every section has the same sane format and a length above zero, and
-// positions handed to the library lie within the sound.
+// Decodes 16-bit little-endian frames from an Ogg Vorbis file. libvorbis trusts what it built from
+// the file: it divides by a section's length when it seeks, decodes with whatever codebook tables it
+// has, and takes positions as they come. So a file is only taken when every section has the same sane
+// format, a length above zero and codebooks that build, and positions handed to the library lie within
+// the sound.
 class OggSampleSource : public SampleSource
 {
 public:
@@ -58,7 +60,7 @@ public:
     bool Open()
     {
         opened = ov_open_callbacks(file.get(), &vorbis, nullptr, 0, FileCallbacks) == 0;
-        return opened && ov_seekable(&vorbis) && ReadFormat() && ReadLength();
+        return opened && ov_seekable(&vorbis) && ReadFormat() && ReadLength() && BuildDecoders();
     }
 
     void getFormat(int& channelCount, int& sampleRate, SampleFormat& sampleFormat) override
@@ -124,6 +126,21 @@ private:
         }
         channels = first->channels;
         rate = static_cast<int>(first->rate);
+        return true;
+    }
+
+    // libvorbis builds a section's decoding tables when it first decodes it. When a table cannot be
+    // built (a damaged codebook) it keeps the half-built ones, and the next attempt, a seek say,
+    // decodes with them and divides by zero. Every section's tables are built here, once.
+    bool BuildDecoders()
+    {
+        for (int section = 0; section < ov_streams(&vorbis); ++section)
+        {
+            vorbis_dsp_state decoder;
+            if (vorbis_synthesis_init(&decoder, ov_info(&vorbis, section)) != 0)
+                return false;
+            vorbis_dsp_clear(&decoder);
+        }
         return true;
     }
 

@@ -197,11 +197,11 @@ File* CreateMemoryFile(const void* buffer, int size);
 
 // An Ogg Vorbis decoder over the file; null when the file is not Ogg Vorbis or is damaged: no
 // length, sections of differing formats, more than 8 channels, a sample rate outside 1 to 192 kHz,
-// more frames than an int counts.
+// more frames than an int counts, codebooks whose decoding tables cannot be built.
 SampleSource* OpenSampleSource(const FilePtr& file, FileFormat format = FF_AUTODETECT);
 
 // Not in audiere: a sound that is not streamed is decoded whole into memory, into at most this many
-// bytes of 16-bit samples (64 MiB: over six minutes of 44.1 kHz stereo). A few kilobytes of Vorbis
+// bytes of 16-bit samples (64 MiB: over six minutes of 44.1 kHz stereo). Tens of kilobytes of Vorbis
 // can decode to gigabytes.
 constexpr std::size_t MaxDecodedSoundBytes = std::size_t(64) << 20;
 

@@ -136,6 +136,7 @@ TEST_F(AudioManagerTest, ASoundThatCannotBeOpenedGivesAnEmptyHandleAndIsNotCache
         {"NotASound.ogg", "Can not open sound source: NotASound.ogg"},
         {"Empty.ogg", "Can not open sound source: Empty.ogg"},
         {"NoLength.ogg", "Can not open sound source: NoLength.ogg"},
+        {"BrokenCodebook.ogg", "Can not open sound source: BrokenCodebook.ogg"},
     };
     for (const auto& c : cases)
     {

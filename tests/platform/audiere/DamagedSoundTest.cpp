@@ -10,7 +10,9 @@
 
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 using namespace KavoTest;
@@ -23,6 +25,12 @@ audiere::SampleSourcePtr OpenSource(const std::vector<unsigned char>& bytes)
 {
     audiere::FilePtr file = audiere::CreateMemoryFile(bytes.data(), static_cast<int>(bytes.size()));
     return audiere::OpenSampleSource(file);
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::vector<unsigned char> Chained(std::vector<unsigned char> first, std::vector<unsigned char> second)
@@ -94,6 +102,11 @@ TEST(DamagedSound, FilesDeclaringImpossibleFormatsOrLengthsAreRefused)
         c.damage(bytes);
         EXPECT_FALSE(OpenSource(bytes)) << c.name;
     }
+    // A codebook whose tables cannot be built: libvorbis would later decode with half-built ones
+    // and divide by zero (a seek, after a first read that failed).
+    const std::vector<unsigned char> brokenCodebook = ReadBytes("data/audio/BrokenCodebook.ogg");
+    ASSERT_FALSE(brokenCodebook.empty());
+    EXPECT_FALSE(OpenSource(brokenCodebook));
 
     audiere::SampleSourcePtr sections = OpenSource(Chained(mono, mono));
     ASSERT_TRUE(sections) << "sections of one format are one sound";
