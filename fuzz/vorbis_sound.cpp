@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the sound reader as an Ogg Vorbis file, as the audio manager plays it:
 // the format, the length, a static sound decoded whole, then streaming reads after a seek.
-// Decoding a whole sound allocates what it decodes: run with -malloc_limit_mb=256 and -rss_limit_mb
-// so that a file of a few bytes that decodes to gigabytes is a finding.
+// Decoding a whole sound allocates what it decodes, up to audiere::MaxDecodedSoundBytes: run with
+// -malloc_limit_mb=512 and -rss_limit_mb so that anything beyond it is a finding.
 #include "fuzz/OggChecksums.h"
 #include "platform/audiere/OpenAlStream.h"
 #include "platform/audiere/audiere.h"
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (!audiere::DescribePcm(*source, pcm))
         return 0;
     const int length = source->getLength();
-    audiere::ReadAllPcm(*source, pcm);
+    audiere::ReadAllPcm(*source, pcm, audiere::MaxDecodedSoundBytes);
     // Streaming: a seek into the sound, then a few buffers' worth.
     source->setPosition(length > 0 ? length / 2 : 0);
     std::vector<short> buffer(4096 * static_cast<std::size_t>(pcm.channels));

@@ -5,6 +5,7 @@
 #include "platform/win32/Windows.h"
 
 #include <climits>
+#include <string>
 
 namespace Kavo
 {
@@ -141,8 +142,12 @@ audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool s
         WriteErrorRow("Can not open sound source: " + path);
         return nullptr;
     }
-    audiere::OutputStreamPtr stream = audiere::OpenSound(device, source, streaming);
-    if (!stream)
+    audiere::OpenSoundFailure failure = audiere::OpenSoundFailure::None;
+    audiere::OutputStreamPtr stream = audiere::OpenSound(device, source, streaming, &failure);
+    if (failure == audiere::OpenSoundFailure::TooLongToDecode)
+        WriteErrorRow("Sound too long to play unstreamed: " + path + " decodes to more than " +
+                      std::to_string(audiere::MaxDecodedSoundBytes >> 20) + " MiB of samples; it is not played");
+    else if (!stream)
         WriteErrorRow("Can not open sound: " + path);
     return stream;
 }

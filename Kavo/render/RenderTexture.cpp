@@ -22,9 +22,11 @@ RenderTexture::RenderTexture(const IntegerVector& size, int pixelFormat, unsigne
 {
 }
 
-unsigned RenderTexture::GetMemorySize() const
+std::uint64_t RenderTexture::GetMemorySize() const
 {
-    return bitsPerPixel / 8 * static_cast<unsigned>(size.x) * static_cast<unsigned>(size.y);
+    if (size.x <= 0 || size.y <= 0)
+        return 0;
+    return std::uint64_t(bitsPerPixel / 8) * std::uint64_t(size.x) * std::uint64_t(size.y);
 }
 
 bool RenderTexture::IsOpaqueAt(const IntegerVector& pixel) const

@@ -2,6 +2,7 @@
 
 #include "Kavo/application/IntegerVector.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Kavo
@@ -33,7 +34,8 @@ public:
     // bytes) is used by Paletted8 textures only and may be null.
     virtual bool Upload(const IntegerVector& size, int pixelFormat, unsigned bitsPerPixel, const void* pixels,
                         unsigned byteCount, const void* palette) = 0;
-    virtual unsigned GetMemorySize() const;
+    // Bytes of its pixels, counted in 64 bits: a large texture holds more than 4 GiB's worth.
+    virtual std::uint64_t GetMemorySize() const;
 
     // False outside the texture; true unless the pixel is fully transparent.
     bool IsOpaqueAt(const IntegerVector& pixel) const;

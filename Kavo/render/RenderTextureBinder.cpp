@@ -6,9 +6,10 @@ namespace Kavo
 namespace
 {
 
-unsigned GetMemorySize(const RenderTexture& texture)
+// A Lua number holds every size a texture can have exactly.
+double GetMemorySize(const RenderTexture& texture)
 {
-    return texture.GetMemorySize();
+    return static_cast<double>(texture.GetMemorySize());
 }
 
 } // namespace

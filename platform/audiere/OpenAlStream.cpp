@@ -100,18 +100,34 @@ void ReadPcm(SampleSource& source, int frameCount, Pcm& pcm)
     pcm.samples.resize(static_cast<size_t>(read) * pcm.channels);
 }
 
-void ReadAllPcm(SampleSource& source, Pcm& pcm)
+bool ReadAllPcm(SampleSource& source, Pcm& pcm, std::size_t maxBytes)
 {
-    constexpr int ChunkFrames = 65536;
+    constexpr std::size_t ChunkFrames = 65536;
     pcm.samples.clear();
+    if (pcm.channels <= 0)
+        return false;
+    const std::size_t frameSamples = static_cast<std::size_t>(pcm.channels);
+    const std::size_t maxFrames = maxBytes / (frameSamples * sizeof(short));
+    // What the source says is left spares the vector from doubling, when that is within the limit.
+    const long long claimed = static_cast<long long>(source.getLength()) - source.getPosition();
+    if (claimed > 0 && static_cast<std::size_t>(claimed) <= maxFrames)
+        pcm.samples.reserve((static_cast<std::size_t>(claimed) + 1) * frameSamples);
     for (;;)
     {
-        const size_t filled = pcm.samples.size();
-        pcm.samples.resize(filled + static_cast<size_t>(ChunkFrames) * pcm.channels);
-        const int read = source.read(ChunkFrames, pcm.samples.data() + filled);
-        pcm.samples.resize(filled + static_cast<size_t>(read) * pcm.channels);
-        if (read == 0)
-            return;
+        const std::size_t framesHeld = pcm.samples.size() / frameSamples;
+        // One frame past the limit tells a sound that ends there from a longer one.
+        const std::size_t wanted = std::min(ChunkFrames, maxFrames + 1 - framesHeld);
+        pcm.samples.resize((framesHeld + wanted) * frameSamples);
+        const int read = source.read(static_cast<int>(wanted), pcm.samples.data() + framesHeld * frameSamples);
+        const std::size_t framesRead = std::min(static_cast<std::size_t>(std::max(read, 0)), wanted);
+        pcm.samples.resize((framesHeld + framesRead) * frameSamples);
+        if (framesHeld + framesRead > maxFrames)
+        {
+            std::vector<short>().swap(pcm.samples);
+            return false;
+        }
+        if (framesRead == 0)
+            return true;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/audiere/OpenAl.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace audiere
@@ -63,10 +64,13 @@ struct Pcm
 bool DescribePcm(SampleSource& source, Pcm& pcm);
 // Fills pcm.samples with up to frameCount frames from the source's position.
 void ReadPcm(SampleSource& source, int frameCount, Pcm& pcm);
-// Fills pcm.samples with every frame from the source's position to its end.
-void ReadAllPcm(SampleSource& source, Pcm& pcm);
+// Fills pcm.samples with every frame from the source's position to its end. False, with
+// pcm.samples empty, once they would take more than maxBytes: decoding stops there.
+bool ReadAllPcm(SampleSource& source, Pcm& pcm, std::size_t maxBytes);
 
-OutputStream* OpenStaticStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source);
+// failure is set to TooLongToDecode for a source beyond MaxDecodedSoundBytes.
+OutputStream* OpenStaticStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source,
+                               OpenSoundFailure& failure);
 OutputStream* OpenStreamingStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source);
 
 } // namespace audiere

@@ -1,5 +1,6 @@
 #include "platform/audiere/OpenAlStream.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace audiere
@@ -104,12 +105,21 @@ private:
 
 } // namespace
 
-OutputStream* OpenStaticStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source)
+OutputStream* OpenStaticStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source,
+                               OpenSoundFailure& failure)
 {
     Pcm pcm;
     if (!DescribePcm(*source, pcm))
         return nullptr;
-    ReadAllPcm(*source, pcm);
+    // A length beyond the limit is refused before anything is decoded; a file may also claim less
+    // than it holds, which the decoding finds.
+    const std::size_t frameBytes = static_cast<std::size_t>(pcm.channels) * sizeof(short);
+    if (static_cast<std::size_t>(std::max(source->getLength(), 0)) > MaxDecodedSoundBytes / frameBytes ||
+        !ReadAllPcm(*source, pcm, MaxDecodedSoundBytes))
+    {
+        failure = OpenSoundFailure::TooLongToDecode;
+        return nullptr;
+    }
     auto stream = std::make_unique<StaticStream>(device);
     if (!stream->HasSource() || !stream->Load(pcm))
         return nullptr;

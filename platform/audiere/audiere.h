@@ -5,6 +5,7 @@
 // libvorbisfile; nothing of either shows through this header.
 
 #include <atomic>
+#include <cstddef>
 
 namespace audiere
 {
@@ -194,11 +195,28 @@ void CloseDevice(const AudioDevicePtr& device);
 // A file over a private copy of the bytes; null for a negative size or missing bytes.
 File* CreateMemoryFile(const void* buffer, int size);
 
-// An Ogg Vorbis decoder over the file; null when the file is not Ogg Vorbis.
+// An Ogg Vorbis decoder over the file; null when the file is not Ogg Vorbis or is damaged: no
+// length, sections of differing formats, more than 8 channels, a sample rate outside 1 to 192 kHz,
+// more frames than an int counts, codebooks whose decoding tables cannot be built.
 SampleSource* OpenSampleSource(const FilePtr& file, FileFormat format = FF_AUTODETECT);
 
+// Not in audiere: a sound that is not streamed is decoded whole into memory, into at most this many
+// bytes of 16-bit samples (64 MiB: over six minutes of 44.1 kHz stereo). Tens of kilobytes of Vorbis
+// can decode to gigabytes.
+constexpr std::size_t MaxDecodedSoundBytes = std::size_t(64) << 20;
+
+// Not in audiere: why OpenSound gave no stream.
+enum class OpenSoundFailure
+{
+    None,
+    Unplayable,      // no device or source, a format OpenAL does not play, or OpenAL refused
+    TooLongToDecode, // not streamed, and its source claims or decodes to more than MaxDecodedSoundBytes
+};
+
 // A stream of the source on the device: streaming decodes while playing, otherwise the whole
-// source is decoded now. Null without a device or source, or when the sound cannot be played.
-OutputStream* OpenSound(const AudioDevicePtr& device, const SampleSourcePtr& source, bool streaming = false);
+// source is decoded now. Null without a device or source, or when the sound cannot be played;
+// failure (when given) says why.
+OutputStream* OpenSound(const AudioDevicePtr& device, const SampleSourcePtr& source, bool streaming = false,
+                        OpenSoundFailure* failure = nullptr);
 
 } // namespace audiere

@@ -33,6 +33,15 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE type)
     }
 }
 
+// Whether GL takes a surface of that size: no side beyond the limit GL reports (GL_MAX_TEXTURE_SIZE,
+// GL_MAX_RENDERBUFFER_SIZE). A surface's bytes are then counted well within 32 bits.
+bool FitsGlLimit(UINT width, UINT height, GLenum limit)
+{
+    GLint maxSize = 0;
+    Gl().GetIntegerv(limit, &maxSize);
+    return width != 0 && height != 0 && width <= static_cast<UINT>(maxSize) && height <= static_cast<UINT>(maxSize);
+}
+
 // Vertices (or indices) that primitiveCount primitives of a type take.
 UINT ElementCount(D3DPRIMITIVETYPE type, UINT primitiveCount)
 {
@@ -546,7 +555,8 @@ HRESULT Device9::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT fo
                                            D3DMULTISAMPLE_TYPE multiSample, DWORD, BOOL, IDirect3DSurface9** surface,
                                            HANDLE*)
 {
-    if (!surface || width == 0 || height == 0 || format != D3DFMT_D24S8 || multiSample != D3DMULTISAMPLE_NONE)
+    if (!surface || !FitsGlLimit(width, height, GL_MAX_RENDERBUFFER_SIZE) || format != D3DFMT_D24S8 ||
+        multiSample != D3DMULTISAMPLE_NONE)
         return D3DERR_INVALIDCALL;
     *surface = Surface9::CreateDepthStencil(this, Surface9::Owner::Self, width, height, D3DPOOL_DEFAULT);
     return D3D_OK;
@@ -556,7 +566,7 @@ HRESULT Device9::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT 
                                              IDirect3DSurface9** surface, HANDLE*)
 {
     const bool colour = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
-    if (!surface || width == 0 || height == 0 || !colour || pool != D3DPOOL_SYSTEMMEM)
+    if (!surface || !FitsGlLimit(width, height, GL_MAX_TEXTURE_SIZE) || !colour || pool != D3DPOOL_SYSTEMMEM)
         return D3DERR_INVALIDCALL;
     *surface = Surface9::CreateSystemMemory(this, width, height, format);
     return D3D_OK;
@@ -953,7 +963,7 @@ HRESULT Device9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInd
     if (primitiveCount == 0 || status != Status::Ready)
         return D3D_OK;
     const UINT indexCount = ElementCount(type, primitiveCount);
-    UploadStreamVertices(vertices, std::size_t(minVertexIndex + vertexCount) * stride);
+    UploadStreamVertices(vertices, (std::size_t(minVertexIndex) + vertexCount) * stride);
     if (!PrepareDraw(streamVertexBuffer, 0, stride))
         return D3D_OK;
     Gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndexBuffer);

@@ -135,6 +135,8 @@ TEST_F(AudioManagerTest, ASoundThatCannotBeOpenedGivesAnEmptyHandleAndIsNotCache
         {"Missing.ogg", "Sound file not found: Missing.ogg"},
         {"NotASound.ogg", "Can not open sound source: NotASound.ogg"},
         {"Empty.ogg", "Can not open sound source: Empty.ogg"},
+        {"NoLength.ogg", "Can not open sound source: NoLength.ogg"},
+        {"BrokenCodebook.ogg", "Can not open sound source: BrokenCodebook.ogg"},
     };
     for (const auto& c : cases)
     {
@@ -149,6 +151,23 @@ TEST_F(AudioManagerTest, ASoundThatCannotBeOpenedGivesAnEmptyHandleAndIsNotCache
             EXPECT_EQ(log.Rows().front().message, c.error);
         }
     }
+}
+
+TEST_F(AudioManagerTest, ASoundTooLongToDecodeWholeIsOnlyStreamed)
+{
+    const std::string path = "ClaimsAnHour.ogg";
+    {
+        KavoTest::LogCapture log;
+        EXPECT_TRUE(manager.GetSound(path, false).IsEmpty());
+        ASSERT_EQ(log.ErrorCount(), 1u);
+        EXPECT_EQ(log.Rows().front().message, "Sound too long to play unstreamed: ClaimsAnHour.ogg decodes to more "
+                                              "than 64 MiB of samples; it is not played");
+    }
+    KavoTest::LogCapture log;
+    AudioManager::SoundHandle streamed = manager.GetSound(path, true);
+    ASSERT_FALSE(streamed.IsEmpty());
+    EXPECT_EQ(log.ErrorCount(), 0u);
+    EXPECT_GT(MixEnergy(0.1), 0.01);
 }
 
 TEST_F(AudioManagerTest, ASoundMissingEarlierOpensOnceItsPackageIsMounted)

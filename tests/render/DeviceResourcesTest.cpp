@@ -1,4 +1,5 @@
 #include "RenderDeviceFixture.h"
+#include "TextureTestSupport.h"
 
 #include "tests/application/LuaTestSupport.h"
 
@@ -103,6 +104,33 @@ TEST_F(DeviceResourcesTest, ScriptsReadTheMemorySizeOfATexture)
     auto texture = Texture(16, 8, RenderTexture::RGBA32, 32);
     luabind::globals(Lua())["texture"] = texture.get();
     EXPECT_EQ(Eval<unsigned>("texture:GetMemorySize()"), 512u);
+    luabind::globals(Lua())["texture"] = luabind::nil;
+}
+
+// Sizes that no device takes still count right: the memory figures of large textures must not wrap at 4 GiB.
+TEST_F(DeviceResourcesTest, MemorySizeIsCountedBeyond32Bits)
+{
+    const struct
+    {
+        int width, height, format;
+        unsigned bits;
+        std::uint64_t bytes;
+    } cases[] = {
+        {100, 50, RenderTexture::RGB24, 24, 15000},
+        {65536, 65536, RenderTexture::RGBA32, 32, 1ull << 34},
+        {70000, 70000, RenderTexture::Paletted8, 8, 4900000000ull},
+        {46341, 46341, RenderTexture::RGB24, 24, 6442464843ull},
+        {-5, 10, RenderTexture::RGBA32, 32, 0},
+    };
+    for (const auto& c : cases)
+    {
+        MemoryTexture texture(IntegerVector(c.width, c.height), c.format, c.bits);
+        EXPECT_EQ(texture.GetMemorySize(), c.bytes) << c.width << " x " << c.height;
+    }
+
+    MemoryTexture huge(IntegerVector(65536, 65536), RenderTexture::RGBA32, 32);
+    luabind::globals(Lua())["texture"] = static_cast<RenderTexture*>(&huge);
+    EXPECT_EQ(Eval<double>("texture:GetMemorySize()"), 17179869184.0);
     luabind::globals(Lua())["texture"] = luabind::nil;
 }
 

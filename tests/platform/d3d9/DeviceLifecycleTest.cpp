@@ -111,6 +111,40 @@ TEST_F(DeviceLifecycleTest, CullModesFollowDirect3DWinding)
     }
 }
 
+// A surface beyond what GL takes is refused before any memory of its size is asked for.
+TEST_F(DeviceLifecycleTest, SurfacesAndTexturesBeyondTheGlLimitAreRefused)
+{
+    D3DCAPS9 caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    const UINT beyond = caps.MaxTextureWidth + 1;
+    const struct
+    {
+        UINT width, height;
+    } sizes[] = {{beyond, 1}, {1, beyond}, {1u << 30, 1u << 30}, {0xFFFFFFFFu, 2}, {0, 16}};
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        IDirect3DSurface9* surface = nullptr;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(size.width, size.height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                      &surface, nullptr),
+                  D3DERR_INVALIDCALL);
+        EXPECT_EQ(device->CreateDepthStencilSurface(size.width, size.height, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
+                                                    TRUE, &surface, nullptr),
+                  D3DERR_INVALIDCALL);
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(size.width, size.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                        nullptr),
+                  D3DERR_INVALIDCALL);
+        EXPECT_EQ(surface, nullptr);
+        EXPECT_EQ(texture, nullptr);
+    }
+    IDirect3DSurface9* largest = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(caps.MaxTextureWidth, 1, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                  &largest, nullptr),
+              D3D_OK);
+    largest->Release();
+}
+
 TEST_F(DeviceLifecycleTest, CapsReportShaderModel2UnlessToldToReportModel1)
 {
     D3DCAPS9 caps{};
