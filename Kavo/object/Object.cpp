@@ -10,6 +10,7 @@
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/Components/Update/Audio.h"
+#include "Kavo/object/FramePipes.h"
 #include "Kavo/object/NewObjectRegistry.h"
 
 #include <algorithm>
@@ -37,6 +38,13 @@ void InvalidateSpatialLists()
 {
     if (IGame* game = GetGame())
         game->InvalidateSpatialLists();
+}
+
+// The kinds that the draw lists read.
+bool ShapesDrawLists(const IComponent& component)
+{
+    return component.IsKind(ComponentKind::Render) || component.IsKind(ComponentKind::RenderOrder) ||
+           component.IsKind(ComponentKind::RenderClipping);
 }
 
 std::string Describe(const Object& object)
@@ -180,6 +188,7 @@ bool Object::AttachTo(const ObjectPtr& newParent)
     parent = newParent;
     parentPointer = newParent.get();
     newParent->AddChild(self);
+    MarkDrawListsStale();
     TransformCaches::OnObjectMoved(*this, nullptr);
     CallScriptHandler("OnAttach");
     if (Components::ChildControl* controller = GetParentController())
@@ -209,6 +218,7 @@ void Object::DetachFromParent(bool clearFinishCallbacks)
     if (self)
         former->RemoveChild(self);
     TransformCaches::OnObjectMoved(*this, former);
+    MarkDrawListsStale();
     InvalidateSpatialLists();
     CallScriptHandler("OnDetach");
     if (controllerOwner)
@@ -384,6 +394,8 @@ IComponent* Object::AddComponent(IComponent* component, const std::string& wante
             lists[index].Add(owner);
     if (component->IsKind(ComponentKind::Transform))
         TransformCaches::OnTransformReplaced(*this);
+    if (ShapesDrawLists(*component))
+        MarkDrawListsStale();
     // "Init" and the deferred calls may run scripts that remove the component or release this
     // object: a component gone meanwhile, or one whose object goes once this call lets it go, is
     // not handed back.
@@ -455,6 +467,8 @@ void Object::ForgetComponent(const ComponentPtr& owner)
             pointer = nullptr;
     if (wasTransform)
         TransformCaches::OnTransformReplaced(*this);
+    if (ShapesDrawLists(component))
+        MarkDrawListsStale();
     for (int index = 0; index < Components::ListedKindCount; ++index)
         if (component.IsKind(ComponentKind(Components::ListedKindFirst + index)))
             lists[index].Remove(owner);

@@ -2,6 +2,7 @@
 
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/Polygon.h"
+#include "Kavo/object/FramePipes.h"
 #include "Kavo/object/ObjectMemory.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/RenderSystemUnits.h"
@@ -66,6 +67,14 @@ void Render::Save(DataStorage& data) const
     data.Set("ClippingSizeY", size.y, 0.0f);
     data.Set("ClippingX", clip.p1.x, 0.0f);
     data.Set("ClippingY", clip.p1.y, 0.0f);
+}
+
+void Render::SetClippingIgnore(bool ignore)
+{
+    if (ignore == clippingIgnore)
+        return;
+    clippingIgnore = ignore;
+    MarkDrawListsStale();
 }
 
 void Render::SetClip(const Rect& rect)

@@ -34,8 +34,8 @@ public:
     // Called by the render pipe: draws the component unless it is off or off screen.
     void Draw();
 
-    // Takes effect when the draw lists are next built.
-    void SetClippingIgnore(bool ignore) { clippingIgnore = ignore; }
+    // Takes effect at the next render pass (the draw lists are rebuilt).
+    void SetClippingIgnore(bool ignore);
     bool GetClippingIgnore() const { return clippingIgnore; }
 
     bool HasClip() const { return hasClip; }
