@@ -31,6 +31,17 @@ void StepPipesChanger(Object& object, float dt)
         changer->Update(dt, object, [&object, &changer] { return object.pipes.changer == changer; });
 }
 
+// How many entries ahead of the walks the prefetches reach.
+constexpr std::size_t PrefetchDistance = 8;
+
+void PrefetchChild(const Object& parent, std::size_t place)
+{
+    const Object::Children* children = parent.GetChildren();
+    if (children && place < children->size())
+        if (const Object* child = (*children)[place].get())
+            child->PrefetchFrameData();
+}
+
 void UpdateObject(Object& object, float dt)
 {
     bool skipOwnUpdate = false;
@@ -53,8 +64,10 @@ void UpdateObject(Object& object, float dt)
             script->CallHandler("OnUpdate", dt);
         StepPipesChanger(object, dt);
     }
+    std::size_t place = 0;
     for (const ObjectPtr& child : object.WalkChildren())
     {
+        PrefetchChild(object, place++ + PrefetchDistance);
         if (child->pipes.update.Get())
             UpdateObject(*child, dt);
         else
@@ -188,6 +201,20 @@ void CollectInputList(Object& root, HitTestList& list)
     walk.Collect(root, false, addObject);
 }
 
+// Each draw reads its component, then what the component points at, then the object's Transform:
+// the replay starts loading each a few entries before the draw that needs it.
+void PrefetchDrawEntries(const DrawList& list, std::size_t index)
+{
+    const auto ahead = [&list, index](std::size_t distance) -> const Components::Render*
+    { return index + distance < list.size() ? list[index + distance].render : nullptr; };
+    if (const Components::Render* render = ahead(3 * PrefetchDistance))
+        render->PrefetchForDraw();
+    if (const Components::Render* render = ahead(2 * PrefetchDistance))
+        render->PrefetchLinkedForDraw();
+    if (const Components::Render* render = ahead(PrefetchDistance))
+        render->PrefetchTransformForDraw();
+}
+
 // The Clip entries of a kept list again, in list order, as the walk computed them: an entry of a
 // RenderClipping narrows its outer clip to the component's global rectangle now.
 void RefreshClips(RenderListCache& cache)
@@ -287,6 +314,7 @@ void RunRenderPipe(const ObjectPtr& root, RenderListCache& cache, bool debug, st
     // rebuild.
     for (std::size_t index = 0; cache.valid && index < cache.list.size(); ++index)
     {
+        PrefetchDrawEntries(cache.list, index);
         DrawListEntry entry = cache.list[index];
         if (entry.kind == PipeEntryKind::Clip)
             ApplyClip(entry.clip);

@@ -275,6 +275,16 @@ void Object::ClearFinishCallbacks(Object& object)
         ClearFinishCallbacks(*child);
 }
 
+void Object::PrefetchFrameData() const
+{
+    __builtin_prefetch(&pipes.update);
+    __builtin_prefetch(&pipes.changer);
+    __builtin_prefetch(&lists[0]);
+    __builtin_prefetch(&children);
+    __builtin_prefetch(&cached[0]);
+    __builtin_prefetch(&cached[Components::CachedKindCount - 1]);
+}
+
 const Object::Children* Object::GetChildren() const
 {
     return children ? &children->list.GetItems() : nullptr;
