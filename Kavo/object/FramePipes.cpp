@@ -102,7 +102,8 @@ public:
         if (clipping)
         {
             const Rect own = clipping->GetGlobalRect();
-            AppendClip(IsNoClip(before.clip) ? own : GetIntersectRect(own, before.clip), clipping, before.entry);
+            AppendClip(IsNoClip(before.clip) ? own : GetIntersectRect(own, before.clip), clipping,
+                       before.entry);
             inForce.byClipping = true;
         }
         const Components::RenderOrder* order = object.GetRenderOrder();

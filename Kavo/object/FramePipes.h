@@ -92,9 +92,10 @@ struct HitTestListCache
     }
 };
 
-// One update of the object and its subtree: the Update components tick in adding order, the script hears "OnUpdate", then each child whose update
-// switch is on is updated. The object's own switch is not tested. Components and children that
-// the called code adds or removes take effect after the pass; removed ones are not visited.
+// One update of the object and its subtree: the Update components tick in adding order, the
+// script hears "OnUpdate", then each child whose update switch is on is updated. The object's own
+// switch is not tested. Components and children that the called code adds or removes take effect
+// after the pass; removed ones are not visited.
 void RunUpdatePipe(const ObjectPtr& object, float dt);
 
 // Every kept draw list is stale from now on: its next render pass rebuilds it. Called after a
