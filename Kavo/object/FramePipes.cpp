@@ -12,6 +12,7 @@
 #include "Kavo/render/TextureLoader.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace Kavo
 {
@@ -21,6 +22,8 @@ using Components::ComponentKind;
 namespace
 {
 
+std::uint64_t drawListGeneration = 1;
+
 // A paused object's changer still runs, so that it can switch the object's update pipe on again.
 void StepPipesChanger(Object& object, float dt)
 {
@@ -28,10 +31,19 @@ void StepPipesChanger(Object& object, float dt)
         changer->Update(dt, object, [&object, &changer] { return object.pipes.changer == changer; });
 }
 
+// How many entries ahead of the walks the prefetches reach.
+constexpr std::size_t PrefetchDistance = 8;
+
+void PrefetchChild(const Object& parent, std::size_t place)
+{
+    const Object::Children* children = parent.GetChildren();
+    if (children && place < children->size())
+        if (const Object* child = (*children)[place].get())
+            child->PrefetchFrameData();
+}
+
 void UpdateObject(Object& object, float dt)
 {
-    if (IGame* game = GetGame())
-        game->InvalidateRenderLists();
     bool skipOwnUpdate = false;
     Object::AfterEffectsCompositionUglyStructureWorkaround* composition = object.GetAnimation();
     ObjectPtr held; // a composition's finish callback may let the object go
@@ -52,8 +64,10 @@ void UpdateObject(Object& object, float dt)
             script->CallHandler("OnUpdate", dt);
         StepPipesChanger(object, dt);
     }
+    std::size_t place = 0;
     for (const ObjectPtr& child : object.WalkChildren())
     {
+        PrefetchChild(object, place++ + PrefetchDistance);
         if (child->pipes.update.Get())
             UpdateObject(*child, dt);
         else
@@ -67,7 +81,10 @@ void UpdateObject(Object& object, float dt)
 //    force, and restores the clip in force after its subtree;
 //  - an object placed above another by its RenderOrder is left out at its own place and walked,
 //    as a follower, right after its target's subtree (with its children and its own followers);
-//  - a Render that ignores clipping is drawn with clipping switched off around it.
+//  - a Render that ignores clipping is drawn with clipping switched off around it, when a
+//    RenderClipping is in force.
+// Each Clip entry of a draw list also names where its rectangle comes from (DrawListEntry), so
+// that the render pass can take the rectangles of a kept list afresh (RefreshClips).
 bool IsNoClip(const Rect& clip)
 {
     return clip == Rect();
@@ -80,12 +97,14 @@ public:
 
     template <typename AddItem> void Collect(Object& object, bool asFollower, AddItem& addItem)
     {
-        const Rect before = inForce;
+        const ClipInForce before = inForce;
         const Components::RenderClipping* clipping = object.GetRenderClipping();
         if (clipping)
         {
             const Rect own = clipping->GetGlobalRect();
-            AppendClip(IsNoClip(before) ? own : GetIntersectRect(own, before));
+            AppendClip(IsNoClip(before.clip) ? own : GetIntersectRect(own, before.clip), clipping,
+                       before.entry);
+            inForce.byClipping = true;
         }
         const Components::RenderOrder* order = object.GetRenderOrder();
         if (asFollower || !order || !order->GetTarget())
@@ -101,23 +120,45 @@ public:
                         Collect(follower->GetObject(), true, addItem);
         }
         if (clipping)
-            AppendClip(before);
+            Restore(before);
     }
 
     template <typename Entry> void AppendItem(const Entry& entry) { list.push_back(entry); }
 
-    void AppendClip(const Rect& clip)
+    // The clip in force: its rectangle, its entry (index + 1, 0 for none) and whether a
+    // RenderClipping set it (the all-zero rectangle that a restore puts back is no clipping).
+    struct ClipInForce
     {
-        list.push_back({PipeEntryKind::Clip, {}, clip});
-        inForce = clip;
+        Rect clip;
+        std::uint32_t entry = 0;
+        bool byClipping = false;
+    };
+
+    const ClipInForce& GetClipInForce() const { return inForce; }
+
+    void SwitchClippingOff() { AppendClip(Rect(), nullptr, 0); }
+
+    void Restore(const ClipInForce& before)
+    {
+        AppendClip(before.clip, nullptr, before.entry);
+        inForce.byClipping = before.byClipping;
     }
 
-    const Rect& GetClipInForce() const { return inForce; }
-
 private:
+    void AppendClip(const Rect& clip, const Components::RenderClipping* clipping, std::uint32_t outer)
+    {
+        list.push_back({PipeEntryKind::Clip, {}, clip});
+        if constexpr (std::is_same_v<List, DrawList>)
+        {
+            list.back().clipping = clipping;
+            list.back().outer = outer;
+        }
+        inForce = {clip, static_cast<std::uint32_t>(list.size()), false};
+    }
+
     List& list;
     Switch Object::Pipes::*pipe;
-    Rect inForce;
+    ClipInForce inForce;
 };
 
 void CollectRenderList(Object& root, DrawList& list)
@@ -128,13 +169,13 @@ void CollectRenderList(Object& root, DrawList& list)
         Components::Render* render = object.GetRender();
         if (!render)
             return;
-        const Rect inForce = walk.GetClipInForce();
-        const bool unclipped = render->GetClippingIgnore() && !IsNoClip(inForce);
+        const auto inForce = walk.GetClipInForce();
+        const bool unclipped = render->GetClippingIgnore() && inForce.byClipping;
         if (unclipped)
-            walk.AppendClip(Rect());
+            walk.SwitchClippingOff();
         walk.AppendItem(DrawListEntry{PipeEntryKind::Item, render, Rect()});
         if (unclipped)
-            walk.AppendClip(inForce);
+            walk.Restore(inForce);
     };
     walk.Collect(root, false, addRender);
 }
@@ -159,6 +200,51 @@ void CollectInputList(Object& root, HitTestList& list)
             walk.AppendItem(HitTestListEntry{PipeEntryKind::Item, object.shared_from_this(), Rect()});
     };
     walk.Collect(root, false, addObject);
+}
+
+// Each draw reads its component, then what the component points at, then the object's Transform:
+// the replay starts loading each a few entries before the draw that needs it.
+void PrefetchDrawEntries(const DrawList& list, std::size_t index)
+{
+    const auto ahead = [&list, index](std::size_t distance) -> const Components::Render*
+    { return index + distance < list.size() ? list[index + distance].render : nullptr; };
+    if (const Components::Render* render = ahead(3 * PrefetchDistance))
+        render->PrefetchForDraw();
+    if (const Components::Render* render = ahead(2 * PrefetchDistance))
+        render->PrefetchLinkedForDraw();
+    if (const Components::Render* render = ahead(PrefetchDistance))
+        render->PrefetchTransformForDraw();
+}
+
+// The Clip entries of a kept list again, in list order, as the walk computed them: an entry of a
+// RenderClipping narrows its outer clip to the component's global rectangle now.
+void RefreshClips(RenderListCache& cache)
+{
+    DrawList& list = cache.list;
+    for (std::uint32_t index : cache.clipEntries)
+    {
+        DrawListEntry& entry = list[index];
+        const Rect outer = entry.outer ? list[entry.outer - 1].clip : Rect();
+        if (!entry.clipping)
+        {
+            entry.clip = outer;
+            continue;
+        }
+        const Rect own = entry.clipping->GetGlobalRect();
+        entry.clip = IsNoClip(outer) ? own : GetIntersectRect(own, outer);
+    }
+}
+
+void RebuildDrawList(const ObjectPtr& root, RenderListCache& cache)
+{
+    cache.list.clear();
+    cache.clipEntries.clear();
+    BuildRenderList(root, cache.list);
+    for (std::size_t index = 0; index < cache.list.size(); ++index)
+        if (cache.list[index].kind == PipeEntryKind::Clip)
+            cache.clipEntries.push_back(static_cast<std::uint32_t>(index));
+    cache.valid = true;
+    cache.builtIn = drawListGeneration;
 }
 
 void ApplyClip(const Rect& clip)
@@ -221,22 +307,26 @@ void RunRenderPipe(const ObjectPtr& root, RenderListCache& cache, bool debug, st
         RunDebugRender(root, plainColour, interactiveColour);
         return;
     }
-    if (!cache.valid)
-    {
-        cache.list.clear();
-        BuildRenderList(root, cache.list);
-        cache.valid = true;
-    }
+    if (!cache.valid || cache.builtIn != drawListGeneration)
+        RebuildDrawList(root, cache);
+    else
+        RefreshClips(cache);
     // A draw may invalidate the list (a component created or destroyed): the rest waits for the
     // rebuild.
     for (std::size_t index = 0; cache.valid && index < cache.list.size(); ++index)
     {
+        PrefetchDrawEntries(cache.list, index);
         DrawListEntry entry = cache.list[index];
         if (entry.kind == PipeEntryKind::Clip)
             ApplyClip(entry.clip);
         else
             entry.render->Draw();
     }
+}
+
+void MarkDrawListsStale()
+{
+    ++drawListGeneration;
 }
 
 const HitTestList& GetHitTestList(const ObjectPtr& root, HitTestListCache& cache)

@@ -13,7 +13,8 @@ namespace Kavo
 namespace Components
 {
 class Render;
-}
+class RenderClipping;
+} // namespace Components
 
 // The three passes over an object tree that the game runs every frame. The update pass walks the
 // tree; the render and hit-test passes run over flat lists built from the tree and cached by the
@@ -32,6 +33,11 @@ struct DrawListEntry
     PipeEntryKind kind;
     Components::Render* render; // the Render component to draw (Item)
     Rect clip;
+    // Where a Clip entry's rectangle comes from, so that a kept list can take it afresh: the
+    // RenderClipping whose global rectangle it narrows the outer clip to (null: it restores the
+    // outer clip), and the outer clip's entry (its index + 1; 0: none, the all-zero rectangle).
+    const Components::RenderClipping* clipping = nullptr;
+    std::uint32_t outer = 0;
 };
 using DrawList = std::vector<DrawListEntry>;
 
@@ -54,16 +60,23 @@ struct DebugListEntry
 using DebugList = std::vector<DebugListEntry>;
 
 // The game keeps one per root; an invalidation clears the list (its capacity stays) and the
-// flag, and the next pass rebuilds it.
+// flag, and the next pass rebuilds it. A kept list is also rebuilt when the tree or its drawing
+// components changed since it was built (MarkDrawListsStale); otherwise the render pass only takes
+// its clip rectangles afresh, so objects that moved keep their places.
 struct RenderListCache
 {
     bool valid = false;
     DrawList list;
+    // The draw-list generation (MarkDrawListsStale) the list was built in.
+    std::uint64_t builtIn = 0;
+    // The indices of the list's Clip entries, in list order.
+    std::vector<std::uint32_t> clipEntries;
 
     void Invalidate()
     {
         valid = false;
         list.clear();
+        clipEntries.clear();
     }
 };
 
@@ -79,13 +92,21 @@ struct HitTestListCache
     }
 };
 
-// One update of the object and its subtree: the game's draw lists are invalidated, the Update
-// components tick in adding order, the script hears "OnUpdate", then each child whose update
-// switch is on is updated. The object's own switch is not tested. Components and children that
-// the called code adds or removes take effect after the pass; removed ones are not visited.
+// One update of the object and its subtree: the Update components tick in adding order, the
+// script hears "OnUpdate", then each child whose update switch is on is updated. The object's own
+// switch is not tested. Components and children that the called code adds or removes take effect
+// after the pass; removed ones are not visited.
 void RunUpdatePipe(const ObjectPtr& object, float dt);
 
-// Draws a tree from the cache (rebuilt when it is not valid). In debug mode it builds the debug
+// Every kept draw list is stale from now on: its next render pass rebuilds it. Called after a
+// change of what the lists hold: an object attached or detached; a Render, RenderOrder or
+// RenderClipping added to or removed from an object; a Render's ClippingIgnore. Unlike
+// IGame::InvalidateRenderLists it does not stop a replay under way (nothing the list points at is
+// gone).
+void MarkDrawListsStale();
+
+// Draws a tree from the cache (rebuilt when it is not valid or stale; otherwise its clip
+// rectangles are taken afresh from their RenderClipping components). In debug mode it builds the debug
 // list instead and also outlines each enabled Spatial: in interactiveColour when it has mouse
 // callbacks, otherwise in plainColour when both colours are equal or Shift is down.
 void RunRenderPipe(const ObjectPtr& root, RenderListCache& cache, bool debug, std::uint32_t plainColour,

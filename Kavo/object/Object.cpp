@@ -10,6 +10,7 @@
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update.h"
 #include "Kavo/object/Components/Update/Audio.h"
+#include "Kavo/object/FramePipes.h"
 #include "Kavo/object/NewObjectRegistry.h"
 #include "Kavo/object/ObjectLuaKeeper.h"
 
@@ -38,6 +39,13 @@ void InvalidateSpatialLists()
 {
     if (IGame* game = GetGame())
         game->InvalidateSpatialLists();
+}
+
+// The kinds that the draw lists read.
+bool ShapesDrawLists(const IComponent& component)
+{
+    return component.IsKind(ComponentKind::Render) || component.IsKind(ComponentKind::RenderOrder) ||
+           component.IsKind(ComponentKind::RenderClipping);
 }
 
 std::string Describe(const Object& object)
@@ -188,6 +196,7 @@ bool Object::AttachTo(const ObjectPtr& newParent)
     parent = newParent;
     parentPointer = newParent.get();
     newParent->AddChild(self);
+    MarkDrawListsStale();
     TransformCaches::OnObjectMoved(*this, nullptr);
     CallScriptHandler("OnAttach");
     if (Components::ChildControl* controller = GetParentController())
@@ -217,6 +226,7 @@ void Object::DetachFromParent(bool clearFinishCallbacks)
     if (self)
         former->RemoveChild(self);
     TransformCaches::OnObjectMoved(*this, former);
+    MarkDrawListsStale();
     InvalidateSpatialLists();
     CallScriptHandler("OnDetach");
     if (controllerOwner)
@@ -272,6 +282,16 @@ void Object::ClearFinishCallbacks(Object& object)
         object.animation->onFinish.clear();
     for (const ObjectPtr& child : object.WalkChildren())
         ClearFinishCallbacks(*child);
+}
+
+void Object::PrefetchFrameData() const
+{
+    __builtin_prefetch(&pipes.update);
+    __builtin_prefetch(&pipes.changer);
+    __builtin_prefetch(&lists[0]);
+    __builtin_prefetch(&children);
+    __builtin_prefetch(&cached[0]);
+    __builtin_prefetch(&cached[Components::CachedKindCount - 1]);
 }
 
 const Object::Children* Object::GetChildren() const
@@ -393,6 +413,8 @@ IComponent* Object::AddComponent(IComponent* component, const std::string& wante
             lists[index].Add(owner);
     if (component->IsKind(ComponentKind::Transform))
         TransformCaches::OnTransformReplaced(*this);
+    if (ShapesDrawLists(*component))
+        MarkDrawListsStale();
     // "Init" and the deferred calls may run scripts that remove the component or release this
     // object: a component gone meanwhile, or one whose object goes once this call lets it go, is
     // not handed back.
@@ -464,6 +486,8 @@ void Object::ForgetComponent(const ComponentPtr& owner)
             pointer = nullptr;
     if (wasTransform)
         TransformCaches::OnTransformReplaced(*this);
+    if (ShapesDrawLists(component))
+        MarkDrawListsStale();
     for (int index = 0; index < Components::ListedKindCount; ++index)
         if (component.IsKind(ComponentKind(Components::ListedKindFirst + index)))
             lists[index].Remove(owner);

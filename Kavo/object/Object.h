@@ -130,6 +130,12 @@ public:
     const ObjectWeakPtr& GetParentWeak() const { return parent; }
     Object* GetParentPointer() const { return parentPointer; }
 
+    // Start loading the fields that the update pass reads (pipes, update list, children, cached
+    // components) or that a draw reads (the cached components), ahead of the walk that reaches
+    // the object.
+    void PrefetchFrameData() const;
+    void PrefetchCachedComponents() const { __builtin_prefetch(&cached[0]); }
+
     // The live children (null before the first child). Walk them with WalkChildren when the code
     // called meanwhile may change the tree.
     const Children* GetChildren() const;

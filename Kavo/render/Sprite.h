@@ -83,6 +83,12 @@ public:
     void UpdateVertices(const Components::Transform& transform);
     // Whether the quad placed by the last UpdateVertices can be seen; true before any.
     bool IsOnScreen() const;
+    // Starts loading what a draw reads, ahead of it (the render pipe's replay).
+    void PrefetchForDraw() const
+    {
+        for (std::size_t offset = 0; offset < sizeof(Sprite); offset += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(this) + offset);
+    }
 
     // Keeps each corner's pixel position in the new texture.
     void SetTexture(const TextureHandle& newTexture);

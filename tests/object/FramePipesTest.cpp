@@ -67,7 +67,7 @@ TEST_F(FramePipesTest, UpdateTicksComponentsInAddingOrderThenChildrenWhoseSwitch
     const std::vector<std::string> expected = {"Root.z", "Root.a", "A.p", "Below.p", "B.p"};
     EXPECT_EQ(expected, order);
     EXPECT_EQ(0.125f, static_cast<TickProbe*>(below->GetComponent("p"))->lastStep);
-    EXPECT_EQ(4, game.renderInvalidations) << "one per updated object";
+    EXPECT_EQ(0, game.renderInvalidations) << "what reshapes the draw lists marks them, not the pass";
 }
 
 TEST_F(FramePipesTest, ComponentsAndChildrenChangedByAHookTakeEffectAfterThePass)

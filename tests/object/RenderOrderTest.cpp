@@ -62,14 +62,16 @@ public:
 
     void PlaceAbove(const ObjectPtr& object, const ObjectPtr& target) { Order(object)->SetAbove(Order(target)); }
 
-    std::vector<std::string> DrawList()
+    static std::vector<std::string> Entries(const Kavo::DrawList& list)
     {
         std::vector<std::string> entries;
-        for (const Kavo::DrawListEntry& entry : Kavo::BuildRenderList(Root()))
+        for (const Kavo::DrawListEntry& entry : list)
             entries.push_back(entry.kind == Kavo::PipeEntryKind::Clip ? ClipText(entry.clip)
                                                                       : entry.render->GetObject().GetName());
         return entries;
     }
+
+    std::vector<std::string> DrawList() { return Entries(Kavo::BuildRenderList(Root())); }
 
     std::vector<std::string> HitTestList()
     {
@@ -237,7 +239,7 @@ TEST_F(RenderListTest, SetAboveNilAndDestroyedTargetsPutObjectsBackInPlace)
     c->RemoveComponent("RenderOrder"); // a follower that has left its target unlinks nothing twice
 }
 
-TEST_F(RenderListTest, TheCachedListIsRebuiltOnlyWhenRenderOrderChangesInvalidateIt)
+TEST_F(RenderListTest, TheCachedListTakesNewRectanglesAndIsRebuiltWhenRenderOrderChangesInvalidateIt)
 {
     ObjectPtr a = Drawn("A");
     ObjectPtr b = Drawn("B");
@@ -246,7 +248,8 @@ TEST_F(RenderListTest, TheCachedListIsRebuiltOnlyWhenRenderOrderChangesInvalidat
     game.Render();
     ASSERT_TRUE(game.sceneDrawList.valid);
 
-    // Changes the lists read only when they are built wait for the next invalidation.
+    // A new rectangle is taken at the next render; ignoring clipping outside any clip and a
+    // target already in place change nothing.
     b->GetRenderClipping()->SetRect(Rect(0, 0, 20, 20));
     a->GetRender()->SetClippingIgnore(true);
     order->SetAbove(nullptr); // already in place
@@ -254,6 +257,8 @@ TEST_F(RenderListTest, TheCachedListIsRebuiltOnlyWhenRenderOrderChangesInvalidat
     draws.clear();
     game.Render();
     EXPECT_EQ((std::vector<std::string>{"draw A", "draw B"}), draws);
+    EXPECT_EQ((std::vector<std::string>{"A", "clip 0,0 20,20", "B", "clip 0,0 0,0"}),
+              Entries(game.sceneDrawList.list));
 
     order->SetAbove(Order(b));
     EXPECT_FALSE(game.sceneDrawList.valid);
@@ -261,6 +266,76 @@ TEST_F(RenderListTest, TheCachedListIsRebuiltOnlyWhenRenderOrderChangesInvalidat
     game.Render();
     EXPECT_EQ((std::vector<std::string>{"draw B", "draw A"}), draws);
     EXPECT_EQ(ClipText(Rect(0, 0, 20, 20)), ClipText(game.sceneDrawList.list[0].clip));
+}
+
+TEST_F(RenderListTest, AKeptListDrawsWhatAFreshListWouldAfterMovesAndChangesOfItsShape)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RenderListTest&)> change;
+    };
+    const Case cases[] = {
+        {"the clipping object moves and grows: its clip and the nested one follow",
+         [](RenderListTest& t)
+         {
+             Transform* transform = t.objects["Outer"]->GetTransform();
+             transform->SetPosition(Vector(-5, 7));
+             transform->SetScale(Kavo::Scale(3, 0.5f));
+         }},
+        {"an ancestor of the clipping objects moves",
+         [](RenderListTest& t) { t.Root()->AddComponent<Transform>("Transform")->SetPosition(Vector(100, 0)); }},
+        {"a clip shrinks to the all-zero rectangle",
+         [](RenderListTest& t) { t.objects["Outer"]->GetRenderClipping()->SetRect(Rect(-5, -10, -5, -10)); }},
+        {"a Render inside the clips starts ignoring clipping",
+         [](RenderListTest& t) { t.objects["Deep"]->GetRender()->SetClippingIgnore(true); }},
+        {"a Render that ignored clipping stops",
+         [](RenderListTest& t) { t.objects["Free"]->GetRender()->SetClippingIgnore(false); }},
+        {"a clip is added", [](RenderListTest& t) { t.Clip(t.objects["Outside"], Rect(1, 1, 2, 2)); }},
+        {"a clip is removed", [](RenderListTest& t) { t.objects["Inner"]->RemoveComponent("RenderClipping"); }},
+        {"an object that lives on is detached", [](RenderListTest& t) { t.objects["Inner"]->Detach(); }},
+        {"an object is moved into the clipped subtree",
+         [](RenderListTest& t) { t.objects["Outside"]->AttachTo(t.objects["Inner"]); }},
+        {"a drawn object made elsewhere is attached",
+         [](RenderListTest& t)
+         {
+             ObjectPtr spare = MakeObject("Spare");
+             spare->AddComponent<DrawProbe>("Render", &t.draws);
+             t.game.Render(); // its Render's creation invalidated the list: kept again from here
+             spare->AttachTo(t.objects["Deep"]);
+         }},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        for (const ObjectPtr& child : Root()->WalkChildren())
+            child->Detach();
+        Root()->RemoveComponent("Transform");
+        objects.clear();
+        ObjectPtr outer = Drawn("Outer");
+        auto* transform = outer->AddComponent<Transform>("Transform");
+        transform->SetPosition(Vector(10, 20));
+        transform->SetScale(Kavo::Scale(2, 2));
+        Clip(outer, Rect(0, 0, 50, 40));
+        ObjectPtr inner = Drawn("Inner", outer);
+        Clip(inner, Rect(30, 30, 300, 300));
+        Drawn("Deep", inner);
+        Drawn("Free", outer)->GetRender()->SetClippingIgnore(true);
+        Drawn("Outside");
+        game.Render();
+        ASSERT_TRUE(game.sceneDrawList.valid);
+
+        test.change(*this);
+        draws.clear();
+        game.Render();
+        const std::vector<std::string> fresh = DrawList();
+        EXPECT_EQ(fresh, Entries(game.sceneDrawList.list));
+        std::vector<std::string> drawnInOrder;
+        for (const std::string& entry : fresh)
+            if (entry.compare(0, 5, "clip ") != 0)
+                drawnInOrder.push_back("draw " + entry);
+        EXPECT_EQ(drawnInOrder, draws);
+    }
 }
 
 // Counts its screen tests; on screen while `visible` says so.

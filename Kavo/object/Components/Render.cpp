@@ -2,6 +2,8 @@
 
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/Polygon.h"
+#include "Kavo/object/Components/Transform.h"
+#include "Kavo/object/FramePipes.h"
 #include "Kavo/object/ObjectMemory.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/RenderSystemUnits.h"
@@ -68,6 +70,14 @@ void Render::Save(DataStorage& data) const
     data.Set("ClippingY", clip.p1.y, 0.0f);
 }
 
+void Render::SetClippingIgnore(bool ignore)
+{
+    if (ignore == clippingIgnore)
+        return;
+    clippingIgnore = ignore;
+    MarkDrawListsStale();
+}
+
 void Render::SetClip(const Rect& rect)
 {
     clip = rect;
@@ -82,6 +92,25 @@ void Render::Draw()
         DrawClipped();
     else
         DrawComponent();
+}
+
+void Render::PrefetchForDraw() const
+{
+    __builtin_prefetch(this);
+    __builtin_prefetch(&onScreenCountdown);
+    // The first members of a subclass follow.
+    __builtin_prefetch(reinterpret_cast<const char*>(&onScreenCountdown) + 64);
+}
+
+void Render::PrefetchLinkedForDraw() const
+{
+    GetObject().PrefetchCachedComponents();
+}
+
+void Render::PrefetchTransformForDraw() const
+{
+    if (const Transform* transform = GetObject().GetTransform())
+        transform->PrefetchForDraw();
 }
 
 bool Render::TestOnScreen()

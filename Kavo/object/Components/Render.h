@@ -33,9 +33,15 @@ public:
 
     // Called by the render pipe: draws the component unless it is off or off screen.
     void Draw();
+    // The render pipe calls these some entries before Draw, so that what a draw reads is on its way
+    // by then: first the component itself, then what it points at (its object's frame data; a
+    // subclass adds its own), then the object's Transform.
+    void PrefetchForDraw() const;
+    virtual void PrefetchLinkedForDraw() const;
+    void PrefetchTransformForDraw() const;
 
-    // Takes effect when the draw lists are next built.
-    void SetClippingIgnore(bool ignore) { clippingIgnore = ignore; }
+    // Takes effect at the next render pass (the draw lists are rebuilt).
+    void SetClippingIgnore(bool ignore);
     bool GetClippingIgnore() const { return clippingIgnore; }
 
     bool HasClip() const { return hasClip; }

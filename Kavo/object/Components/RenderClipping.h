@@ -11,7 +11,7 @@ namespace Components
 
 // Clips everything its object and its subtree draw to a rectangle in the object's local units,
 // taken to global coordinates by the object's global scale and position only (no rotation). The
-// draw lists read the rectangle when they are built.
+// render pass reads the global rectangle at every frame.
 class RenderClipping : public IComponent
 {
 public:

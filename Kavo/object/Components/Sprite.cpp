@@ -102,7 +102,7 @@ bool Sprite::HasLoadedTexture() const
 
 int Sprite::GetUsedmemory() const
 {
-    int bytes = Render::GetUsedmemory() + int(sizeof(beforeRender) + sizeof(chain) + sizeof(spriteLine));
+    int bytes = Render::GetUsedmemory() + int(sizeof(beforeRender) + sizeof(spriteLine));
     if (sprite)
         bytes += int(sizeof(Kavo::Sprite));
     return bytes;
@@ -187,6 +187,13 @@ bool Sprite::IsPointInside(const Vector& point) const
     return HasLoadedTexture() && ToLocalPoint(GetObject(), point, local) && sprite->TestPoint(local);
 }
 
+void Sprite::PrefetchLinkedForDraw() const
+{
+    Render::PrefetchLinkedForDraw();
+    if (const Kavo::Sprite* drawn = sprite.get())
+        drawn->PrefetchForDraw();
+}
+
 void Sprite::SetSprite(Kavo::Sprite* newSprite)
 {
     spriteLine.Renew([] { return std::string("Sprite is replaced"); });
@@ -209,6 +216,9 @@ void Sprite::DrawComponent()
         return;
     if (beforeRender)
         beforeRender();
+    // One list for every sprite (drawing is main-thread work and calls nothing between filling
+    // and reading it): drawing allocates nothing, and no sprite keeps a list of its own to load.
+    static std::vector<const Transform*> chain;
     GetTransformChain(*transform, chain);
     sprite->RenderTransformed(chain);
 }

@@ -36,6 +36,7 @@ public:
     bool IsOnScreen() const override;
     // The texture's alpha under the point; a sprite without a loaded texture is never hit.
     bool IsPointInside(const Vector& point) const override;
+    void PrefetchLinkedForDraw() const override;
 
     // Takes the sprite over, deleting the previous one.
     void SetSprite(Kavo::Sprite* newSprite);
@@ -58,8 +59,6 @@ private:
 
     std::unique_ptr<Kavo::Sprite> sprite;
     LifelineAnchor spriteLine;
-    // Reused by every draw so that drawing allocates nothing.
-    std::vector<const Transform*> chain;
 };
 
 // The texture name of a path: without its extension and without one leading "/". Only a dot in

@@ -97,6 +97,13 @@ public:
     // Drop the global alpha of every descendant's Transform (and of the layers that name it).
     void InvalidateDescendantAlphas();
 
+    // Starts loading what drawing through the transform reads (the render pipe's replay).
+    void PrefetchForDraw() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&constructing);
+    }
+
     // How many global values were computed since the start (benchmarks and tests read it to see
     // that unchanged subtrees are not computed again).
     static std::uint64_t GetGlobalComputations();
@@ -145,20 +152,21 @@ private:
 
     friend void DropTransformCaches(Transform& transform, std::uint8_t which);
 
-    std::unique_ptr<Callback> onPositionChange;
+    // What setting a position and drawing read comes first, together.
     Vector position;
     std::unique_ptr<Extra> extra;
-    std::unique_ptr<std::vector<PendingChange>> pendingReports;
-
     mutable Transform* parentTransform = nullptr;
+    mutable Alpha globalAlpha;
+    mutable std::uint8_t cached = 0; // which of the global values hold
+    mutable bool refusalReported = false;
+    bool constructing = false;
     mutable Vector globalPosition;
     mutable Anchor globalAnchor;
     mutable Angle globalAngle;
     mutable Scale globalScale;
-    mutable Alpha globalAlpha;
-    mutable std::uint8_t cached = 0; // which of the values above hold
-    mutable bool refusalReported = false;
-    bool constructing = false;
+
+    std::unique_ptr<Callback> onPositionChange;
+    std::unique_ptr<std::vector<PendingChange>> pendingReports;
 };
 
 // The transform, then each transform it inherits from up to the top: what a sprite is drawn
