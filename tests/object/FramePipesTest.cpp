@@ -1,5 +1,6 @@
 #include "ObjectTestSupport.h"
 
+#include "Kavo/object/Components/RenderClipping.h"
 #include "Kavo/object/FramePipes.h"
 #include "tests/support/TestGame.h"
 
@@ -166,6 +167,41 @@ TEST_F(FramePipesTest, ADrawThatDestroysAnotherRenderStopsTheReplayUntilTheRebui
     EXPECT_FALSE(game.sceneDrawList.valid);
     game.Render();
     EXPECT_EQ((std::vector<std::string>{"draw Root", "draw Root"}), draws);
+}
+
+// A kept list names components by pointer: a draw that takes later objects away (dropped for
+// good, or detached and kept) or removes the clip they are drawn in leaves nothing dangling, and
+// the next frame draws what is left.
+TEST_F(FramePipesTest, ADrawThatTakesAwayLaterObjectsOrTheirClipLeavesTheKeptListSafe)
+{
+    ObjectPtr clipped = MakeObject("Clipped", Root());
+    clipped->AddComponent<Kavo::Components::RenderClipping>("RenderClipping");
+    ObjectPtr kept = MakeObject("Kept", clipped);
+    ObjectPtr dropped = MakeObject("Dropped", clipped);
+    ObjectPtr stays = MakeObject("Stays", clipped);
+    for (const ObjectPtr& object : {kept, dropped, stays})
+        object->AddComponent<DrawProbe>("Render", &draws);
+    game.Render();
+    ASSERT_EQ((std::vector<std::string>{"draw Kept", "draw Dropped", "draw Stays"}), draws);
+
+    bool takeAway = true;
+    clipped->AddComponent<DrawProbe>("Render", &draws,
+                                     [&]
+                                     {
+                                         if (!takeAway)
+                                             return;
+                                         takeAway = false;
+                                         kept->Detach();
+                                         dropped->Detach();
+                                         dropped.reset();
+                                         clipped->RemoveComponent("RenderClipping");
+                                     });
+    draws.clear();
+    game.Render();
+    game.Render();
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ((std::vector<std::string>{"draw Clipped", "draw Stays"}),
+              std::vector<std::string>(draws.end() - 2, draws.end()));
 }
 
 TEST_F(FramePipesTest, HitTestListHoldsObjectsWithSpatialsAndFollowsTheInputSwitch)
