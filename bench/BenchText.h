@@ -1,6 +1,9 @@
 #pragma once
 
-// What the text benchmarks share: made-up words to lay out, and their timing helpers.
+// What the text benchmarks share: made-up words to lay out, their timing helpers, and font pages
+// kept in memory.
+
+#include "Kavo/render/RenderTexture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,5 +41,18 @@ inline double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+// A font page kept without a device: it builds only its alpha mask.
+class MaskTexture : public Kavo::RenderTexture
+{
+public:
+    MaskTexture(const Kavo::IntegerVector& size, int format, unsigned bits) : RenderTexture(size, format, bits, false) {}
+    bool Upload(const Kavo::IntegerVector& uploadSize, int format, unsigned bits, const void* data, unsigned,
+                const void* palette) override
+    {
+        BuildAlphaMask(uploadSize, format, data, palette);
+        return Matches(uploadSize, format, bits);
+    }
+};
 
 } // namespace BenchText

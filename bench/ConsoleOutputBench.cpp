@@ -45,18 +45,6 @@ using BenchText::MillisecondsSince;
 constexpr std::size_t LineLength = 80;
 const char* const LineModel = "Common/Texts/System";
 
-class MemoryTexture : public Kavo::RenderTexture
-{
-public:
-    MemoryTexture(const Kavo::IntegerVector& size, int format, unsigned bits) : RenderTexture(size, format, bits, false) {}
-    bool Upload(const Kavo::IntegerVector& uploadSize, int format, unsigned bits, const void* data, unsigned,
-                const void* palette) override
-    {
-        BuildAlphaMask(uploadSize, format, data, palette);
-        return Matches(uploadSize, format, bits);
-    }
-};
-
 // The application as the game sees it: a 1600 x 1200 design screen shown 1:1, the debug level.
 class BenchHost : public Kavo::GameHost
 {
@@ -131,7 +119,7 @@ int main(int argc, char** argv)
     Kavo::GetDataServices().modelManager = &models;
     Kavo::GetTextureServices().decoders = &decoders;
     Kavo::GetTextureServices().createTexture = [](const Kavo::IntegerVector& size, int format, unsigned bits) {
-        return new MemoryTexture(size, format, bits);
+        return new BenchText::MaskTexture(size, format, bits);
     };
     Kavo::SetObjectFactory(&factory);
     Kavo::RegisterObjectTypes(factory);

@@ -43,18 +43,6 @@ constexpr std::size_t ParagraphLength = 2000;
 constexpr std::size_t LongTextLength = 100000;
 constexpr int LongTextRuns = 5;
 
-class MemoryTexture : public Kavo::RenderTexture
-{
-public:
-    MemoryTexture(const Kavo::IntegerVector& size, int format, unsigned bits) : RenderTexture(size, format, bits, false) {}
-    bool Upload(const Kavo::IntegerVector& uploadSize, int format, unsigned bits, const void* data, unsigned,
-                const void* palette) override
-    {
-        BuildAlphaMask(uploadSize, format, data, palette);
-        return Matches(uploadSize, format, bits);
-    }
-};
-
 // A game that only keeps fonts.
 class BenchGame : public Kavo::IGame
 {
@@ -113,7 +101,7 @@ int main(int argc, char** argv)
     Kavo::GetDataServices().modelManager = &models;
     Kavo::GetTextureServices().decoders = &decoders;
     Kavo::GetTextureServices().createTexture = [](const Kavo::IntegerVector& size, int format, unsigned bits) {
-        return new MemoryTexture(size, format, bits);
+        return new BenchText::MaskTexture(size, format, bits);
     };
     BenchGame game;
     Kavo::SetGame(&game);

@@ -3,6 +3,7 @@
 // crash, a panic or a leak, and the host must go on working afterwards.
 
 #include "LuaTestSupport.h"
+#include "tests/support/CaseNames.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include "Kavo/application/LuaCall.h"
@@ -218,27 +219,8 @@ TEST_P(LuaFaultCorpus, EndsInAReportOrAResultAndTheHostGoesOn)
     EXPECT_EQ(Eval<int>("1 + 1"), 2);
 }
 
-// "callback set to nil" as "CallbackSetToNil".
-std::string ToCaseName(const char* text)
-{
-    std::string name;
-    bool upper = true;
-    for (const char* c = text; *c; ++c)
-    {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-        {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        }
-        else
-            upper = true;
-    }
-    return name;
-}
 
-std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) { return ToCaseName(info.param.name); }
-
-INSTANTIATE_TEST_SUITE_P(Scripts, LuaFaultCorpus, ::testing::ValuesIn(faultCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Scripts, LuaFaultCorpus, ::testing::ValuesIn(faultCases), CaseNameOf<FaultCase>);
 
 } // namespace
 
@@ -502,11 +484,7 @@ TEST_P(EngineFaultCorpus, EndsInAReportOrAResultAndTheEngineGoesOn)
     EXPECT_EQ(Eval<int>("1 + 1"), 2);
 }
 
-std::string EngineCaseName(const ::testing::TestParamInfo<EngineFaultCase>& info)
-{
-    return ToCaseName(info.param.name);
-}
 
-INSTANTIATE_TEST_SUITE_P(Scripts, EngineFaultCorpus, ::testing::ValuesIn(engineFaultCases), EngineCaseName);
+INSTANTIATE_TEST_SUITE_P(Scripts, EngineFaultCorpus, ::testing::ValuesIn(engineFaultCases), CaseNameOf<EngineFaultCase>);
 
 } // namespace

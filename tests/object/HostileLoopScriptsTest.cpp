@@ -5,6 +5,7 @@
 // error, an error row or a correct result, and the engine must go on afterwards.
 
 #include "ObjectLoadingSupport.h"
+#include "tests/support/CaseNames.h"
 
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/Rectangle.h"
@@ -347,23 +348,7 @@ void PrintTo(const HostileCase& hostile, std::ostream* out)
     *out << hostile.name;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<HostileCase>& info)
-{
-    std::string name;
-    bool upper = true;
-    for (const char* c = info.param.name; *c; ++c)
-    {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-        {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        }
-        else
-            upper = true;
-    }
-    return name;
-}
 
-INSTANTIATE_TEST_SUITE_P(Scripts, HostileLoopScripts, ::testing::ValuesIn(hostileCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Scripts, HostileLoopScripts, ::testing::ValuesIn(hostileCases), CaseNameOf<HostileCase>);
 
 } // namespace

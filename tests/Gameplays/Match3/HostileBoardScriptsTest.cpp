@@ -4,6 +4,7 @@
 // a Lua error, a refusal or a correct result, and the board must go on afterwards.
 
 #include "Match3TestSupport.h"
+#include "tests/support/CaseNames.h"
 
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "tests/object/ObjectTestSupport.h"
@@ -167,24 +168,8 @@ void PrintTo(const HostileBoardCase& hostile, std::ostream* out)
     *out << hostile.name;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<HostileBoardCase>& info)
-{
-    std::string name;
-    bool upper = true;
-    for (const char* c = info.param.name; *c; ++c)
-    {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-        {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        }
-        else
-            upper = true;
-    }
-    return name;
-}
 
-INSTANTIATE_TEST_SUITE_P(Levels, HostileBoardScripts, ::testing::ValuesIn(hostileBoardCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Levels, HostileBoardScripts, ::testing::ValuesIn(hostileBoardCases), CaseNameOf<HostileBoardCase>);
 
 } // namespace
 } // namespace KavoTest
