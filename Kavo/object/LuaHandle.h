@@ -166,7 +166,6 @@ inline Object* get_pointer(const LuaObjectOwner& owner)
     return owner.Get();
 }
 
-
 // What a call from Lua holds of each object or component it gets through a handle, until the call
 // (and the conversion of its result) is over: a script that the call runs may release the object
 // or remove the component, but frees neither under the engine code still running. An object being

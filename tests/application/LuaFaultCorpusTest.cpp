@@ -199,6 +199,18 @@ protected:
     }
 };
 
+// The first report holds the expected fragment; with none expected, nothing was reported.
+void ExpectReported(const LuaErrors& errors, const char* fragment)
+{
+    if (fragment)
+    {
+        ASSERT_GE(errors.Count(), 1u);
+        EXPECT_NE(errors.Line(0).find(fragment), std::string::npos) << errors.Line(0);
+    }
+    else
+        EXPECT_EQ(errors.Count(), 0u) << errors.Line(0);
+}
+
 TEST_P(LuaFaultCorpus, EndsInAReportOrAResultAndTheHostGoesOn)
 {
     const FaultCase& fault = GetParam();
@@ -206,13 +218,7 @@ TEST_P(LuaFaultCorpus, EndsInAReportOrAResultAndTheHostGoesOn)
     RunLua(fault.script);
     if (fault.engineStep)
         fault.engineStep();
-    if (fault.reported)
-    {
-        ASSERT_GE(errors.Count(), 1u);
-        EXPECT_NE(errors.Line(0).find(fault.reported), std::string::npos) << errors.Line(0);
-    }
-    else
-        EXPECT_EQ(errors.Count(), 0u) << errors.Line(0);
+    ExpectReported(errors, fault.reported);
     EXPECT_EQ(lua_gettop(Lua()), 0);
 
     RunLua("setmetatable(_G, nil)");
@@ -471,13 +477,7 @@ TEST_P(EngineFaultCorpus, EndsInAReportOrAResultAndTheEngineGoesOn)
     RunLua(fault.script);
     if (fault.engineStep)
         fault.engineStep(*this);
-    if (fault.reported)
-    {
-        ASSERT_GE(errors.Count(), 1u);
-        EXPECT_NE(errors.Line(0).find(fault.reported), std::string::npos) << errors.Line(0);
-    }
-    else
-        EXPECT_EQ(errors.Count(), 0u) << errors.Line(0);
+    ExpectReported(errors, fault.reported);
     EXPECT_EQ(lua_gettop(Lua()), 0);
 
     RunFrame();
