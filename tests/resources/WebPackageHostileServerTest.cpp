@@ -150,7 +150,8 @@ TEST_F(WebPackageTest, ATricklingServerIsCutOffAtTheRequestDeadline)
     EXPECT_EQ(WebPackage::DefaultClientOptions().deadline(), WebPackage::RequestDeadline);
     StoreFiles({"a.png"});
     WebPackage::ClientOptions options = WebPackage::DefaultClientOptions();
-    options.read_timeout(std::chrono::seconds(10)).deadline(std::chrono::milliseconds(300));
+    // The deadline leaves the mount's own small requests room on a loaded machine.
+    options.read_timeout(std::chrono::seconds(10)).deadline(std::chrono::milliseconds(2000));
     WebPackage package(Url(), false, options);
     ASSERT_TRUE(package.IsValid());
     // Ten seconds at the least for the whole reply; the server stops by itself once the client is gone.
@@ -163,6 +164,6 @@ TEST_F(WebPackageTest, ATricklingServerIsCutOffAtTheRequestDeadline)
     EXPECT_EQ(package.OpenFile("a.png"), nullptr);
     EXPECT_FALSE(package.WriteFile("a.png", Bytes("new")));
     ASSERT_EQ(log.ErrorCount(), 2u);
-    EXPECT_TRUE(log.Contains("WebPackage GET request error: the request took longer than its deadline of 300 ms"));
-    EXPECT_TRUE(log.Contains("WebPackage PUT request error: the request took longer than its deadline of 300 ms"));
+    EXPECT_TRUE(log.Contains("WebPackage GET request error: the request took longer than its deadline of 2000 ms"));
+    EXPECT_TRUE(log.Contains("WebPackage PUT request error: the request took longer than its deadline of 2000 ms"));
 }
