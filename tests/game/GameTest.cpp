@@ -11,6 +11,7 @@
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
+#include "Kavo/render/Texture.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/ModelManager.h"
 #include "Kavo/resources/Storage.h"
@@ -223,6 +224,10 @@ TEST_F(GameTest, AFailedStartUpStepOpensTheConsoleWithItsReason)
         {"application step", "", texts, "the default profile is damaged", "the default profile is damaged"},
     };
     folder.WriteFile("Scenes/Cut.xml", "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Compo");
+    // Without a render system the console's pictures do not load; held here, they are reported
+    // once, before the cases.
+    const Kavo::TextureHandle consolePictures[] = {Kavo::TextureHandle(std::string("Console/Cursor")),
+                                                   Kavo::TextureHandle(std::string("Common/Empty/ObjectWithSprite"))};
     for (const Case& c : cases)
     {
         folder.WriteFile("Common/Scripts/Init.lua", c.initScript);
