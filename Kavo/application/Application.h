@@ -109,6 +109,8 @@ public:
     boost::shared_ptr<Package> GetResourceFolderPackage() const;
     FrameTimer& GetTimer() { return timer; }
     const boost::filesystem::path& GetExecutablePath() const { return executablePath; }
+    // The number of the log's first error row written since Init began (GetLogErrorCount).
+    std::size_t GetFirstStartupErrorRow() const { return firstStartupErrorRow; }
 
     void SetTitle(const std::wstring& newTitle);
     void Stop() { exiting = true; }
@@ -173,6 +175,7 @@ private:
     boost::filesystem::path frameworkPath;
     boost::filesystem::path resourceFolderPath;
     boost::filesystem::path userDataPath;
+    std::size_t firstStartupErrorRow = 0;
     // The language folder this application mounted, empty when none.
     boost::filesystem::path mountedLanguagePath;
     std::unique_ptr<FileSystemPackage> userDataPackage;

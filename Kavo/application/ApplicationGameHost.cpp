@@ -118,6 +118,18 @@ float ApplicationGameHost::GetTimerDelta() const
     return application ? application->GetTimer().GetDelta() : 0.0f;
 }
 
+std::size_t ApplicationGameHost::GetFirstStartupErrorRow() const
+{
+    Application* application = GetApplication();
+    return application ? application->GetFirstStartupErrorRow() : GameHost::GetFirstStartupErrorRow();
+}
+
+void ApplicationGameHost::ShowMessage(const std::wstring& caption, const std::wstring& text)
+{
+    if (Application* application = GetApplication())
+        application->ShowMessage(caption, text);
+}
+
 void ApplicationGameHost::SetCursor(const boost::shared_ptr<SystemCursor>& cursor)
 {
     if (Application* application = GetApplication())

@@ -31,6 +31,8 @@ public:
     Vector GetScreenDesignSize() const override;
     boost::filesystem::path GetUserDataFolder() const override;
     void SetCursor(const boost::shared_ptr<SystemCursor>& cursor) override;
+    std::size_t GetFirstStartupErrorRow() const override;
+    void ShowMessage(const std::wstring& caption, const std::wstring& text) override;
 };
 
 } // namespace Kavo

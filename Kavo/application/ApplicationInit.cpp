@@ -5,6 +5,7 @@
 #include "Kavo/application/InputSystem.h"
 #include "Kavo/application/Localization.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/application/LogErrorRows.h"
 #include "Kavo/application/Options.h"
 #include "Kavo/application/Profile.h"
 #include "Kavo/application/ProfileManager.h"
@@ -59,6 +60,7 @@ void DiscardVideoMessage(std::string) {}
 bool Application::Init(IGame* newGame, const Words& words, const std::string& frameworkFolder,
                        const std::string& productPath)
 {
+    firstStartupErrorRow = GetLogErrorCount();
     executablePath = WithoutTrailingSeparator(boost::filesystem::path(GetExecutableFolder()));
     frameworkPath = WithoutTrailingSeparator(JoinFolder(executablePath, frameworkFolder));
     userDataPath = boost::filesystem::path(GetUserDataFolder(productPath).generic_wstring());

@@ -5,6 +5,7 @@
 #include "Kavo/application/GameHost.h"
 #include "Kavo/application/InputEvent.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/application/LogErrorRows.h"
 #include "Kavo/application/ScriptManager.h"
 #include "Kavo/application/StringHelpers.h"
 #include "Kavo/gui/TextBox.h"
@@ -103,13 +104,13 @@ Console::Console(GameBase& game, const boost::filesystem::path& userDataFolder)
     BuildCommandLine(bandHeight);
     BuildSuggestionList();
     history.Load();
-    // Script errors are shown here and still written to the log.
+    // Script errors go to the log and are shown here from there, with the engine's error rows
+    // that came before them.
+    firstShownError = shownErrors = GetLogErrorCount();
     ScriptManager::GetInstance()->SetErrorSink([this](const std::vector<std::string>& lines) {
         for (const std::string& line : lines)
-        {
             GetLog()->WriteError(line);
-            AddLine(Utf8ToWide(line));
-        }
+        ShowErrorRows(shownErrors);
     });
     SetVisible(false);
 }
@@ -341,6 +342,20 @@ void Console::EnableOutputCharacters(bool enabled)
     for (std::size_t row = 0; row < filledOutputRows; ++row)
         if (const boost::shared_ptr<Text> line = GetOutputRowText(row))
             line->SetCharactersEnabled(enabled);
+}
+
+void Console::ShowErrorRows(std::size_t first)
+{
+    const std::size_t end = GetLogErrorCount();
+    std::vector<std::string> rows;
+    if (first < firstShownError)
+        rows = GetLogErrorRows(first, firstShownError);
+    for (std::string& row : GetLogErrorRows(std::max(first, shownErrors), end))
+        rows.push_back(std::move(row));
+    firstShownError = std::min(first, firstShownError);
+    shownErrors = std::max(shownErrors, end);
+    for (const std::string& row : rows)
+        AddLine(Utf8ToWide(row));
 }
 
 void Console::Execute(const std::string& line)

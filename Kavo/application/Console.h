@@ -30,7 +30,8 @@ class TextBox;
 
 // The in-game Lua console for developers: a dark band along the top of the design area with the
 // last output lines and a one-line command editor behind a ">" prompt. Typed lines run as Lua; the
-// script host prints its errors here while the console lives. Up and Down walk the command
+// script host's errors, with the log's error rows written since the last shown one, are printed
+// here while the console lives. Up and Down walk the command
 // history (kept in "Dev/ConsoleCommandsHistory.xml" of the user-data folder); while typing, a list
 // of Lua names and model paths opens under the text cursor (Up/Down choose, Tab or Enter complete,
 // Escape closes it). Control+C / Control+Insert copy the line, Control+V / Shift+Insert paste.
@@ -61,6 +62,9 @@ public:
     // Prints the text: a line per line end, each wrapped to the band's width, drawn as it is
     // written (no mark-up). Each line is laid out once, here; older lines scroll up.
     void AddLine(const std::wstring& text);
+    // Prints the log's error rows from the number `first` on (GetLogErrorCount) that it has not
+    // printed yet; rows written before the console was made come first.
+    void ShowErrorRows(std::size_t first);
     // Echoes the line and runs it as Lua ("f 1 2" as "f(1, 2)"). An empty line runs nothing.
     void Execute(const std::string& line);
     const std::vector<std::string>& GetHistory() const { return history.GetCommands(); }
@@ -139,6 +143,9 @@ private:
     std::string commandToRepeat;
     ConsoleSuggestions suggestions;
     float lineHeight = 0;
+    // The log's error rows printed here: those numbered from firstShownError up to shownErrors.
+    std::size_t firstShownError = 0;
+    std::size_t shownErrors = 0;
     LifelineAnchor lifeline;
 };
 

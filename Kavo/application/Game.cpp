@@ -4,6 +4,7 @@
 #include "Kavo/application/GameHost.h"
 #include "Kavo/application/Localization.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/application/LogErrorRows.h"
 #include "Kavo/application/ScriptManager.h"
 #include "Kavo/application/StringHelpers.h"
 #include "Kavo/object/Components/IComponent.h"
@@ -88,13 +89,15 @@ void Game::SetVolumeAccess(const VolumeAccess& access)
 
 void Game::Init()
 {
+    const std::size_t firstErrorRowNow = GetLogErrorCount();
+    const std::size_t firstErrorRow =
+        GetHost() ? std::min(firstErrorRowNow, GetHost()->GetFirstStartupErrorRow()) : firstErrorRowNow;
     MountDataV();
     GameBase::Init();
     if (GetHost())
         GetHost()->SetOnLocalizationChange([this] { LoadTexts(); });
     LoadTexts();
     LoadGrayscaleShader();
-    const int errorCountBefore = ScriptManager::GetInstance()->GetReportedErrorCount();
     RunStartupScripts();
     const std::string buildId = GlobalAsText("BUILD_ID");
     if (ScriptManager::GetInstance()->HasGlobal("BUILD_ID"))
@@ -104,15 +107,13 @@ void Game::Init()
     ReadTitlePostfix();
     AddCursors();
     RunOptionalScript("Common/Scripts/Init.lua");
-    ShowStartupErrors(errorCountBefore);
+    ShowStartupErrors(firstErrorRow);
 }
 
-void Game::ShowStartupErrors(int errorCountBefore)
+void Game::ShowStartupErrors(std::size_t firstErrorRow)
 {
-    if (ScriptManager::GetInstance()->GetReportedErrorCount() == errorCountBefore)
-        return;
-    if (Console* console = GetConsole())
-        console->SetVisible(true);
+    if (GetLogErrorCount() > firstErrorRow)
+        ShowErrorRows(firstErrorRow);
 }
 
 // The application is destroyed before the game: a shader deleted by the destructor would reach a

@@ -6,6 +6,7 @@
 #include <boost/smart_ptr/owner_less.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,9 +65,9 @@ private:
     void ReleaseGrayscaleShader();
     void RunStartupScripts();
     void ReadDebugLevel();
-    // A start-up script that failed leaves nothing on screen: the console, which holds the
-    // errors, is shown.
-    void ShowStartupErrors(int errorCountBefore);
+    // A start-up step that failed (the application's or the game's: a script, a model, the texts)
+    // may leave nothing on screen: its error rows are shown (GameBase::ShowErrorRows).
+    void ShowStartupErrors(std::size_t firstErrorRow);
     void ReadTitlePostfix();
     void AddCursors();
     void RunOptionalScript(const std::string& path);

@@ -4,14 +4,18 @@
 #include "Kavo/application/Console.h"
 #include "Kavo/application/Cursor.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/application/LogErrorRows.h"
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/ScriptManager.h"
+#include "Kavo/application/StringHelpers.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/ModelManager.h"
+
+#include <algorithm>
 
 namespace Kavo
 {
@@ -77,6 +81,7 @@ void GameBase::ReleaseRoots()
 
 void GameBase::Init()
 {
+    shownErrorRows = GetLogErrorCount();
     cursorsRoot = MakeRoot(true);
     sceneRoot = MakeRoot(true);
     utilityRoot = MakeRoot(false);
@@ -94,6 +99,30 @@ void GameBase::CreateConsole()
     const Vector viewport = host ? host->GetViewportScale() : Vector(1, 1);
     if (viewport.x > 0 && viewport.y > 0)
         object->GetTransform()->SetScale(Scale(1 / viewport.x, 1 / viewport.y));
+}
+
+void GameBase::ShowErrorRows(std::size_t first)
+{
+    const std::size_t end = GetLogErrorCount();
+    if (console)
+    {
+        console->ShowErrorRows(first);
+        console->SetVisible(true);
+    }
+    else if (host && first < end)
+    {
+        std::string text;
+        for (const std::string& row : GetLogErrorRows(first, end))
+            text += (text.empty() ? "" : "\n") + row;
+        host->ShowMessage(L"Error", Utf8ToWide(text));
+    }
+    shownErrorRows = std::max(shownErrorRows, end);
+}
+
+void GameBase::ShowFailure(const std::string& reason)
+{
+    GetLog()->WriteError(reason);
+    ShowErrorRows(shownErrorRows);
 }
 
 void GameBase::Shutdown()

@@ -71,6 +71,13 @@ public:
     ObjectPtr GetUtilityObjectsRoot() const override { return utilityRoot; }
     ObjectPtr GetCursorsRoot() const override { return cursorsRoot; }
     Console* GetConsole() const override { return console.get(); }
+    // Shows the log's error rows from the number `first` on (GetLogErrorCount) where the player
+    // sees them: in the console, which opens, or in a message box where there is no console.
+    void ShowErrorRows(std::size_t first);
+    // A failure that would leave the player without a word (a screen or a question that could not
+    // be made): the reason becomes an error row, and the error rows not yet shown by either
+    // function are shown with it.
+    void ShowFailure(const std::string& reason);
     // The scene root's descendant on a "->" path; empty when there is none.
     ObjectPtr GetObject(const std::string& path) const;
 
@@ -145,6 +152,8 @@ private:
     HitTestListCache sceneHitTestList;
     HitTestListCache utilityHitTestList;
     std::unique_ptr<Console> console;
+    // Error rows up to this number were shown by ShowErrorRows or are older than the game.
+    std::size_t shownErrorRows = 0;
     int hoverDepth = 0;
     FontCache fonts;
     std::vector<boost::weak_ptr<Object>> openDialogs;

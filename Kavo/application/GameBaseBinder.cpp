@@ -44,6 +44,7 @@ void BindIGame()
             .def("GetObject", &GameBase::GetObject)
             .def("SetCursor", &GameBase::SetCursor)
             .def("GetConsole", &GetConsole)
+            .def("ShowFailure", &GameBase::ShowFailure)
             .def("GetSpatialComponentUnderMouse", &GameBase::GetSpatialComponentUnderMouse)
             .def("SetFocusedInputComponent", &GameBase::SetFocusedInputComponent)
             .def("GetFocusedInputComponent", &GameBase::GetFocusedInputComponent),

@@ -8,6 +8,8 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
+#include <limits>
 #include <string>
 
 namespace Kavo
@@ -58,6 +60,12 @@ public:
     virtual Vector GetScreenDesignSize() const { return Vector(1600, 1200); }
     // The per-user data folder; empty where nothing is to be kept across runs.
     virtual boost::filesystem::path GetUserDataFolder() const { return boost::filesystem::path(); }
+
+    // The number of the log's first error row of the host's own start-up (GetLogErrorCount);
+    // none (the largest number) where the game's start-up is the whole of it.
+    virtual std::size_t GetFirstStartupErrorRow() const { return std::numeric_limits<std::size_t>::max(); }
+    // A modal message; without a window nothing is shown.
+    virtual void ShowMessage(const std::wstring& /*caption*/, const std::wstring& /*text*/) {}
 
     // Makes the cursor the operating-system cursor; without a window nothing happens.
     virtual void SetCursor(const boost::shared_ptr<SystemCursor>&) {}

@@ -1,5 +1,6 @@
 #include "Kavo/application/Log.h"
 
+#include "Kavo/application/LogErrorRows.h"
 #include "Kavo/application/LogMarkup.h"
 #include "Kavo/application/StringHelpers.h"
 
@@ -112,6 +113,8 @@ void Log::WriteRow(const std::string& label, const std::string& message, bool qu
             AppendRow(label, message);
         current = observer;
     }
+    if (label == ErrorLabel)
+        KeepLogErrorRow(message);
     if (current)
         current(label, message);
 }

@@ -168,7 +168,7 @@ protected:
 
     void StartGame(std::vector<std::string> options = {})
     {
-        options.insert(options.begin(), KAVO_GAME_EXECUTABLE);
+        options.insert(options.begin(), executable.string());
         // The user folders of the run are its own; the shader cache stays the user's (warm).
         game = Spawn(options, {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                               "XDG_DATA_HOME=" + (home / "data").string(),
@@ -222,6 +222,61 @@ protected:
 
     void Xdotool(const std::string& arguments) { RunWithDisplay(display, xdotool + " " + arguments); }
 
+    // The game in a folder of its own with a copy of the demo, in which one file has the contents:
+    // the executable (linked where it can be), the framework data and the demo as the build lays
+    // them out.
+    void UseGameWithDemoFile(const std::string& name, const std::string& contents)
+    {
+        const fs::path built = fs::path(KAVO_GAME_EXECUTABLE).parent_path();
+        const fs::path folder = home / "bin";
+        fs::create_directories(folder);
+        executable = folder / "game";
+        boost::system::error_code linkError;
+        fs::create_hard_link(KAVO_GAME_EXECUTABLE, executable, linkError);
+        if (linkError)
+            fs::copy_file(KAVO_GAME_EXECUTABLE, executable);
+        fs::create_directory_symlink(fs::canonical(built / "Libs"), folder / "Libs");
+        const fs::path demo = fs::canonical(built / "demo");
+        for (fs::recursive_directory_iterator entry(demo), end; entry != end; ++entry)
+        {
+            const fs::path copy = folder / "demo" / fs::relative(entry->path(), demo);
+            if (fs::is_directory(entry->path()))
+                fs::create_directories(copy);
+            else
+                fs::copy_file(entry->path(), copy);
+        }
+        fs::ofstream(folder / "demo" / name, std::ios::binary | std::ios::trunc) << contents;
+    }
+
+    // The mean brightness (0..255) of the window's top quarter, where the console opens.
+    double TopBandBrightness()
+    {
+        const fs::path scriptFile = home / "brightness.py";
+        fs::ofstream(scriptFile) << "import sys\n"
+                                    "from PIL import ImageGrab, ImageStat\n"
+                                    "band = ImageGrab.grab(xdisplay=sys.argv[1]).crop((0, 0, 800, 150)).convert('L')\n"
+                                    "print(ImageStat.Stat(band).mean[0])\n";
+        const std::string output = RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display);
+        return output.empty() ? -1.0 : std::stod(output);
+    }
+
+    // The player closes the window: the game ends at once with exit code 0.
+    void ExpectClosable()
+    {
+        bool exited = false;
+        for (int attempt = 0; attempt < 3 && !exited; ++attempt)
+        {
+            Xdotool("key --window " + FindWindow() + " alt+F4");
+            exited = WaitForExit(std::chrono::seconds(20));
+        }
+        ASSERT_TRUE(exited) << "the game is still running after Alt+F4\n" << Log();
+        ASSERT_TRUE(WIFEXITED(status)) << "the game ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_NE(Log().find("Application destroyed"), std::string::npos);
+    }
+
+    // The game to start: the build's, or a copy in a folder of its own.
+    fs::path executable = KAVO_GAME_EXECUTABLE;
     std::string xvfb;
     std::string xdotool;
     std::string display;
@@ -573,6 +628,34 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     EXPECT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
     CloseWindowAndCheckTheRun();
     std::cout << LastRow("Frame times: ") << std::endl;
+}
+
+// Damaged start-up content: the reason is on screen (the console opens with it over what the
+// game shows) and the player can still close the window. A cut shell model left an all-black
+// window; a damaged name dialog left the welcome screen without a question.
+TEST_F(GameEndToEndTest, DamagedStartUpContentShowsItsReasonAndTheGameStillCloses)
+{
+    UseGameWithDemoFile("Scenes/Shell.xml", "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Compo");
+    StartGame();
+    ASSERT_TRUE(WaitForLogRow("Scenes/Shell.xml")) << Log();
+    EXPECT_NE(Log().find("is damaged and was not loaded"), std::string::npos) << Log();
+    ASSERT_FALSE(FindWindow().empty());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_GT(TopBandBrightness(), 1.0) << "the window is black where the console opens";
+    ExpectClosable();
+}
+
+TEST_F(GameEndToEndTest, ADamagedNameDialogShowsItsReasonAndTheGameStillCloses)
+{
+    UseGameWithDemoFile("Dialogs/EnterText.xml", "<Model TYPE=\"Kavo::Object\"><Array NAME=");
+    StartGame();
+    ASSERT_TRUE(WaitForLogRow("Shell: screen Intro")) << Log();
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    Xdotool("key --window " + window + " Escape");
+    ASSERT_TRUE(WaitForLogRow("could not be shown")) << Log();
+    EXPECT_NE(Log().find("Dialogs/EnterText.xml"), std::string::npos) << Log();
+    ExpectClosable();
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #include "GameTestSupport.h"
 #include "tests/application/LuaTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
+#include "Kavo/application/Console.h"
 #include "Kavo/application/Game.h"
 #include "Kavo/application/Localization.h"
+#include "Kavo/application/LogErrorRows.h"
+#include "Kavo/application/StringHelpers.h"
 #include "Kavo/object/Components/IComponent.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
+#include "Kavo/render/Texture.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/ModelManager.h"
 #include "Kavo/resources/Storage.h"
@@ -186,6 +191,107 @@ TEST_F(GameTest, ScriptsReadTheFrameStepAndSwitchTheGrayscaleShader)
     RunLua("GetGame():SetGrayscaleShaderEnabled(true)\n"
            "GetGame():SetGrayscaleShaderEnabled(false)");
     EXPECT_EQ(errors.Count(), 0u) << errors.Line();
+}
+
+// The console's lines that hold the text.
+std::size_t ConsoleLinesWith(const Kavo::Console& console, const std::string& text)
+{
+    std::size_t count = 0;
+    for (const std::wstring& line : console.GetOutput().GetLines())
+        count += line.find(Kavo::Utf8ToWide(text)) != std::wstring::npos;
+    return count;
+}
+
+// Whatever start-up step fails, the player sees why: the console opens with the error rows of the
+// failure (those of the application's own steps before the game's included), and only then.
+TEST_F(GameTest, AFailedStartUpStepOpensTheConsoleWithItsReason)
+{
+    storage.Mount(KAVO_FRAMEWORK_DATA, false);
+    const std::string texts = "<Texts><Text alias=\"TITLE\" en=\"Demo\"/></Texts>";
+    struct Case
+    {
+        std::string name;
+        std::string initScript;
+        std::string textsFile;
+        std::string earlierError; // an error row of the application's start-up, before the game's
+        std::string reason;       // empty: nothing failed
+    };
+    const Case cases[] = {
+        {"nothing failed", "", texts, "", ""},
+        {"cut model", "CreateObject('Scenes/Cut')", texts, "", "Model file \"Scenes/Cut.xml\" is damaged"},
+        {"failing script", "error('the shell is broken')", texts, "", "the shell is broken"},
+        {"damaged texts", "", "<Texts><Text alias=", "", "Localization file 'Text/Text.xml' is not valid XML"},
+        {"application step", "", texts, "the default profile is damaged", "the default profile is damaged"},
+    };
+    folder.WriteFile("Scenes/Cut.xml", "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Compo");
+    // Without a render system the console's pictures do not load; held here, they are reported
+    // once, before the cases.
+    const Kavo::TextureHandle consolePictures[] = {Kavo::TextureHandle(std::string("Console/Cursor")),
+                                                   Kavo::TextureHandle(std::string("Common/Empty/ObjectWithSprite"))};
+    for (const Case& c : cases)
+    {
+        folder.WriteFile("Common/Scripts/Init.lua", c.initScript);
+        folder.WriteFile("Text/Text.xml", c.textsFile);
+        host.firstStartupErrorRow = Kavo::GetLogErrorCount();
+        if (!c.earlierError.empty())
+            Kavo::GetLog()->WriteError(c.earlierError);
+        game.GetFontCache().Insert("Fonts/system", std::make_shared<GuiFont>());
+
+        game.Init();
+
+        Kavo::Console* console = game.GetConsole();
+        ASSERT_NE(console, nullptr) << c.name;
+        EXPECT_EQ(console->IsVisible(), !c.reason.empty()) << c.name;
+        if (!c.reason.empty())
+            EXPECT_EQ(ConsoleLinesWith(*console, c.reason), 1u) << c.name;
+        game.Shutdown();
+    }
+    EXPECT_TRUE(host.messages.empty());
+}
+
+// A failure after the start-up that would leave the player waiting (a question whose dialog could
+// not be made) is shown the same way, with the error rows that came before it, each once; without a
+// console a message box shows them.
+TEST_F(GameTest, AFailureShownByAScriptBringsItsEarlierErrorRowsOnScreenOnce)
+{
+    for (const bool withConsole : {true, false})
+    {
+        Kavo::Storage own;
+        own.Mount(folder.Path(), false);
+        if (withConsole)
+            own.Mount(KAVO_FRAMEWORK_DATA, false);
+        Kavo::GetDataServices().storage = &own;
+        host.storage = &own;
+        folder.WriteFile("Common/Scripts/Init.lua", "");
+        folder.WriteFile("Text/Text.xml", "<Texts/>");
+        game.GetFontCache().Insert("Fonts/system", std::make_shared<GuiFont>());
+        game.Init();
+        ASSERT_EQ(game.GetConsole() != nullptr, withConsole);
+
+        Kavo::GetLog()->WriteError("Model file \"Dialogs/EnterText.xml\" is damaged");
+        RunLua("GetGame():ShowFailure('The dialog \"Welcome\" could not be shown')");
+        RunLua("error('a later script error')");
+
+        if (withConsole)
+        {
+            const Kavo::Console& console = *game.GetConsole();
+            EXPECT_TRUE(console.IsVisible());
+            EXPECT_EQ(ConsoleLinesWith(console, "Dialogs/EnterText.xml\" is damaged"), 1u);
+            EXPECT_EQ(ConsoleLinesWith(console, "could not be shown"), 1u);
+            EXPECT_EQ(ConsoleLinesWith(console, "Lua run-time error"), 1u);
+            EXPECT_GE(ConsoleLinesWith(console, "a later script error"), 1u);
+        }
+        else
+        {
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0], L"Error: Model file \"Dialogs/EnterText.xml\" is damaged\n"
+                                        L"The dialog \"Welcome\" could not be shown");
+        }
+        game.Shutdown();
+        host.messages.clear();
+    }
+    Kavo::GetDataServices().storage = &storage;
+    host.storage = &storage;
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "Kavo/application/GameHost.h"
 
+#include <limits>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace KavoTest
 {
@@ -28,6 +31,11 @@ public:
     boost::filesystem::path GetExecutableFolder() const override { return executableFolder; }
     float GetTimerDelta() const override { return timerDelta; }
     boost::filesystem::path GetUserDataFolder() const override { return userDataFolder; }
+    std::size_t GetFirstStartupErrorRow() const override { return firstStartupErrorRow; }
+    void ShowMessage(const std::wstring& caption, const std::wstring& text) override
+    {
+        messages.push_back(caption + L": " + text);
+    }
 
     void MoveMouse(const Kavo::Vector& position)
     {
@@ -47,6 +55,8 @@ public:
     boost::filesystem::path executableFolder;
     float timerDelta = 0;
     boost::filesystem::path userDataFolder;
+    std::size_t firstStartupErrorRow = std::numeric_limits<std::size_t>::max();
+    std::vector<std::wstring> messages;
 };
 
 } // namespace KavoTest

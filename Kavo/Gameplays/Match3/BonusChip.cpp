@@ -1,6 +1,8 @@
 #include "Kavo/Gameplays/Match3/BonusChip.h"
 
-#include "Kavo/application/ScriptManager.h"
+#include "Kavo/application/Log.h"
+#include "Kavo/application/LuaCall.h"
+#include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/resources/Model.h"
 
 namespace Kavo
@@ -24,6 +26,7 @@ bool BonusChip::PullDataFrom(Model& model, bool withBase)
 void BonusChip::LoadSlideKey(Model& model)
 {
     onUserSlide = model.GetConstValue("OnUserSlide").GetString();
+    slideHeard = false;
 }
 
 bool BonusChip::OnMatch()
@@ -31,13 +34,20 @@ bool BonusChip::OnMatch()
     return Chip::OnMatch();
 }
 
+// The model's value names the function; it is looked up, never run as code.
 void BonusChip::OnUserSlideFinish(int i1, int j1, int, int)
 {
-    if (onUserSlide.empty())
+    if (slideHeard)
         return;
-    const std::string call = onUserSlide + "(" + std::to_string(i1) + "," + std::to_string(j1) + ")";
-    onUserSlide.clear();
-    ScriptManager::GetInstance()->RunString(call);
+    slideHeard = true;
+    const GlobalFunction handler = FindGlobalFunction(onUserSlide);
+    if (IsLuaAbsent(handler.function))
+    {
+        GetLog()->WriteError("Bonus chip \"" + GetModel().GetPath() + "\": OnUserSlide \"" + onUserSlide + "\" " +
+                             handler.problem);
+        return;
+    }
+    CallLuaFunction(handler.function, i1, j1);
 }
 
 } // namespace Match3

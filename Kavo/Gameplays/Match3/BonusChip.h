@@ -9,8 +9,9 @@ namespace Kavo
 namespace Match3
 {
 
-// A chip that runs a script function ("OnUserSlide", required) after the first player's move
-// that moved it: the global function is called with the row and column of the first cell.
+// A chip that calls a script function after the first player's move that moved it: the model's
+// "OnUserSlide" (required) names a global function ("F", or "Table.F"), which is called with the
+// row and column of the chip's new cell. Any other value is an error row, and nothing runs.
 class BonusChip : public Chip
 {
 public:
@@ -26,6 +27,7 @@ private:
     void LoadSlideKey(Model& model);
 
     std::string onUserSlide;
+    bool slideHeard = false;
 };
 
 } // namespace Match3

@@ -5,7 +5,13 @@
 Dialogs = {}
 
 -- The title goes in the bar at the top of the dialog's frame (the demo's dialog models add it).
+-- A dialog that could not be made would leave the player waiting for a question that never comes:
+-- the game shows why instead.
 local function Show(dialog, title)
+    if not dialog then
+        GetGame():ShowFailure("The dialog \"" .. title .. "\" could not be shown")
+        return nil
+    end
     local modal = Place(GetGame():GetRootObject(), "Scenes/Shell/Modal", 800, 600)
     local titleText = dialog:GetChild("Title")
     if titleText then

@@ -122,15 +122,55 @@ TEST_F(ItemTest, StateTheModelLacksKeepsTheShownStateAndLogs)
     EXPECT_TRUE(log.Contains("has no state \"Selected\""));
 }
 
-TEST_F(ItemTest, BonusChipRunsItsFunctionOnce)
+// The model's value names a function; it is never run as code. Code hidden in a value would set
+// "ran", the sentinel.
+TEST_F(ItemTest, BonusChipCallsTheFunctionItsModelNamesOnceAndRunsNoOtherValue)
 {
-    Kavo::ScriptManager::GetInstance()->RunString("bonus_calls = '' function BonusFired(i, j) bonus_calls = bonus_calls .. i .. ',' .. j .. ';' end");
-    auto bonus = Kavo::CreateObject<BonusChip>(std::string("Chips/Bonus"));
-    bonus->OnUserSlideFinish(2, 3, 2, 4);
-    bonus->OnUserSlideFinish(5, 5, 5, 6);
-    Kavo::ScriptManager::GetInstance()->RunString("bonus_calls_copy = bonus_calls");
-    EXPECT_EQ("2,3;", Kavo::ScriptManager::GetInstance()->GetGlobalString("bonus_calls_copy", "?"));
-    EXPECT_TRUE(bonus->GetOnUserSlide().empty());
+    Kavo::ScriptManager* scripts = Kavo::ScriptManager::GetInstance();
+    scripts->RunString("function BonusFired(i, j) bonus_calls = bonus_calls .. i .. ',' .. j .. ';' end\n"
+                       "Bonus = { Inner = { Fired = BonusFired } } NotAFunction = 3");
+    struct Case
+    {
+        std::string value;
+        bool calls;
+    };
+    const Case cases[] = {
+        {"BonusFired", true},
+        {"Bonus.Inner.Fired", true},
+        {"", false},
+        {"NoSuchFunction", false},
+        {"NotAFunction", false},
+        {"Bonus.Missing.Fired", false},
+        {"BonusFired(1, 2)", false},
+        {"BonusFired;ran=true", false},
+        {"BonusFired ran=true", false},
+        {"ran=true --", false},
+        {"BonusFired\nran=true", false},
+        {"BonusFired ", false},
+        {"Bonus..Fired", false},
+        {".BonusFired", false},
+        {"Bonus.", false},
+        {"Bonus:Fired", false},
+        {"Bonus[\"Inner\"].Fired", false},
+        {"1Fired", false},
+        {"end", false},
+        {"(ran=true)", false},
+    };
+    for (const Case& c : cases)
+    {
+        scripts->RunString("bonus_calls = '' ran = nil");
+        auto bonus = Kavo::CreateObject<BonusChip>(std::string("Chips/Bonus"));
+        bonus->GetModel().GetData().Set("OnUserSlide", c.value);
+        bonus->PullDataFrom(bonus->GetModel(), false);
+        const std::size_t errorsBefore = log.ErrorCount();
+        bonus->OnUserSlideFinish(2, 3, 2, 4);
+        bonus->OnUserSlideFinish(5, 5, 5, 6);
+        EXPECT_EQ(c.calls ? "2,3;" : "", scripts->GetGlobalString("bonus_calls", "?")) << c.value;
+        EXPECT_FALSE(scripts->HasGlobal("ran")) << c.value;
+        EXPECT_EQ(c.calls ? 0u : 1u, log.ErrorCount() - errorsBefore) << c.value;
+        if (!c.calls)
+            EXPECT_TRUE(log.Contains("Bonus chip \"Chips/Bonus\": OnUserSlide \"" + c.value + "\"")) << c.value;
+    }
 }
 
 TEST_F(ItemTest, LayersCountDownShowingOneAtATime)
