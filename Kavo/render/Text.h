@@ -37,7 +37,7 @@ public:
     // the engine is cut there with an error row naming the model and key or the call. A layout
     // builds at most this many character objects, outlining spaces included, and leaves the rest
     // out with an error row. Each character is an object with two components and a sprite (about
-    // 1.8 KiB of heap), so a text holds at most about 30 MiB.
+    // 2 KiB), so a text costs at most some tens of MiB.
     static constexpr std::size_t MaxCharacters = 16384;
 
     enum HorizontalAlignment : std::int32_t
