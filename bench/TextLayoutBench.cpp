@@ -1,8 +1,9 @@
 // Lays out and builds a paragraph of 2,000 characters (words of 2 to 9 letters, a box 600 wide) in
 // the framework's system font, and prints the time of a first layout (a new text), of a layout again
 // (the old characters go, new ones come), the objects, components and heap bytes a layout makes.
-// Then lays out a text of 100,000 characters (one object per character) and destroys it, and prints
-// both times and their ratio (the teardown should cost no more than twice the layout).
+// Then lays out texts of 1,000, 16,384 (the most a text keeps), 100,000 and 1,000,000 characters and
+// destroys them, and prints for each the layout time (also per character asked for), the heap the
+// text holds (also per character built) and the teardown time.
 // Font pages are memory textures, so no device is needed. Usage: bench_text_layout [runs] [cold]
 // The heap is kept warm as in a running game (freed memory is not given back to the system between
 // runs); with "cold", glibc's defaults give it back, and each layout also pays the page faults of
@@ -40,7 +41,7 @@ using BenchText::Median;
 using BenchText::MillisecondsSince;
 
 constexpr std::size_t ParagraphLength = 2000;
-constexpr std::size_t LongTextLength = 100000;
+constexpr std::size_t LongTextLengths[] = {1000, Kavo::Text::MaxCharacters, 100000, 1000000};
 constexpr int LongTextRuns = 5;
 
 // A game that only keeps fonts.
@@ -140,27 +141,35 @@ int main(int argc, char** argv)
                 "%zu heap bytes held (%.0f per character)\n",
                 characters, 2 * characters, characters, heapPerLayout, double(heapPerLayout) / double(characters));
 
-    const std::wstring longText = BenchText::MakeWords(LongTextLength, 12345u);
-    std::vector<double> longLayout, longTeardown;
-    std::size_t longCharacters = 0;
-    for (int run = 0; run < LongTextRuns; ++run)
+    // Texts of growing length: those beyond Text::MaxCharacters are cut there, so what they cost
+    // beyond the cut is converting and refusing the rest.
+    std::printf("long texts (at most %zu characters are kept), %d runs each (median, best):\n",
+                Kavo::Text::MaxCharacters, LongTextRuns);
+    std::printf("%9s %7s %10s %10s %12s %10s %12s %10s\n", "asked", "built", "layout ms", "best ms",
+                "us per asked", "heap MiB", "bytes/built", "teardown");
+    for (const std::size_t length : LongTextLengths)
     {
-        boost::shared_ptr<Kavo::Text> text = Kavo::CreateObject<Kavo::Text>("Texts/Paragraph");
-        Clock::time_point start = Clock::now();
-        text->SetWideText(longText);
-        longLayout.push_back(MillisecondsSince(start));
-        longCharacters = text->GetCharacterCount();
-        start = Clock::now();
-        text.reset();
-        longTeardown.push_back(MillisecondsSince(start));
+        const std::wstring longText = BenchText::MakeWords(length, 12345u);
+        std::vector<double> layout, teardown;
+        std::size_t built = 0, heapHeld = 0;
+        for (int run = 0; run < LongTextRuns; ++run)
+        {
+            boost::shared_ptr<Kavo::Text> text = Kavo::CreateObject<Kavo::Text>("Texts/Paragraph");
+            const std::size_t heapBefore = HeapInUse();
+            Clock::time_point start = Clock::now();
+            text->SetWideText(longText);
+            layout.push_back(MillisecondsSince(start));
+            heapHeld = HeapInUse() - heapBefore;
+            built = text->GetCharacterCount();
+            start = Clock::now();
+            text.reset();
+            teardown.push_back(MillisecondsSince(start));
+        }
+        std::printf("%9zu %7zu %10.2f %10.2f %12.3f %10.2f %12.0f %7.2f ms\n", length, built, Median(layout),
+                    *std::min_element(layout.begin(), layout.end()), 1000.0 * Median(layout) / double(length),
+                    double(heapHeld) / double(1 << 20), double(heapHeld) / double(std::max<std::size_t>(built, 1)),
+                    Median(teardown));
     }
-    std::printf("long text: %zu characters (%zu character objects), %d runs (median, best)\n", longText.size(),
-                longCharacters, LongTextRuns);
-    std::printf("layout:   %8.2f ms, %8.2f ms\n", Median(longLayout),
-                *std::min_element(longLayout.begin(), longLayout.end()));
-    std::printf("teardown: %8.2f ms, %8.2f ms\n", Median(longTeardown),
-                *std::min_element(longTeardown.begin(), longTeardown.end()));
-    std::printf("teardown / layout: %.2f (medians)\n", Median(longTeardown) / Median(longLayout));
 
     game.fonts.Clear();
     Kavo::SetGame(nullptr);

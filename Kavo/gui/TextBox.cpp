@@ -104,14 +104,15 @@ void TextBox::SetTextAndMoveCursor(const std::wstring& newText, int delta)
     const TextPtr& caption = GetTextObject();
     const bool differs = newText != caption->GetWideText();
     caption->SetWideText(newText);
-    const int length = static_cast<int>(newText.size());
+    // The caption keeps at most Text::MaxCharacters of it.
+    const int length = static_cast<int>(caption->GetWideText().size());
     if (newText.empty())
         SetCursorPosition(-1);
     else if (cursorIndex > length)
         SetCursorPosition(length);
     MoveCursor(delta);
     if (differs && onTextChange)
-        onTextChange(std::wstring(newText));
+        onTextChange(std::wstring(caption->GetWideText()));
 }
 
 void TextBox::SetCursorPosition(int index)
@@ -238,6 +239,8 @@ void TextBox::TypeCharacter(const std::wstring& current, wchar_t character)
     if (!font || character > 0xFFFF || !font->HasCharacter(static_cast<std::uint16_t>(character)))
         return;
     if (!allowedChars.empty() && !allowedChars.count(character))
+        return;
+    if (current.size() >= Text::MaxCharacters)
         return;
     const int at = std::max(0, std::min(cursorIndex, static_cast<int>(current.size())));
     std::wstring candidate = current;

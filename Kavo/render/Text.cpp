@@ -53,10 +53,10 @@ void Text::ReadKeys(Model& model)
     {
         const std::string alias = model.GetDataHolding("Alias").Get("Alias");
         if (!alias.empty())
-            text = Localize(alias);
+            StoreText(Localize(alias), "the localized text of model \"" + model.GetPath() + "\", key \"Alias\"");
     }
     if (model.Has("Text"))
-        text = Utf8ToWide(model.GetDataHolding("Text").Get("Text"));
+        StoreText(Utf8ToWide(model.GetDataHolding("Text").Get("Text")), "model \"" + model.GetPath() + "\", key \"Text\"");
     if (model.Has("Color"))
         color = Color(model.GetDataHolding("Color").GetColor("Color", color.GetHardwareColor()));
 }
@@ -87,6 +87,15 @@ void Text::FetchFont()
     font = game ? game->GetFont(fontName) : nullptr;
 }
 
+void Text::StoreText(const std::wstring& newText, const std::string& source)
+{
+    if (newText.size() > MaxCharacters)
+        GetLog()->WriteError("Text \"" + GetName() + "\": the text of " + source + " has " +
+                             std::to_string(newText.size()) + " characters; only the first " +
+                             std::to_string(MaxCharacters) + " are kept");
+    text.assign(newText, 0, MaxCharacters);
+}
+
 void Text::SetText(const std::string& utf8)
 {
     SetWideText(Utf8ToWide(utf8));
@@ -101,7 +110,7 @@ void Text::SetWideText(const std::wstring& newText)
 {
     if (text.empty() && newText.empty())
         return;
-    text = newText;
+    StoreText(newText, "a call of SetText");
     Layout();
 }
 

@@ -29,9 +29,17 @@ class Sprite;
 //   [/custom]                        ... until here
 //   [custom char=65/]                draws the character of that decimal code
 // Setters lay the characters out again where a change needs it. Distances are scene units.
+// A text holds at most MaxCharacters characters and a layout builds at most that many.
 class Text : public Object
 {
 public:
+    // The most characters a text keeps, mark-up included; a longer text from a model, a script or
+    // the engine is cut there with an error row naming the model and key or the call. A layout
+    // builds at most this many character objects, outlining spaces included, and leaves the rest
+    // out with an error row. Each character is an object with two components and a sprite (about
+    // 2 KiB), so a text costs at most some tens of MiB.
+    static constexpr std::size_t MaxCharacters = 16384;
+
     enum HorizontalAlignment : std::int32_t
     {
         ALIGN_LEFT = 0,
@@ -114,6 +122,8 @@ private:
     friend class Layouter;
 
     void Layout();
+    // Keeps at most MaxCharacters of the new text; `source` names where a longer one came from.
+    void StoreText(const std::wstring& newText, const std::string& source);
     void RemoveCharacters();
     void FetchFont();
     void ReadKeys(Model& model);

@@ -126,6 +126,8 @@ private:
     {
         return font && c >= 0 && c <= 0xFFFF && font->HasCharacter(static_cast<std::uint16_t>(c));
     }
+    bool TakeGlyph();
+    std::size_t FindTagClose(const std::wstring& characters, std::size_t i);
     const Color& TopColor() const { return colors.empty() ? text.color : colors.back(); }
     void AddCharacter(const std::wstring& characters, std::size_t& i);
     void EndWord(wchar_t c);
@@ -146,6 +148,11 @@ private:
     Row word;
     // Colours pushed by tags above the text's own colour, which is never taken off.
     std::vector<Color> colors;
+    std::size_t glyphsLeft = MaxCharacters;
+    bool glyphsRefused = false;
+    // The "]" that the last search found (npos: none is left), so a text full of "[" is searched once.
+    std::size_t tagClose = 0;
+    bool tagCloseSearched = false;
 };
 
 void Text::Layout()
@@ -180,11 +187,27 @@ void Text::Layouter::AddCharacter(const std::wstring& characters, std::size_t& i
     wchar_t c = characters[i];
     if (!text.ignoreCustomModifiers && c == TagOpen && ParseCustomTag(characters, c, i))
         return;
-    if (!Has(c))
+    if (!Has(c) || !TakeGlyph())
         return;
     IFont::Glyph glyph = font->GetCharacter(static_cast<std::uint16_t>(c));
     glyph.color = TopColor();
     word.Add(std::move(glyph), text.tracking);
+}
+
+// Counts a glyph against the layout's bound; the first one beyond it is reported.
+bool Text::Layouter::TakeGlyph()
+{
+    if (glyphsLeft != 0)
+    {
+        --glyphsLeft;
+        return true;
+    }
+    if (!glyphsRefused)
+        GetLog()->WriteError("Text \"" + text.GetName() + "\": a layout builds at most " +
+                             std::to_string(MaxCharacters) +
+                             " characters, outlining spaces included; those after them are left out");
+    glyphsRefused = true;
+    return false;
 }
 
 void Text::Layouter::EndWord(wchar_t c)
@@ -206,7 +229,7 @@ void Text::Layouter::AddSpace()
         return;
     IFont::Glyph glyph = font->GetCharacter(static_cast<std::uint16_t>(Space));
     const float boxWidth = text.box.x;
-    if (boxWidth != 0 && boxWidth < static_cast<float>(glyph.advance) + line.width)
+    if ((boxWidth != 0 && boxWidth < static_cast<float>(glyph.advance) + line.width) || !TakeGlyph())
         return;
     glyph.color = TopColor();
     line.Add(std::move(glyph), text.tracking);
@@ -226,7 +249,7 @@ void Text::Layouter::Outline(Row& target)
     if (!Has(Space))
         return;
     Row spaces;
-    for (int n = 0; n < text.spacesForOutlining; ++n)
+    for (int n = 0; n < text.spacesForOutlining && TakeGlyph(); ++n)
         spaces.Add(font->GetCharacter(static_cast<std::uint16_t>(Space)), text.tracking);
     target.Append(spaces);
 }
@@ -236,7 +259,7 @@ void Text::Layouter::Outline(Row& target)
 // is used up (colour tags).
 bool Text::Layouter::ParseCustomTag(const std::wstring& characters, wchar_t& c, std::size_t& i)
 {
-    const std::size_t close = characters.find(TagClose, i);
+    const std::size_t close = FindTagClose(characters, i);
     if (close == std::wstring::npos)
         return false;
     std::string tag;
@@ -261,6 +284,16 @@ bool Text::Layouter::ParseCustomTag(const std::wstring& characters, wchar_t& c, 
     if (tag.find("char") != std::string::npos)
         ReadCharacterCode(tag, c);
     return false;
+}
+
+std::size_t Text::Layouter::FindTagClose(const std::wstring& characters, std::size_t i)
+{
+    if (!tagCloseSearched || (tagClose != std::wstring::npos && tagClose < i))
+    {
+        tagClose = characters.find(TagClose, i);
+        tagCloseSearched = true;
+    }
+    return tagClose;
 }
 
 // A value that is not a colour is reported and keeps the colour of the text around it, so that

@@ -29,15 +29,43 @@ bool IsRootIndex(const std::string& folder, const WebPackageListing::Entry& entr
     return folder.empty() && !entry.isCollection && entry.name == WebPackageCollection::IndexName;
 }
 
+// When something that begins now must have ended; a deadline of 0 sets none.
+WebPackage::Clock::time_point EndOf(std::chrono::milliseconds deadline)
+{
+    return deadline.count() > 0 ? WebPackage::Clock::now() + deadline : WebPackageCollection::NoEnd;
+}
+
+bool HasPassed(WebPackage::Clock::time_point end)
+{
+    return end != WebPackageCollection::NoEnd && WebPackage::Clock::now() >= end;
+}
+
+std::string DeadlineText(std::chrono::milliseconds deadline)
+{
+    return "took longer than its deadline of " + std::to_string(deadline.count()) + " ms";
+}
+
 } // namespace
 
-WebPackage::WebPackage(const std::string& url, bool isReadOnly, const ClientOptions& options)
+WebPackage::WebPackage(const std::string& url, bool isReadOnly, const Options& options)
     : Package(PackageType::Web, url),
       collection(std::make_shared<WebPackageCollection>(GetRootPath().string(), options)),
-      readOnly(isReadOnly)
+      readOnly(isReadOnly),
+      listingDeadline(options.listing_deadline()),
+      mountDeadline(options.mount_deadline())
+{
+    valid = Mount(EndOf(mountDeadline));
+}
+
+bool WebPackage::Mount(Clock::time_point until)
 {
     std::string listing;
-    valid = collection->Get("", listing) == Answer::Found && collection->LoadIndex(readOnly);
+    if (collection->Get("", listing, until) == Answer::Found && collection->LoadIndex(readOnly, until))
+        return true;
+    if (HasPassed(until))
+        GetLog()->WriteError("WebPackage: mounting " + GetRootPath().string() + " " + DeadlineText(mountDeadline) +
+                             "; it is given up");
+    return false;
 }
 
 WebPackage::~WebPackage() = default;
@@ -70,10 +98,10 @@ bool WebPackage::DirectoryExists(const std::string& name) const
     return collection->Get(name, body) == Answer::Found;
 }
 
-bool WebPackage::ReadListing(const std::string& folder, WebPackageListing& listing) const
+bool WebPackage::ReadListing(const std::string& folder, WebPackageListing& listing, Clock::time_point until) const
 {
     std::string body;
-    return collection->Get(folder, body) == Answer::Found && listing.Parse(body);
+    return collection->Get(folder, body, until) == Answer::Found && listing.Parse(body);
 }
 
 bool WebPackage::ListFolder(const std::string& folder, bool wantCollections, std::vector<std::string>& names) const
@@ -91,7 +119,7 @@ bool WebPackage::ListFolder(const std::string& folder, bool wantCollections, std
 bool WebPackage::ListFolderRecursive(const std::string& folder, bool wantCollections,
                                      std::vector<std::string>& names) const
 {
-    ListingWalk walk{folder};
+    ListingWalk walk{folder, EndOf(listingDeadline)};
     if (ListBelow(folder, wantCollections, walk, 0, names))
         return true;
     names.clear();
@@ -108,8 +136,8 @@ bool WebPackage::ListBelow(const std::string& folder, bool wantCollections, List
         return GiveUpListing(walk, "needs more than " + std::to_string(MaxListingRequests) + " requests");
     ++walk.requests;
     WebPackageListing listing;
-    if (!ReadListing(folder, listing))
-        return false;
+    if (!ReadListing(folder, listing, walk.end))
+        return HasPassed(walk.end) ? GiveUpListing(walk, DeadlineText(listingDeadline)) : false;
     for (const WebPackageListing::Entry& entry : listing.GetEntries())
     {
         if (!entry.isCollection)

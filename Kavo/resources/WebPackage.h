@@ -19,17 +19,14 @@ class WorkerPool;
 // package keeps its own index of file names on the server ("List.xml"); existence tests use it
 // and send nothing. Writes can be grouped in a transaction that sends them, and the index once,
 // at its end, optionally on the worker pool. Every other request blocks until the server
-// answered, a time-out struck or the request's deadline passed. The client options (time-outs,
-// body limit, deadline) are the constructor's; DefaultClientOptions gives those below.
+// answered, a time-out struck or the request's deadline passed. The options (the client's time-outs,
+// body limit and request deadline, and the package's listing and mount deadlines) are the
+// constructor's; Options() gives those below.
 class WebPackage : public Package
 {
 public:
     using ClientOptions = WebPackageCollection::ClientOptions;
-
-    // Valid when the collection exists and its index could be read or created.
-    WebPackage(const std::string& url, bool readOnly, const ClientOptions& options = DefaultClientOptions());
-    // Writes still queued in an open transaction are dropped.
-    ~WebPackage() override;
+    using Clock = WebPackageCollection::Clock;
 
     // Every file read is held whole in memory. The largest files the engine reads are textures,
     // and a 4096 x 4096 texture of 32-bit pixels is 64 MiB even uncompressed; listings and the
@@ -44,8 +41,46 @@ public:
     // deeper or more folders would otherwise hold the package without end.
     static constexpr unsigned MaxListingDepth = 64;
     static constexpr unsigned MaxListingRequests = 1024;
+    // A recursive listing ends, with an error row and a failed listing, when it has not ended this
+    // long after it began: within the bounds above, a server that answers every listing just
+    // before the request deadline would otherwise hold the calling thread for hours. Each of
+    // the walk's requests gets at most what is left of it.
+    static constexpr std::chrono::seconds ListingDeadline{120};
+    // The same for mounting: the requests that find the collection and read or store its index.
+    static constexpr std::chrono::seconds MountDeadline{120};
 
     static ClientOptions DefaultClientOptions();
+
+    // The client's options with the package's own deadlines; a deadline of 0 sets none.
+    class Options : public ClientOptions
+    {
+    public:
+        Options() : Options(DefaultClientOptions()) {}
+        Options(const ClientOptions& client) : ClientOptions(client), listing(ListingDeadline), mount(MountDeadline) {}
+
+        Options& listing_deadline(std::chrono::milliseconds value)
+        {
+            listing = value;
+            return *this;
+        }
+        Options& mount_deadline(std::chrono::milliseconds value)
+        {
+            mount = value;
+            return *this;
+        }
+        std::chrono::milliseconds listing_deadline() const { return listing; }
+        std::chrono::milliseconds mount_deadline() const { return mount; }
+
+    private:
+        std::chrono::milliseconds listing;
+        std::chrono::milliseconds mount;
+    };
+
+    // Valid when the collection exists and its index could be read or created within the mount
+    // deadline.
+    WebPackage(const std::string& url, bool readOnly, const Options& options = Options());
+    // Writes still queued in an open transaction are dropped.
+    ~WebPackage() override;
 
     bool IsReadOnly() const override { return readOnly; }
     std::unique_ptr<MemoryStream> OpenFile(const std::string& name) override;
@@ -82,10 +117,11 @@ private:
     // Sends the writes in order, then adds the names that were stored to the index.
     static void SendWrites(WebPackageCollection& collection, const std::vector<QueuedWrite>& writes);
 
-    // One recursive listing: where it started and the requests it has sent.
+    // One recursive listing: where it started, the requests it has sent and when it must end.
     struct ListingWalk
     {
         std::string start;
+        Clock::time_point end;
         unsigned requests = 0;
     };
 
@@ -94,10 +130,14 @@ private:
     bool ListBelow(const std::string& folder, bool wantCollections, ListingWalk& walk, unsigned depth,
                    std::vector<std::string>& names) const;
     bool GiveUpListing(const ListingWalk& walk, const std::string& why) const;
-    bool ReadListing(const std::string& folder, WebPackageListing& listing) const;
+    bool ReadListing(const std::string& folder, WebPackageListing& listing,
+                     Clock::time_point until = Clock::time_point::max()) const;
+    bool Mount(Clock::time_point until);
 
     std::shared_ptr<WebPackageCollection> collection;
     bool readOnly;
+    std::chrono::milliseconds listingDeadline;
+    std::chrono::milliseconds mountDeadline;
     std::optional<Transaction> transaction;
     WorkerPool* pool = nullptr;
 };

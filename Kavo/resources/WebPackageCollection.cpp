@@ -5,6 +5,7 @@
 #include "Kavo/resources/WebPackageNames.h"
 #include "Kavo/resources/XMLDocument.h"
 
+#include <algorithm>
 #include <limits>
 #include <strings.h>
 
@@ -35,9 +36,21 @@ bool IsIndexableName(const std::string& name) { return !name.empty() && IsWebNam
 
 const char* const WebPackageCollection::IndexName = "List.xml";
 
-WebPackageCollection::WebPackageCollection(const std::string& url, const ClientOptions& options)
-    : rootUrl(url), client(options), knownFiles{IndexName}
+WebPackageCollection::WebPackageCollection(const std::string& url, const ClientOptions& clientOptions)
+    : rootUrl(url), options(clientOptions), knownFiles{IndexName}
 {
+}
+
+std::optional<boost::network::http::client> WebPackageCollection::ClientUntil(Until until) const
+{
+    if (until == NoEnd)
+        return boost::network::http::client(options);
+    const auto left = std::chrono::floor<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0)
+        return std::nullopt;
+    ClientOptions cut = options;
+    cut.deadline(options.deadline().count() > 0 ? std::min(options.deadline(), left) : left);
+    return boost::network::http::client(cut);
 }
 
 std::optional<WebPackageCollection::Request> WebPackageCollection::MakeRequest(const std::string& name) const
@@ -72,12 +85,13 @@ WebPackageCollection::Reply WebPackageCollection::Exchange(const char* method, c
     return reply;
 }
 
-WebPackageCollection::Answer WebPackageCollection::Get(const std::string& name, std::string& body) const
+WebPackageCollection::Answer WebPackageCollection::Get(const std::string& name, std::string& body, Until until) const
 {
     const std::optional<Request> request = MakeRequest(name);
-    if (!request)
+    const std::optional<boost::network::http::client> client = ClientUntil(until);
+    if (!request || !client)
         return Answer::Failed;
-    Reply reply = Exchange("GET", *request, [&] { return client.get(*request); });
+    Reply reply = Exchange("GET", *request, [&] { return client->get(*request); });
     if (reply.status == 404)
         return Answer::Missing;
     if (!IsSuccess(reply.status))
@@ -86,16 +100,17 @@ WebPackageCollection::Answer WebPackageCollection::Get(const std::string& name, 
     return Answer::Found;
 }
 
-bool WebPackageCollection::Put(const std::string& name, const MemoryStream& data) const
+bool WebPackageCollection::Put(const std::string& name, const MemoryStream& data, Until until) const
 {
     const std::optional<Request> request = MakeRequest(name);
-    if (!request)
+    const std::optional<boost::network::http::client> client = ClientUntil(until);
+    if (!request || !client)
         return false;
     std::string content;
     if (data.GetSize() > 0)
         content.assign(reinterpret_cast<const char*>(data.GetData()), data.GetSize());
     const char* contentType = ContentTypeOf(name);
-    return IsSuccess(Exchange("PUT", *request, [&] { return client.put(*request, content, contentType); }).status);
+    return IsSuccess(Exchange("PUT", *request, [&] { return client->put(*request, content, contentType); }).status);
 }
 
 bool WebPackageCollection::Delete(const std::string& name) const
@@ -103,6 +118,7 @@ bool WebPackageCollection::Delete(const std::string& name) const
     const std::optional<Request> request = MakeRequest(name);
     if (!request)
         return false;
+    const boost::network::http::client client(options);
     return IsSuccess(Exchange("DELETE", *request, [&] { return client.delete_(*request); }).status);
 }
 
@@ -112,16 +128,16 @@ bool WebPackageCollection::IsKnownFile(const std::string& name) const
     return knownFiles.count(name) != 0;
 }
 
-bool WebPackageCollection::LoadIndex(bool readOnly)
+bool WebPackageCollection::LoadIndex(bool readOnly, Until until)
 {
     std::lock_guard<std::mutex> writing(indexWriteMutex);
     std::string body;
-    switch (Get(IndexName, body))
+    switch (Get(IndexName, body, until))
     {
     case Answer::Found:
         return ReadIndex(body);
     case Answer::Missing:
-        return readOnly || StoreIndex();
+        return readOnly || StoreIndex(until);
     case Answer::Failed:
         break;
     }
@@ -151,7 +167,7 @@ bool WebPackageCollection::ReadIndex(const std::string& body)
     return true;
 }
 
-bool WebPackageCollection::StoreIndex()
+bool WebPackageCollection::StoreIndex(Until until)
 {
     XMLDocument document("List");
     {
@@ -160,7 +176,7 @@ bool WebPackageCollection::StoreIndex()
             document.GetRootElement()->AddElement("F", name);
     }
     const std::unique_ptr<MemoryStream> text = document.SaveToStream(XMLDocument::OneLine);
-    return text && Put(IndexName, *text);
+    return text && Put(IndexName, *text, until);
 }
 
 std::vector<std::string> WebPackageCollection::InsertKnownFiles(const std::vector<std::string>& names)

@@ -2,6 +2,7 @@
 
 #include "platform/netlib/HttpClient.h"
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,6 +22,11 @@ class WebPackageCollection
 {
 public:
     using ClientOptions = boost::network::http::client::options;
+    using Clock = std::chrono::steady_clock;
+    // When a request must have ended at the latest: its own deadline is cut to what is left. A
+    // request is not sent once the time has passed (Failed, without a row: the caller reports it).
+    using Until = Clock::time_point;
+    static constexpr Until NoEnd = Until::max();
 
     enum class Answer
     {
@@ -34,15 +40,15 @@ public:
     WebPackageCollection(const std::string& rootUrl, const ClientOptions& options);
 
     // "" is the collection itself.
-    Answer Get(const std::string& name, std::string& body) const;
-    bool Put(const std::string& name, const MemoryStream& data) const;
+    Answer Get(const std::string& name, std::string& body, Until until = NoEnd) const;
+    bool Put(const std::string& name, const MemoryStream& data, Until until = NoEnd) const;
     bool Delete(const std::string& name) const;
 
     bool IsKnownFile(const std::string& name) const;
 
     // Reads the index from the server, or stores a new one when the server has none (a read-only
     // package only starts one in memory). False when the index can be neither read nor stored.
-    bool LoadIndex(bool readOnly);
+    bool LoadIndex(bool readOnly, Until until = NoEnd);
     // Adds the names and stores the index when one of them was new (or always, with
     // storeAlways). When storing fails, the new names are taken back and the result is false.
     bool AddToIndex(const std::vector<std::string>& names, bool storeAlways = false);
@@ -60,16 +66,18 @@ private:
     };
 
     std::optional<Request> MakeRequest(const std::string& name) const;
+    // The client for a request that must end by `until`; none when that time has passed.
+    std::optional<boost::network::http::client> ClientUntil(Until until) const;
     // Runs the call and logs a transport failure or an error status; a GET's 404 is an answer.
     template <class Call> Reply Exchange(const char* method, const Request& request, Call call) const;
 
     bool ReadIndex(const std::string& body);
     // The caller holds indexWriteMutex.
-    bool StoreIndex();
+    bool StoreIndex(Until until = NoEnd);
     std::vector<std::string> InsertKnownFiles(const std::vector<std::string>& names);
 
     const std::string rootUrl;
-    const boost::network::http::client client;
+    const ClientOptions options;
     mutable std::mutex knownFilesMutex;
     std::set<std::string> knownFiles;
     // Held from a change of the index until the server has it, so index writes keep their order.

@@ -158,6 +158,21 @@ TEST_F(TextBoxTest, TypingStopsOnceTheCaptionIsWiderThanTheMaximum)
     EXPECT_LT(typed, 10u);
 }
 
+// A text longer than a caption holds is cut (with its row); the cursor stays within what is kept,
+// and typing at the bound adds nothing.
+TEST_F(TextBoxTest, TextsStopAtTheCaptionsCharacterBound)
+{
+    const std::size_t max = Kavo::Text::MaxCharacters;
+    boost::shared_ptr<TextBox> box = MakeBox("Box", Vector(200, 200));
+    box->SetWideText(std::wstring(max + 10, L'a'));
+    EXPECT_EQ(max, box->GetWideText().size());
+    EXPECT_EQ((std::vector<std::wstring>{std::wstring(max, L'a')}), changes);
+    StartEditing(Vector(200, 200));
+    Do(L"Eb");
+    EXPECT_EQ(std::wstring(max, L'a'), box->GetWideText());
+    EXPECT_EQ(static_cast<int>(max), box->GetCursorPosition());
+}
+
 TEST_F(TextBoxTest, SettingTheTextNotifiesOnlyAChange)
 {
     boost::shared_ptr<TextBox> box = MakeBox("Box", Vector(200, 200));

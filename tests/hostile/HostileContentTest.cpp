@@ -16,10 +16,12 @@
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
 #include "Kavo/render/Sprite.h"
+#include "Kavo/render/Text.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/ModelManager.h"
 #include "Kavo/resources/Storage.h"
 #include "tests/object/ObjectTestSupport.h"
+#include "tests/support/FixtureFont.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestGame.h"
@@ -55,6 +57,7 @@ protected:
         Kavo::Match3::Board::SetMousePositionSource([] { return Kavo::Vector(); });
         sentinel = MakeObject("Sentinel", game.GetRootObject());
         ticks = sentinel->AddComponent<TickProbe>("Ticks");
+        game.fonts.Insert("fonts/fixture", std::make_shared<FixtureFont>());
     }
 
     ~HostileContentTest() override
@@ -163,6 +166,13 @@ TEST_F(HostileContentTest, HostileModelsAreReportedAndTheEngineGoesOn)
         "<Array NAME=\"Cells\"><Data I=\"0\" J=\"0\" IsSpawn=\"true\"/></Array>"
         "</Model>";
     const auto board = [](const ObjectPtr& object) { return boost::dynamic_pointer_cast<Kavo::Match3::Board>(object); };
+    const auto expectCharacters = [](const ObjectPtr& object, std::size_t kept, std::size_t built) {
+        const auto text = boost::dynamic_pointer_cast<Kavo::Text>(object);
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ(kept, text->GetWideText().size());
+        EXPECT_EQ(built, text->GetCharacterCount());
+    };
+    const std::size_t maxCharacters = Kavo::Text::MaxCharacters;
 
     struct Case
     {
@@ -306,6 +316,15 @@ TEST_F(HostileContentTest, HostileModelsAreReportedAndTheEngineGoesOn)
              EXPECT_EQ(1u, grid->GetColumnsCount());
              EXPECT_EQ(1u, grid->GetRowsCount());
          }},
+        {"a text of a million characters",
+         "<Model TYPE=\"Kavo::Text\" Font=\"fonts/fixture\" Text=\"" + std::string(1000000, 'a') + "\"/>",
+         "key \"Text\" has 1000000 characters; only the first 16384 are kept",
+         [&](const ObjectPtr& object) { expectCharacters(object, maxCharacters, maxCharacters); }},
+        {"a text outlined with 2^31 - 1 spaces",
+         "<Model TYPE=\"Kavo::Text\" Font=\"fonts/fixture\" Text=\"a\" RowsOutlined=\"1\" "
+         "SpacesForOutlining=\"2147483647\"/>",
+         "a layout builds at most 16384 characters",
+         [&](const ObjectPtr& object) { expectCharacters(object, 1, maxCharacters); }},
         {"video decoding 2^31 - 1 frames ahead",
          "<Model TYPE=\"Kavo::Object\">" +
              Components("<Data NAME=\"Video\" Type=\"Kavo::Components::Video\" Path=\"Missing.ogv\" "
@@ -334,6 +353,7 @@ TEST_F(HostileContentTest, HostileModelsAreReportedAndTheEngineGoesOn)
 TEST_F(HostileContentTest, HostileScriptsAreRefusedAndTheEngineGoesOn)
 {
     WriteModel("Hostile/Level", BoardModel("", Cell("0", "0")));
+    WriteModel("Hostile/Text", "<Model TYPE=\"Kavo::Text\" Font=\"fonts/fixture\"/>");
     const ObjectPtr level = Load("Hostile/Level");
     ASSERT_NE(nullptr, level);
     // States on every cell, so that a path search asks the script for their cost.
@@ -407,6 +427,14 @@ TEST_F(HostileContentTest, HostileScriptsAreRefusedAndTheEngineGoesOn)
         {"integers beyond the int range", "local ok = pcall(function() Kavo.Model():SetIntArray('Numbers', {1e30}) end) "
                                           "result = tostring(ok)",
          "false", ""},
+        {"a text of a million characters",
+         "local text = CreateText('Hostile/Text') text:SetText(string.rep('a', 1000000)) "
+         "result = text:GetCharacterCount() .. ',' .. #text:GetText()",
+         "16384,16384", "the text of a call of SetText has 1000000 characters"},
+        {"a text outlined with 2^31 - 1 spaces",
+         "local text = CreateText('Hostile/Text') text:SetText('a') text:SetOutlining(1, 2147483647) "
+         "result = tostring(text:GetCharacterCount())",
+         "16384", "a layout builds at most 16384 characters"},
         {"a debug colour of no number", "test_grid:DebugRender(-1e300) test_grid:DebugRender(0/0) result = 'drawn'",
          "drawn", ""},
     };

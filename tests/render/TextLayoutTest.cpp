@@ -192,6 +192,37 @@ TEST_F(TextLayoutTest, OutlinedRowsStartWithUncolouredSpaces)
     EXPECT_EQ(text->GetTextSize().x, 30);
 }
 
+// A text is cut at the bound and a layout builds no more characters than it; a cut gives one error
+// row, a text at the bound none.
+TEST_F(TextLayoutTest, TextsAndLayoutsStopAtTheCharacterBound)
+{
+    const std::size_t max = Text::MaxCharacters;
+    struct Case
+    {
+        const char* what;
+        std::wstring text;
+        int outliningSpaces;
+        std::size_t kept;
+        std::size_t built;
+        std::size_t rows;
+    } cases[] = {
+        {"at the bound", std::wstring(max, L'A'), 0, max, max, 0},
+        {"one over", std::wstring(max + 1, L'A'), 0, max, max, 1},
+        {"outlining over", L"AB", static_cast<int>(max) - 1, 2, max, 1},
+        {"brackets without a closing one", std::wstring(max, L'['), 0, max, max, 0},
+    };
+    for (const Case& c : cases)
+    {
+        TextPtr text = MakeFixtureText(L"");
+        text->SetOutlining(1, c.outliningSpaces);
+        KavoTest::LogCapture log;
+        text->SetWideText(c.text);
+        EXPECT_EQ(text->GetWideText().size(), c.kept) << c.what;
+        EXPECT_EQ(text->GetCharacterCount(), c.built) << c.what;
+        EXPECT_EQ(log.ErrorCount(), c.rows) << c.what;
+    }
+}
+
 // Player-typed text reaches the layout in whatever font the game uses.
 TEST_F(TextLayoutTest, AFontWithoutASpaceLaysSpacesOutAsNothing)
 {

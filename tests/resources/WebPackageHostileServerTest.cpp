@@ -4,6 +4,8 @@
 
 #include "tests/support/LogCapture.h"
 
+#include <functional>
+
 using namespace Kavo;
 using namespace KavoTest;
 using Strings = std::vector<std::string>;
@@ -44,6 +46,58 @@ TEST_F(WebPackageTest, RecursiveListingsEndAtTheirDepthAndRequestBounds)
             EXPECT_EQ(log.ErrorCount(), 1u) << c.what;
             EXPECT_TRUE(log.Contains("listing of \"Deep\" in " + hostile.Url(Collection) + " " + c.row)) << c.what;
         }
+    }
+}
+
+// A server that answers every request late, and every listing with one folder deeper: within the
+// depth and request bounds it could hold a walk or a mount for hours, but each ends at a deadline
+// of its own.
+TEST_F(WebPackageTest, SlowWalksAndMountsEndAtTheirOwnDeadlines)
+{
+    using std::chrono::milliseconds;
+    FakeRestServer hostile;
+    hostile.AddCollection(Collection);
+    hostile.SetGeneratedCollections(Path("Deep"), 1);
+    const std::string url = hostile.Url(Collection);
+    // Mounted while the server is quick; each answer then comes 400 ms late.
+    WebPackage::Options options;
+    options.listing_deadline(milliseconds(1500)).mount_deadline(milliseconds(600));
+    options.read_timeout(std::chrono::seconds(10));
+    WebPackage package(url, true, WebPackage::Options(options).mount_deadline(WebPackage::MountDeadline));
+    ASSERT_TRUE(package.IsValid());
+    Fault slow;
+    slow.delay = milliseconds(400);
+    hostile.SetFaultBelow(Collection, slow);
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> succeeds;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"a listing walk",
+         [&] {
+             Strings names{"stale"};
+             return package.GetFilesRecursive("Deep", names) || !names.empty();
+         },
+         "WebPackage: the listing of \"Deep\" in " + url + " took longer than its deadline of 1500 ms; it is given up"},
+        // Two requests: the collection, then its index.
+        {"a mount", [&] { return WebPackage(url, true, options).IsValid(); },
+         "WebPackage: mounting " + url + " took longer than its deadline of 600 ms; it is given up"},
+    };
+    for (const Case& c : cases)
+    {
+        hostile.ClearRequests();
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(c.succeeds()) << c.what;
+        // Without the deadline the walk would take 65 answers, 26 seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6)) << c.what;
+        EXPECT_LE(hostile.Requests().size(), 4u) << c.what;
+        EXPECT_TRUE(log.Contains(c.row)) << c.what;
+        // The deadline's row, and the row of the request it cut short, if one was under way.
+        EXPECT_LE(log.ErrorCount(), 2u) << c.what;
     }
 }
 

@@ -176,8 +176,14 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         requests.push_back(request);
-        auto fault = faults.find(ServedPath(request.target));
-        return fault == faults.end() ? Fault() : fault->second;
+        const std::string path = ServedPath(request.target);
+        auto fault = faults.find(path);
+        if (fault != faults.end())
+            return fault->second;
+        for (const auto& below : faultsBelow)
+            if (path == below.first || StartsWith(path, below.first + "/"))
+                return below.second;
+        return Fault();
     }
 
     Reply Serve(const Request& request)
@@ -280,6 +286,7 @@ public:
     std::map<std::string, std::string> resources;
     std::set<std::string> collections;
     std::map<std::string, Fault> faults;
+    std::map<std::string, Fault> faultsBelow;
     std::map<std::string, Generated> generatedCollections;
     std::vector<Request> requests;
     std::uint16_t port = 0;
@@ -517,10 +524,17 @@ void FakeRestServer::SetFault(const std::string& path, const Fault& fault)
     impl->faults[PathOf(path)] = fault;
 }
 
+void FakeRestServer::SetFaultBelow(const std::string& path, const Fault& fault)
+{
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    impl->faultsBelow[PathOf(path)] = fault;
+}
+
 void FakeRestServer::ClearFaults()
 {
     std::lock_guard<std::mutex> lock(impl->mutex);
     impl->faults.clear();
+    impl->faultsBelow.clear();
 }
 
 std::vector<FakeRestServer::Request> FakeRestServer::Requests() const

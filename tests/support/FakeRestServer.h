@@ -84,6 +84,8 @@ public:
                                  unsigned depth = std::numeric_limits<unsigned>::max());
 
     void SetFault(const std::string& path, const Fault& fault);
+    // The fault for the path and every path below it that has none of its own.
+    void SetFaultBelow(const std::string& path, const Fault& fault);
     void ClearFaults();
 
     std::vector<Request> Requests() const;
