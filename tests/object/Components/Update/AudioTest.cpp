@@ -59,6 +59,31 @@ DataStorage OptionsRecord()
     return record;
 }
 
+// Objects made from the models of the storage while it lives.
+class ModelServices
+{
+public:
+    explicit ModelServices(Kavo::Storage& storage)
+    {
+        Kavo::RegisterObjectTypes(factory);
+        Kavo::SetObjectFactory(&factory);
+        Kavo::GetDataServices().modelManager = &models;
+        Kavo::GetDataServices().storage = &storage;
+    }
+    ~ModelServices()
+    {
+        Kavo::SetObjectFactory(nullptr);
+        Kavo::GetDataServices().modelManager = nullptr;
+        Kavo::GetDataServices().storage = nullptr;
+    }
+    ModelServices(const ModelServices&) = delete;
+    ModelServices& operator=(const ModelServices&) = delete;
+
+private:
+    Kavo::ModelManager models;
+    Kavo::ObjectFactory factory;
+};
+
 // Audio components on a loopback device, with "Music" at 0.4 in the options.
 class AudioTest : public ::testing::Test
 {
@@ -306,12 +331,7 @@ TEST_F(AudioTest, LoadingAPausedObjectSilencesTheSoundsOfTheChildrenItMakes)
                                         "<Data NAME=\"Sound\" Type=\"Kavo::Components::Audio\" "
                                         "Path=\"Tone.ogg\" Cyclic=\"true\"/></Data></Model>");
     storage.Mount(folder.Path(), true);
-    Kavo::ModelManager models;
-    Kavo::ObjectFactory factory;
-    Kavo::RegisterObjectTypes(factory);
-    Kavo::SetObjectFactory(&factory);
-    Kavo::GetDataServices().modelManager = &models;
-    Kavo::GetDataServices().storage = &storage;
+    const ModelServices services(storage);
     const auto soundOf = [](const ObjectPtr& scene) {
         const ObjectPtr child = scene->GetChild("Sound");
         return child ? dynamic_cast<Audio*>(child->GetComponent("Sound")) : nullptr;
@@ -331,9 +351,6 @@ TEST_F(AudioTest, LoadingAPausedObjectSilencesTheSoundsOfTheChildrenItMakes)
     EXPECT_TRUE(soundOf(scene)->IsPlaying());
 
     scene.reset();
-    Kavo::SetObjectFactory(nullptr);
-    Kavo::GetDataServices().modelManager = nullptr;
-    Kavo::GetDataServices().storage = nullptr;
 }
 
 TEST_F(AudioTest, WithoutADeviceOrASoundTheComponentFinishesAtItsFirstUpdate)
@@ -458,12 +475,7 @@ std::string PlayScriptSoundsOnSixteenVoices(int sounds)
     storage.Mount("data/audio", true);
     storage.Mount(folder.Path(), true);
     Kavo::AudioManager manager(&storage);
-    Kavo::ModelManager models;
-    Kavo::ObjectFactory factory;
-    Kavo::RegisterObjectTypes(factory);
-    Kavo::SetObjectFactory(&factory);
-    Kavo::GetDataServices().modelManager = &models;
-    Kavo::GetDataServices().storage = &storage;
+    const ModelServices services(storage);
     Kavo::Components::GetAudioServices() = {&manager, nullptr};
     std::string failure;
     {
@@ -503,9 +515,6 @@ std::string PlayScriptSoundsOnSixteenVoices(int sounds)
                      "collectgarbage()");
     }
     Kavo::Components::GetAudioServices() = {};
-    Kavo::SetObjectFactory(nullptr);
-    Kavo::GetDataServices().modelManager = nullptr;
-    Kavo::GetDataServices().storage = nullptr;
     return failure;
 }
 
