@@ -103,7 +103,7 @@ AudioManager::SoundHandle AudioManager::GetSound(const std::string& path, bool s
         chosen->stream->reset();
     else
     {
-        audiere::OutputStreamPtr stream = OpenSound(path, streaming);
+        audiere::OutputStreamPtr stream = IsRefused(path, streaming) ? nullptr : OpenSound(path, streaming);
         if (!stream)
         {
             if (entries.empty())
@@ -125,7 +125,21 @@ AudioManager::CacheEntry* AudioManager::FindFreeEntry(CacheEntries& entries) con
     return nullptr;
 }
 
-audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool streaming) const
+bool AudioManager::IsRefused(const std::string& path, bool streaming)
+{
+    const auto found = refusals.find(path);
+    if (found == refusals.end())
+        return false;
+    if (streaming && found->second.wholeOnly)
+        return false;
+    const boost::shared_ptr<Package> package = found->second.package.lock();
+    if (package && storage && storage->GetPackageContainingFile(path) == package)
+        return true;
+    refusals.erase(found);
+    return false;
+}
+
+audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool streaming)
 {
     Storage::OpenedFile file;
     if (storage)
@@ -140,15 +154,23 @@ audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool s
     if (!source)
     {
         WriteErrorRow("Can not open sound source: " + path);
+        refusals[path] = {file.first, false};
         return nullptr;
     }
     audiere::OpenSoundFailure failure = audiere::OpenSoundFailure::None;
     audiere::OutputStreamPtr stream = audiere::OpenSound(device, source, streaming, &failure);
     if (failure == audiere::OpenSoundFailure::TooLongToDecode)
+    {
         WriteErrorRow("Sound too long to play unstreamed: " + path + " decodes to more than " +
                       std::to_string(audiere::MaxDecodedSoundBytes >> 20) + " MiB of samples; it is not played");
+        refusals[path] = {file.first, true};
+    }
     else if (!stream)
+    {
         WriteErrorRow("Can not open sound: " + path);
+        if (failure == audiere::OpenSoundFailure::UnsupportedFormat)
+            refusals[path] = {file.first, false};
+    }
     return stream;
 }
 

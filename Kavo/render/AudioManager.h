@@ -2,6 +2,8 @@
 
 #include "platform/audiere/audiere.h"
 
+#include <boost/weak_ptr.hpp>
+
 #include <functional>
 #include <list>
 #include <map>
@@ -11,11 +13,13 @@
 namespace Kavo
 {
 
+class Package;
 class Storage;
 
 // The game's audio output: the sound device, opened once, and every sound opened through the
 // mounted packages, kept as a reusable stream per path. A sound played again and again reuses a
-// stream whose handles are all gone (rewound) instead of decoding the file anew.
+// stream whose handles are all gone (rewound) instead of decoding the file anew. A file that the
+// reader refuses is reported once and not read again until its package changes.
 class AudioManager
 {
 public:
@@ -55,7 +59,10 @@ public:
 
     audiere::AudioDevicePtr GetDevice() const { return device; }
     // Starts the sound of that path playing. A sound that cannot be opened gives an empty handle
-    // and is not cached, so a later request tries again.
+    // and is not cached. A missing file is looked for again at the next request; a file that was
+    // found and refused (damaged, a format that cannot be played, too long to decode whole) is
+    // refused at once, without a row, as long as the same package holds it: until a package is
+    // mounted or unloaded so that the file is loaded from another one.
     SoundHandle GetSound(const std::string& path, bool streaming);
 
 private:
@@ -67,11 +74,22 @@ private:
     };
     using CacheEntries = std::list<CacheEntry>;
 
-    audiere::OutputStreamPtr OpenSound(const std::string& path, bool streaming) const;
+    // A file the reader refused, and the package it came from.
+    struct Refusal
+    {
+        boost::weak_ptr<Package> package;
+        // Refused only as a sound decoded whole: a streamed play may open it.
+        bool wholeOnly = false;
+    };
+
+    audiere::OutputStreamPtr OpenSound(const std::string& path, bool streaming);
     CacheEntry* FindFreeEntry(CacheEntries& entries) const;
+    // True for a refusal that still holds: the file comes from the package that it was refused from.
+    bool IsRefused(const std::string& path, bool streaming);
 
     audiere::AudioDevicePtr device;
     std::map<std::string, CacheEntries> soundCache;
+    std::map<std::string, Refusal> refusals;
     const Storage* storage;
 };
 

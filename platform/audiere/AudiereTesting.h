@@ -39,5 +39,9 @@ constexpr int LoopbackSampleRate = 44100;
 // Empty for any other device.
 std::vector<float> Render(const AudioDevicePtr& device, int frameCount);
 
+// How many of the device's voices (OpenAL sources) its streams hold now: only the sounds that
+// play hold one.
+int VoicesInUse(const AudioDevicePtr& device);
+
 } // namespace testing
 } // namespace audiere

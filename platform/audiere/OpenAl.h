@@ -9,6 +9,7 @@
 #include <AL/alext.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,17 +33,6 @@ private:
 
 class OpenAlStream;
 
-// A sound that the device refills while it plays.
-class RefilledStream
-{
-public:
-    // Called with the lock held.
-    virtual void Refill() = 0;
-
-protected:
-    ~RefilledStream() = default;
-};
-
 class OpenAlDevice : public AudioDevice
 {
 public:
@@ -60,11 +50,16 @@ public:
     // The streams stay valid and do nothing from then on. Closing again does nothing.
     void Close();
 
-    // With the lock held.
+    // With the lock held. Every stream opened on the device is listed until it closes; the ones
+    // that hold a source (a voice) are listed as voices as well.
     void AddStream(OpenAlStream* stream);
     void RemoveStream(OpenAlStream* stream);
-    void AddRefilledStream(RefilledStream* stream);
-    void RemoveRefilledStream(RefilledStream* stream);
+    void AddVoice(OpenAlStream* stream);
+    void RemoveVoice(OpenAlStream* stream);
+    std::size_t VoiceCount() const { return voices.size(); }
+    // With the lock held: a new source, or 0 when the device has none left even after the voices
+    // of sounds that have ended were given back.
+    ALuint GenerateSource();
 
     // Loopback devices only: mixes the next frames as interleaved stereo floats.
     std::vector<float> Render(int frameCount);
@@ -72,7 +67,8 @@ public:
 
 private:
     OpenAlDevice(ALCdevice* device, ALCcontext* context, bool loopback);
-    void RefillStreams();
+    // Refills the streaming voices and takes back the voices of sounds that have ended.
+    void ServiceVoices();
     void RunRefills();
     void StopRefills();
 
@@ -80,7 +76,7 @@ private:
     ALCcontext* context;
     bool loopback;
     std::vector<OpenAlStream*> streams;
-    std::vector<RefilledStream*> refilledStreams;
+    std::vector<OpenAlStream*> voices;
     std::thread refiller;
     std::condition_variable wake;
     bool closing = false;

@@ -140,8 +140,7 @@ void OpenAlDevice::Close()
         return;
     // Sources and buffers belong to the context and the device: they go first.
     while (!streams.empty())
-        streams.back()->CloseSource();
-    refilledStreams.clear();
+        streams.back()->Close();
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alcCloseDevice(device);
@@ -166,7 +165,7 @@ void OpenAlDevice::StopRefills()
 void OpenAlDevice::update()
 {
     AlLock lock(context);
-    RefillStreams();
+    ServiceVoices();
 }
 
 const char* OpenAlDevice::getName() { return loopback ? "loopback" : "openal"; }
@@ -178,12 +177,26 @@ void OpenAlDevice::RemoveStream(OpenAlStream* stream)
     streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
 }
 
-void OpenAlDevice::AddRefilledStream(RefilledStream* stream) { refilledStreams.push_back(stream); }
+void OpenAlDevice::AddVoice(OpenAlStream* stream) { voices.push_back(stream); }
 
-void OpenAlDevice::RemoveRefilledStream(RefilledStream* stream)
+void OpenAlDevice::RemoveVoice(OpenAlStream* stream)
 {
-    refilledStreams.erase(std::remove(refilledStreams.begin(), refilledStreams.end(), stream),
-                          refilledStreams.end());
+    voices.erase(std::remove(voices.begin(), voices.end(), stream), voices.end());
+}
+
+ALuint OpenAlDevice::GenerateSource()
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        ALuint source = 0;
+        alGetError();
+        alGenSources(1, &source);
+        if (alGetError() == AL_NO_ERROR)
+            return source;
+        // Sounds that ended since the last refill still hold their voices.
+        ServiceVoices();
+    }
+    return 0;
 }
 
 std::vector<float> OpenAlDevice::Render(int frameCount)
@@ -194,16 +207,18 @@ std::vector<float> OpenAlDevice::Render(int frameCount)
         return samples;
     for (int done = 0; done < frameCount; done += RenderSliceFrames)
     {
-        RefillStreams();
+        ServiceVoices();
         Loopback().renderSamples(device, samples.data() + done * 2, std::min(RenderSliceFrames, frameCount - done));
     }
     return samples;
 }
 
-void OpenAlDevice::RefillStreams()
+void OpenAlDevice::ServiceVoices()
 {
-    for (RefilledStream* stream : refilledStreams)
-        stream->Refill();
+    // A voice that a stream gives back leaves the list while it is walked.
+    const std::vector<OpenAlStream*> serviced = voices;
+    for (OpenAlStream* stream : serviced)
+        stream->Service();
 }
 
 void OpenAlDevice::RunRefills()
@@ -212,7 +227,7 @@ void OpenAlDevice::RunRefills()
     while (!closing)
     {
         alcMakeContextCurrent(context);
-        RefillStreams();
+        ServiceVoices();
         wake.wait_for(lock.Lock(), RefillPeriod, [this] { return closing; });
     }
 }
@@ -246,6 +261,15 @@ std::vector<float> Render(const AudioDevicePtr& device, int frameCount)
     if (!openAl || !openAl->IsLoopback())
         return {};
     return openAl->Render(frameCount);
+}
+
+int VoicesInUse(const AudioDevicePtr& device)
+{
+    auto* openAl = dynamic_cast<OpenAlDevice*>(device.get());
+    if (!openAl)
+        return 0;
+    AlLock lock(openAl->Context());
+    return static_cast<int>(openAl->VoiceCount());
 }
 
 } // namespace testing

@@ -11,34 +11,58 @@ OpenAlStream::OpenAlStream(const OpenAlDevicePtr& device) : device(device)
     AlLock lock = Lock();
     if (!device->IsOpen())
         return;
-    alGetError();
-    alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR)
-    {
-        source = 0;
-        return;
-    }
-    // Pan is a position on a half circle in front of the listener, at a distance that no
-    // attenuation applies to; stereo sounds are only placed there when spatialized.
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-    alSourcei(source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
-    alSource3f(source, AL_POSITION, 0.0f, 0.0f, -1.0f);
+    open = true;
     device->AddStream(this);
 }
 
-// The subclass's destructor has closed the source.
+// The subclass's destructor has closed the stream.
 OpenAlStream::~OpenAlStream() = default;
 
-void OpenAlStream::CloseSource()
+void OpenAlStream::Close()
+{
+    if (!open)
+        return;
+    ReleaseSource();
+    DeleteBuffers();
+    open = false;
+    device->RemoveStream(this);
+}
+
+bool OpenAlStream::AcquireSource()
+{
+    if (source)
+        return true;
+    if (!open)
+        return false;
+    source = device->GenerateSource();
+    if (!source)
+        return false;
+    device->AddVoice(this);
+    ApplySettings();
+    return true;
+}
+
+void OpenAlStream::ReleaseSource()
 {
     if (!source)
         return;
     DetachBuffers();
-    DeleteBuffers();
     alDeleteSources(1, &source);
     source = 0;
-    device->RemoveStream(this);
+    device->RemoveVoice(this);
+    SourceReleased();
+}
+
+// Pan is a position on a half circle in front of the listener, at a distance that no attenuation
+// applies to; stereo sounds are only placed there when spatialized.
+void OpenAlStream::ApplySettings()
+{
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+    alSourcei(source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
+    alSource3f(source, AL_POSITION, pan, 0.0f, -std::sqrt(1.0f - pan * pan));
+    alSourcef(source, AL_GAIN, volume);
+    alSourcef(source, AL_PITCH, pitchShift);
 }
 
 void OpenAlStream::setVolume(float value)

@@ -8,7 +8,9 @@
 namespace audiere
 {
 
-// What both kinds of stream share: one OpenAL source and its volume, pan and pitch.
+// What both kinds of stream share: a voice (an OpenAL source) held only while the sound plays, and
+// its volume, pan and pitch. A sound that ends or stops gives its voice back to the device; playing
+// it again takes a new one.
 class OpenAlStream : public OutputStream
 {
 public:
@@ -21,29 +23,42 @@ public:
     bool getRepeat() override { return repeat; }
     bool isSeekable() override { return true; }
 
-    // False when the device had no source left to give, or is closed.
-    bool HasSource() const { return source != 0; }
-    // With the lock held: stops the source and deletes it with its buffers. Every later call
-    // leaves OpenAL alone: the stream is silent for good.
-    void CloseSource();
+    // False once the device is closed (or when it was closed already at the opening).
+    bool IsOpen() const { return open; }
+    // With the lock held: what the device does for a voice on every refill and before it runs out
+    // of voices: a sound that has ended gives its voice back, a streamed one is refilled.
+    virtual void Service() = 0;
+    // With the lock held: gives back the voice and every buffer for good. Every later call leaves
+    // OpenAL alone: the stream is silent from then on.
+    void Close();
 
 protected:
     explicit OpenAlStream(const OpenAlDevicePtr& device);
     ~OpenAlStream() override;
 
-    // With the lock held, the source stopped and without buffers.
-    virtual void DeleteBuffers() = 0;
-
     AlLock Lock() const { return AlLock(device->Context()); }
+    // With the lock held: takes a voice with this stream's volume, pan and pitch (true when one is
+    // held already); false when the device has none to give or is closed.
+    bool AcquireSource();
+    // With the lock held: stops the voice, takes its buffers off and gives it back.
+    void ReleaseSource();
     ALint SourceState() const;
     // Stops the source and takes every buffer off it.
     void DetachBuffers();
+
+    // With the lock held, right after the voice was given back.
+    virtual void SourceReleased() {}
+    // With the lock held, the voice given back: deletes every buffer the stream still has.
+    virtual void DeleteBuffers() = 0;
 
     OpenAlDevicePtr device;
     ALuint source = 0;
     bool repeat = false;
 
 private:
+    void ApplySettings();
+
+    bool open = false;
     float volume = 1.0f;
     float pan = 0.0f;
     float pitchShift = 1.0f;
@@ -68,9 +83,11 @@ void ReadPcm(SampleSource& source, int frameCount, Pcm& pcm);
 // pcm.samples empty, once they would take more than maxBytes: decoding stops there.
 bool ReadAllPcm(SampleSource& source, Pcm& pcm, std::size_t maxBytes);
 
-// failure is set to TooLongToDecode for a source beyond MaxDecodedSoundBytes.
+// failure is set to UnsupportedFormat for a format OpenAL does not play, and to TooLongToDecode
+// for a source beyond MaxDecodedSoundBytes.
 OutputStream* OpenStaticStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source,
                                OpenSoundFailure& failure);
-OutputStream* OpenStreamingStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source);
+OutputStream* OpenStreamingStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source,
+                                  OpenSoundFailure& failure);
 
 } // namespace audiere

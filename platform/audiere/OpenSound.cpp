@@ -12,7 +12,7 @@ OutputStream* OpenSound(const AudioDevicePtr& device, const SampleSourcePtr& sou
     OpenAlDevicePtr openAl = dynamic_cast<OpenAlDevice*>(device.get());
     if (!openAl || !source)
         return nullptr;
-    OutputStream* stream = streaming ? OpenStreamingStream(openAl, source) : OpenStaticStream(openAl, source, why);
+    OutputStream* stream = streaming ? OpenStreamingStream(openAl, source, why) : OpenStaticStream(openAl, source, why);
     if (stream)
         why = OpenSoundFailure::None;
     return stream;

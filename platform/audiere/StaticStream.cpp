@@ -8,7 +8,8 @@ namespace audiere
 namespace
 {
 
-// A sound decoded whole into one OpenAL buffer; OpenAL loops it.
+// A sound decoded whole into one OpenAL buffer, which it keeps; OpenAL loops it. A stop remembers
+// the position, and the next play starts its new voice there.
 class StaticStream : public OpenAlStream
 {
 public:
@@ -17,13 +18,13 @@ public:
     ~StaticStream() override
     {
         AlLock lock = Lock();
-        CloseSource();
+        Close();
     }
 
     bool Load(const Pcm& pcm)
     {
         AlLock lock = Lock();
-        if (!source)
+        if (!IsOpen())
             return false;
         alGetError();
         alGenBuffers(1, &buffer);
@@ -34,7 +35,6 @@ public:
         }
         alBufferData(buffer, pcm.format, pcm.samples.data(),
                      static_cast<ALsizei>(pcm.samples.size() * sizeof(short)), pcm.sampleRate);
-        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
         length = pcm.Frames();
         return alGetError() == AL_NO_ERROR;
     }
@@ -42,33 +42,42 @@ public:
     void play() override
     {
         AlLock lock = Lock();
-        // A stopped (ended) source plays from the start, a paused one resumes.
-        if (source && SourceState() != AL_PLAYING)
-            alSourcePlay(source);
+        ReleaseIfEnded();
+        if (source || !AcquireSource())
+            return;
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(source, AL_LOOPING, repeat ? AL_TRUE : AL_FALSE);
+        alSourcei(source, AL_SAMPLE_OFFSET, stoppedAt);
+        alSourcePlay(source);
+        stoppedAt = 0;
     }
 
     void stop() override
     {
         AlLock lock = Lock();
-        if (source && SourceState() == AL_PLAYING)
-            alSourcePause(source);
+        ReleaseIfEnded();
+        if (!source)
+            return;
+        stoppedAt = PlayedFrames();
+        ReleaseSource();
     }
 
     bool isPlaying() override
     {
         AlLock lock = Lock();
-        return source && SourceState() == AL_PLAYING;
+        ReleaseIfEnded();
+        return source != 0;
     }
 
     void reset() override
     {
         AlLock lock = Lock();
+        ReleaseIfEnded();
+        stoppedAt = 0;
         if (!source)
             return;
-        const bool playing = SourceState() == AL_PLAYING;
         alSourceRewind(source);
-        if (playing)
-            alSourcePlay(source);
+        alSourcePlay(source);
     }
 
     void setRepeat(bool value) override
@@ -84,15 +93,27 @@ public:
     int getPosition() override
     {
         AlLock lock = Lock();
-        const ALint state = source ? SourceState() : AL_INITIAL;
-        if (state != AL_PLAYING && state != AL_PAUSED)
-            return 0; // not started, rewound or ended
+        ReleaseIfEnded();
+        return source ? PlayedFrames() : stoppedAt;
+    }
+
+    void Service() override { ReleaseIfEnded(); }
+
+private:
+    // A voice is only held while it plays: one that has stopped has reached the end.
+    void ReleaseIfEnded()
+    {
+        if (source && SourceState() != AL_PLAYING)
+            ReleaseSource();
+    }
+
+    int PlayedFrames() const
+    {
         ALint offset = 0;
         alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
         return offset;
     }
 
-private:
     void DeleteBuffers() override
     {
         alDeleteBuffers(1, &buffer);
@@ -101,6 +122,7 @@ private:
 
     ALuint buffer = 0;
     int length = 0;
+    int stoppedAt = 0; // where the next play starts
 };
 
 } // namespace
@@ -110,7 +132,10 @@ OutputStream* OpenStaticStream(const OpenAlDevicePtr& device, const SampleSource
 {
     Pcm pcm;
     if (!DescribePcm(*source, pcm))
+    {
+        failure = OpenSoundFailure::UnsupportedFormat;
         return nullptr;
+    }
     // A length beyond the limit is refused before anything is decoded; a file may also claim less
     // than it holds, which the decoding finds.
     const std::size_t frameBytes = static_cast<std::size_t>(pcm.channels) * sizeof(short);
@@ -121,7 +146,7 @@ OutputStream* OpenStaticStream(const OpenAlDevicePtr& device, const SampleSource
         return nullptr;
     }
     auto stream = std::make_unique<StaticStream>(device);
-    if (!stream->HasSource() || !stream->Load(pcm))
+    if (!stream->Load(pcm))
         return nullptr;
     return stream.release();
 }

@@ -13,8 +13,10 @@ constexpr int RingBuffers = 4;
 constexpr int BufferFrames = 4096;
 
 // A sound decoded while it plays into a small ring of OpenAL buffers. The device refills the ring
-// from its own thread; every query refills it as well.
-class StreamingStream : public OpenAlStream, public RefilledStream
+// from its own thread; every query refills it as well. The voice and the ring are held only while
+// the sound plays: a stop remembers the position in the decoder, and the next play decodes from
+// there into a new ring.
+class StreamingStream : public OpenAlStream
 {
 public:
     StreamingStream(const OpenAlDevicePtr& device, const SampleSourcePtr& decoder, const Pcm& format)
@@ -25,53 +27,28 @@ public:
     ~StreamingStream() override
     {
         AlLock lock = Lock();
-        CloseSource();
-    }
-
-    bool CreateBuffers()
-    {
-        AlLock lock = Lock();
-        if (!source)
-            return false;
-        alGetError();
-        std::array<ALuint, RingBuffers> buffers{};
-        alGenBuffers(RingBuffers, buffers.data());
-        if (alGetError() != AL_NO_ERROR)
-            return false;
-        idleBuffers.assign(buffers.begin(), buffers.end());
-        device->AddRefilledStream(this);
-        return true;
+        Close();
     }
 
     void play() override
     {
         AlLock lock = Lock();
-        if (playing || !source)
+        Refill(); // an end reached unnoticed rewinds the stream first
+        if (playing || !AcquireVoice())
             return;
         playing = true;
-        if (SourceState() == AL_PAUSED)
-        {
-            alSourcePlay(source);
-            return;
-        }
         Refill();
-        // The first refill may only have found the end of a stream that stopped unnoticed and
-        // rewound it; it plays again from the start.
-        if (!playing)
-        {
-            playing = true;
-            Refill();
-        }
     }
 
     void stop() override
     {
         AlLock lock = Lock();
         Refill(); // an end reached before the stop rewinds the stream
-        if (!playing || !source)
+        if (!playing)
             return;
-        alSourcePause(source);
-        playing = false;
+        const int position = PlayedPosition();
+        ReleaseSource();
+        decoder->setPosition(position);
     }
 
     bool isPlaying() override
@@ -84,9 +61,8 @@ public:
     void reset() override
     {
         AlLock lock = Lock();
-        if (!source)
-            return;
-        ClearQueue();
+        if (source)
+            ClearQueue();
         decoder->reset();
         Refill();
     }
@@ -107,17 +83,13 @@ public:
     {
         AlLock lock = Lock();
         Refill();
-        if (queue.empty() || !source)
-            return decoder->getPosition();
-        ALint offset = 0;
-        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
-        const int length = decoder->getLength();
-        const int position = queue.front().startFrame + offset;
-        // Queued data of a repeating stream runs on past the end into the start again.
-        return length > 0 ? position % length : position;
+        return PlayedPosition();
     }
 
-    void Refill() override
+    void Service() override { Refill(); }
+
+private:
+    void Refill()
     {
         if (!playing || !source)
             return;
@@ -132,10 +104,39 @@ public:
             alSourcePlay(source); // starting, or starved and refilled
     }
 
-private:
-    void DeleteBuffers() override
+    // A voice and a ring of empty buffers.
+    bool AcquireVoice()
     {
-        device->RemoveRefilledStream(this);
+        if (!AcquireSource())
+            return false;
+        std::array<ALuint, RingBuffers> buffers{};
+        alGetError();
+        alGenBuffers(RingBuffers, buffers.data());
+        if (alGetError() != AL_NO_ERROR)
+        {
+            ReleaseSource();
+            return false;
+        }
+        idleBuffers.assign(buffers.begin(), buffers.end());
+        return true;
+    }
+
+    // The frame being heard: the decoder's position while nothing is queued.
+    int PlayedPosition() const
+    {
+        if (queue.empty() || !source)
+            return decoder->getPosition();
+        ALint offset = 0;
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        const int length = decoder->getLength();
+        const int position = queue.front().startFrame + offset;
+        // Queued data of a repeating stream runs on past the end into the start again.
+        return length > 0 ? position % length : position;
+    }
+
+    // The ring goes with the voice.
+    void SourceReleased() override
+    {
         alDeleteBuffers(static_cast<ALsizei>(idleBuffers.size()), idleBuffers.data());
         for (const Queued& queued : queue)
             alDeleteBuffers(1, &queued.buffer);
@@ -143,6 +144,8 @@ private:
         queue.clear();
         playing = false;
     }
+
+    void DeleteBuffers() override {}
 
     struct Queued
     {
@@ -197,12 +200,11 @@ private:
         return !pcm.samples.empty();
     }
 
-    // The natural end: not playing, back at the start.
+    // The natural end: the voice goes back, and the stream to the start.
     void Finish()
     {
-        ClearQueue();
+        ReleaseSource();
         decoder->reset();
-        playing = false;
     }
 
     void ClearQueue()
@@ -222,13 +224,17 @@ private:
 
 } // namespace
 
-OutputStream* OpenStreamingStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source)
+OutputStream* OpenStreamingStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source,
+                                  OpenSoundFailure& failure)
 {
     Pcm format;
     if (!DescribePcm(*source, format))
+    {
+        failure = OpenSoundFailure::UnsupportedFormat;
         return nullptr;
+    }
     auto stream = std::make_unique<StreamingStream>(device, source, format);
-    if (!stream->HasSource() || !stream->CreateBuffers())
+    if (!stream->IsOpen())
         return nullptr;
     return stream.release();
 }

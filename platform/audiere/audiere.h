@@ -144,7 +144,10 @@ public:
 typedef RefPtr<SampleSource> SampleSourcePtr;
 
 // A sound on a device. stop pauses: play resumes where it stopped. When a stream that does not
-// repeat reaches its end, it stops and rewinds to the start.
+// repeat reaches its end, it stops and rewinds to the start. Not as in audiere: a stream holds one
+// of the device's voices only while it plays, and gives it back when it stops or ends (an end is
+// noticed at the device's next refill, or when the device runs out of voices); play takes a voice
+// again, and does nothing when the device has none left.
 class OutputStream : public RefCounted
 {
 public:
@@ -176,8 +179,8 @@ typedef RefPtr<OutputStream> OutputStreamPtr;
 class AudioDevice : public RefCounted
 {
 public:
-    // Refills the streams that decode while playing. The device does this on its own thread;
-    // calling it as well is harmless.
+    // Refills the streams that decode while playing and takes back the voices of sounds that have
+    // ended. The device does this on its own thread; calling it as well is harmless.
     virtual void update() = 0;
     virtual const char* getName() = 0;
 };
@@ -209,8 +212,9 @@ constexpr std::size_t MaxDecodedSoundBytes = std::size_t(64) << 20;
 enum class OpenSoundFailure
 {
     None,
-    Unplayable,      // no device or source, a format OpenAL does not play, or OpenAL refused
-    TooLongToDecode, // not streamed, and its source claims or decodes to more than MaxDecodedSoundBytes
+    Unplayable,        // no device or source, a closed device, or OpenAL refused
+    UnsupportedFormat, // a sample format or channel count OpenAL does not play
+    TooLongToDecode,   // not streamed, and its source claims or decodes to more than MaxDecodedSoundBytes
 };
 
 // A stream of the source on the device: streaming decodes while playing, otherwise the whole

@@ -2,11 +2,15 @@
 #include "Kavo/resources/Storage.h"
 #include "platform/audiere/AudiereTesting.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -19,6 +23,12 @@ using audiere::testing::DeviceKind;
 const std::string TonePath = "Tone.ogg";
 
 int FramesIn(double seconds) { return static_cast<int>(seconds * audiere::testing::LoopbackSampleRate); }
+
+std::string ReadFixture(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 // The manager on a loopback device, with the audio fixtures mounted.
 class AudioManagerTest : public ::testing::Test
@@ -125,31 +135,79 @@ TEST_F(AudioManagerTest, HandlesStayValidWhileTheCacheGrows)
     EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), stream);
 }
 
+// A missing file is looked for at every request; a file that was found and refused is reported
+// once, and its later requests neither read nor decode it again.
 TEST_F(AudioManagerTest, ASoundThatCannotBeOpenedGivesAnEmptyHandleAndIsNotCached)
 {
     const struct
     {
         std::string path;
         std::string error;
+        std::size_t rowsForFourRequests;
     } cases[] = {
-        {"Missing.ogg", "Sound file not found: Missing.ogg"},
-        {"NotASound.ogg", "Can not open sound source: NotASound.ogg"},
-        {"Empty.ogg", "Can not open sound source: Empty.ogg"},
-        {"NoLength.ogg", "Can not open sound source: NoLength.ogg"},
-        {"BrokenCodebook.ogg", "Can not open sound source: BrokenCodebook.ogg"},
+        {"Missing.ogg", "Sound file not found: Missing.ogg", 4},
+        {"NotASound.ogg", "Can not open sound source: NotASound.ogg", 1},
+        {"Empty.ogg", "Can not open sound source: Empty.ogg", 1},
+        {"NoLength.ogg", "Can not open sound source: NoLength.ogg", 1},
+        {"BrokenCodebook.ogg", "Can not open sound source: BrokenCodebook.ogg", 1},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.path);
-        for (bool streaming : {false, true})
+        KavoTest::LogCapture log;
+        for (bool streaming : {false, true, false, true})
         {
-            KavoTest::LogCapture log;
             AudioManager::SoundHandle sound = manager.GetSound(c.path, streaming);
             EXPECT_TRUE(sound.IsEmpty());
             EXPECT_FALSE(sound.GetStream());
-            ASSERT_EQ(log.ErrorCount(), 1u);
-            EXPECT_EQ(log.Rows().front().message, c.error);
         }
+        ASSERT_EQ(log.ErrorCount(), c.rowsForFourRequests);
+        EXPECT_EQ(log.Rows().front().message, c.error);
+    }
+}
+
+// The refused file is mended in its folder while the same package holds it: the manager does not
+// read it again (it would play now). Once the file is loaded from another package, or the package is
+// mounted anew, it is read and plays.
+TEST_F(AudioManagerTest, ARefusedSoundIsRefusedUntilItsFileComesFromAnotherPackage)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Kavo::Storage&, Kavo::Storage::PackagePtr&, const KavoTest::TempFolder&)> reload;
+    };
+    const Case cases[] = {
+        {"mounted anew", [](Kavo::Storage& storage, Kavo::Storage::PackagePtr& package,
+                            const KavoTest::TempFolder& folder) {
+             storage.UnloadPackage(package);
+             package = storage.Mount(folder.Path(), true);
+         }},
+        {"another package in front", [](Kavo::Storage& storage, Kavo::Storage::PackagePtr&,
+                                        const KavoTest::TempFolder&) { storage.Mount("data/audio", true); }},
+    };
+    const std::string tone = ReadFixture("data/audio/Tone.ogg");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Kavo::Storage storage;
+        const KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
+        folder.WriteFile("Tone.ogg", ReadFixture("data/audio/BrokenCodebook.ogg"));
+        Kavo::Storage::PackagePtr package = storage.Mount(folder.Path(), true);
+        AudioManager local(&storage);
+        KavoTest::LogCapture log;
+        EXPECT_TRUE(local.GetSound(TonePath, false).IsEmpty());
+        EXPECT_EQ(log.ErrorCount(), 1u);
+
+        folder.WriteFile("Tone.ogg", tone);
+        for (int i = 0; i < 100; ++i)
+            EXPECT_TRUE(local.GetSound(TonePath, i % 2 == 0).IsEmpty());
+        EXPECT_EQ(log.ErrorCount(), 1u);
+
+        c.reload(storage, package, folder);
+        AudioManager::SoundHandle sound = local.GetSound(TonePath, false);
+        ASSERT_FALSE(sound.IsEmpty());
+        EXPECT_TRUE(sound.GetStream()->isPlaying());
+        EXPECT_EQ(log.ErrorCount(), 1u);
     }
 }
 
@@ -158,6 +216,7 @@ TEST_F(AudioManagerTest, ASoundTooLongToDecodeWholeIsOnlyStreamed)
     const std::string path = "ClaimsAnHour.ogg";
     {
         KavoTest::LogCapture log;
+        EXPECT_TRUE(manager.GetSound(path, false).IsEmpty());
         EXPECT_TRUE(manager.GetSound(path, false).IsEmpty());
         ASSERT_EQ(log.ErrorCount(), 1u);
         EXPECT_EQ(log.Rows().front().message, "Sound too long to play unstreamed: ClaimsAnHour.ogg decodes to more "
@@ -168,6 +227,8 @@ TEST_F(AudioManagerTest, ASoundTooLongToDecodeWholeIsOnlyStreamed)
     ASSERT_FALSE(streamed.IsEmpty());
     EXPECT_EQ(log.ErrorCount(), 0u);
     EXPECT_GT(MixEnergy(0.1), 0.01);
+    streamed = AudioManager::SoundHandle();
+    EXPECT_FALSE(manager.GetSound(path, false).IsEmpty()) << "the free streamed entry is reused";
 }
 
 TEST_F(AudioManagerTest, ASoundMissingEarlierOpensOnceItsPackageIsMounted)

@@ -25,8 +25,9 @@ AudioServices& GetAudioServices();
 // A sound of an object: it plays while the component is on and the update pipes of its object and
 // of every ancestor are on, and stops (keeping its place) as soon as one is off. Its volume is its
 // own times the options' factor of its volume group; its pan may follow the object's position on
-// the screen. When the sound ends the component switches itself off, removes and detaches as its
-// flags say, then calls OnFinish. Without a sound device every component ends at its first update.
+// the screen. When the sound ends the component lets its stream go, switches itself off, removes
+// and detaches as its flags say, then calls OnFinish; switched on again, it plays its sound anew.
+// Without a sound device every component ends at its first update.
 class Audio : public Temporal
 {
 public:
@@ -60,8 +61,8 @@ public:
     virtual float GetPitchShift() const { return pitch; }
     virtual void OnEnabledChange();
 
-    // A component that has already played keeps its stream: the new path is used only by one that
-    // has not played yet.
+    // A component that holds a stream (playing or stopped) keeps it: the new path is used only by
+    // one that has not played yet or whose sound has ended.
     void SetFile(const std::string& newPath, bool isStreaming);
     const std::string& GetFilePath() const { return path; }
     bool IsStreaming() const { return streaming; }
@@ -74,7 +75,7 @@ public:
     // Plays, opening the sound the first time, while the component is active; stops otherwise.
     // The object model calls it when an update pipe switch above changes.
     void UpdatePlayback();
-    // Empty until the sound has been opened.
+    // Empty until the sound has been opened, and again once it has ended.
     const audiere::OutputStreamPtr& GetStream() const { return sound.GetStream(); }
 
     Callback OnFinish;

@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 using namespace KavoTest;
 using Kavo::DataStorage;
@@ -55,6 +58,31 @@ DataStorage OptionsRecord()
     record.Set("IsCustomCursorEnabled", "false");
     return record;
 }
+
+// Objects made from the models of the storage while it lives.
+class ModelServices
+{
+public:
+    explicit ModelServices(Kavo::Storage& storage)
+    {
+        Kavo::RegisterObjectTypes(factory);
+        Kavo::SetObjectFactory(&factory);
+        Kavo::GetDataServices().modelManager = &models;
+        Kavo::GetDataServices().storage = &storage;
+    }
+    ~ModelServices()
+    {
+        Kavo::SetObjectFactory(nullptr);
+        Kavo::GetDataServices().modelManager = nullptr;
+        Kavo::GetDataServices().storage = nullptr;
+    }
+    ModelServices(const ModelServices&) = delete;
+    ModelServices& operator=(const ModelServices&) = delete;
+
+private:
+    Kavo::ModelManager models;
+    Kavo::ObjectFactory factory;
+};
 
 // Audio components on a loopback device, with "Music" at 0.4 in the options.
 class AudioTest : public ::testing::Test
@@ -236,6 +264,23 @@ TEST_F(AudioTest, AnEndedSoundIsSwitchedOffRemovedAndThenReportsItsFinishOnce)
     EXPECT_EQ(std::vector<bool>{false}, componentThereAtFinish);
 }
 
+// As a component that a script still holds after its sound ended: it keeps neither a voice nor its
+// cache entry, which the next sound of the path gets.
+TEST_F(AudioTest, AnEndedSoundLetsItsStreamGoToTheNextSoundOfItsPath)
+{
+    Audio* ended = Add(SoundRecord(), object);
+    const audiere::OutputStreamPtr stream = ended->GetStream();
+    ASSERT_TRUE(stream);
+    Render(0.4);
+    EXPECT_EQ(audiere::testing::VoicesInUse(manager.GetDevice()), 0);
+    game.Update(0.125f);
+    EXPECT_FALSE(ended->GetStream());
+
+    Audio* next = Add(SoundRecord(), MakeObject("Next", game.GetRootObject()));
+    EXPECT_EQ(next->GetStream(), stream);
+    EXPECT_TRUE(next->IsPlaying());
+}
+
 TEST_F(AudioTest, AnEndedComponentSwitchedOnAgainPlaysFromTheStart)
 {
     Audio* audio = Add(SoundRecord(), object);
@@ -263,6 +308,7 @@ TEST_F(AudioTest, ASoundWaitsForTheUpdatePipesAboveAndResumesWhereItStopped)
 
     game.GetRootObject()->pipes.update.Set(false);
     EXPECT_FALSE(audio->IsPlaying());
+    EXPECT_EQ(audiere::testing::VoicesInUse(manager.GetDevice()), 0) << "a stopped sound holds no voice";
     Render(0.1);
     game.GetRootObject()->pipes.update.Set(true);
     EXPECT_TRUE(audio->IsPlaying());
@@ -285,12 +331,7 @@ TEST_F(AudioTest, LoadingAPausedObjectSilencesTheSoundsOfTheChildrenItMakes)
                                         "<Data NAME=\"Sound\" Type=\"Kavo::Components::Audio\" "
                                         "Path=\"Tone.ogg\" Cyclic=\"true\"/></Data></Model>");
     storage.Mount(folder.Path(), true);
-    Kavo::ModelManager models;
-    Kavo::ObjectFactory factory;
-    Kavo::RegisterObjectTypes(factory);
-    Kavo::SetObjectFactory(&factory);
-    Kavo::GetDataServices().modelManager = &models;
-    Kavo::GetDataServices().storage = &storage;
+    const ModelServices services(storage);
     const auto soundOf = [](const ObjectPtr& scene) {
         const ObjectPtr child = scene->GetChild("Sound");
         return child ? dynamic_cast<Audio*>(child->GetComponent("Sound")) : nullptr;
@@ -310,9 +351,6 @@ TEST_F(AudioTest, LoadingAPausedObjectSilencesTheSoundsOfTheChildrenItMakes)
     EXPECT_TRUE(soundOf(scene)->IsPlaying());
 
     scene.reset();
-    Kavo::SetObjectFactory(nullptr);
-    Kavo::GetDataServices().modelManager = nullptr;
-    Kavo::GetDataServices().storage = nullptr;
 }
 
 TEST_F(AudioTest, WithoutADeviceOrASoundTheComponentFinishesAtItsFirstUpdate)
@@ -407,4 +445,89 @@ TEST_F(AudioTest, ScriptsReachTheComponentAndItsFinishCallback)
     RunObjectLua("sound:SetVolume(1)");
     EXPECT_NE(std::string::npos, reports.Take().find("not attached"));
     RunObjectLua("sound = nil finished = nil path = nil");
+}
+
+namespace
+{
+
+// In a process of its own, whose OpenAL Soft reads tests/data/audio/SixteenVoices.conf: a failed
+// check names itself on standard error and exits 1.
+void Check(bool holds, const std::string& what)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "failed: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// A script plays a short sound every third frame at 60 frames a second, as the board does: an object
+// of a sound model that detaches itself when its sound ends, attached to the scene and kept by the
+// script, with the collector stopped. Returns the first failure, or an empty string.
+std::string PlayScriptSoundsOnSixteenVoices(int sounds)
+{
+    audiere::testing::SetDeviceKind(DeviceKind::Loopback);
+    LogCapture log;
+    const TempFolder folder = TempFolder::Unique();
+    folder.WriteFile("Land.xml", "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
+                                 "<Data NAME=\"Sound\" Type=\"Kavo::Components::Audio\" Path=\"Tone.ogg\" "
+                                 "DetachObjectOnFinish=\"true\"/></Data></Model>");
+    Kavo::Storage storage;
+    storage.Mount("data/audio", true);
+    storage.Mount(folder.Path(), true);
+    Kavo::AudioManager manager(&storage);
+    const ModelServices services(storage);
+    Kavo::Components::GetAudioServices() = {&manager, nullptr};
+    std::string failure;
+    {
+        TestGame game;
+        ScriptReports reports;
+        luabind::globals(ObjectLua())["root"] = game.GetRootObject();
+        RunObjectLua("collectgarbage('stop')\n"
+                     "kept, started = {}, 0\n"
+                     "function PlayLand()\n"
+                     "    local sound = CreateObject('Land')\n"
+                     "    sound:AttachTo(root)\n"
+                     "    kept[#kept + 1] = sound\n"
+                     "    for audio in sound:GetAudioComponents() do\n"
+                     "        if audio:IsPlaying() then started = started + 1 end\n"
+                     "    end\n"
+                     "end");
+        const double collectedBefore = Eval<double>("collectgarbage('count')");
+        for (int frame = 0; frame < sounds * 3 && failure.empty(); ++frame)
+        {
+            if (frame % 3 == 0)
+                RunObjectLua("PlayLand()");
+            audiere::testing::Render(manager.GetDevice(), FramesIn(1.0 / 60));
+            game.Update(1.0f / 60);
+            if (audiere::testing::VoicesInUse(manager.GetDevice()) > 7)
+                failure = "more voices in use than sounds can be playing at frame " + std::to_string(frame);
+        }
+        if (failure.empty() && Eval<int>("started") != sounds)
+            failure = std::to_string(Eval<int>("started")) + " of " + std::to_string(sounds) + " sounds started";
+        if (failure.empty() && log.ErrorCount() != 0)
+            failure = "an error row: " + log.Rows().front().message;
+        if (failure.empty() && !reports.lines.empty())
+            failure = "a script error: " + reports.Take();
+        if (failure.empty() && Eval<double>("collectgarbage('count')") < collectedBefore)
+            failure = "the script's memory was collected";
+        RunObjectLua("kept, started, root, PlayLand = nil, nil, nil, nil\n"
+                     "collectgarbage('restart')\n"
+                     "collectgarbage()");
+    }
+    Kavo::Components::GetAudioServices() = {};
+    return failure;
+}
+
+} // namespace
+
+TEST(AudioOnSixteenVoices, ThousandsOfSoundsFromScriptsPlayWithoutACollection)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        setenv("ALSOFT_CONF", KAVO_TEST_DATA "/audio/SixteenVoices.conf", 1);
+        const std::string failure = PlayScriptSoundsOnSixteenVoices(2000);
+        Check(failure.empty(), failure);
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
