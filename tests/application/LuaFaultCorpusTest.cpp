@@ -558,11 +558,14 @@ const EngineFaultCase engineFaultCases[] = {
     {"callback copied from an object that goes before the tree its function names",
      "local root, child = __makeTree() __tree = root\n"
      "local target = child:AddComponent('Kavo::Components::Rectangle', 'Hit')\n"
-     "local source = CreateObject():AddComponent('Kavo::Components::Rectangle', 'Hit')\n"
+     "local sourceObject = CreateObject()\n"
+     "local source = sourceObject:AddComponent('Kavo::Components::Rectangle', 'Hit')\n"
      "source.OnMouseDown:Set(function() return root end)\n"
-     "source.OnMouseUp:Set(function() end) source.OnMouseUp:Add(function() return child end)\n"
-     "target.OnMouseDown = source.OnMouseDown target.OnMouseUp = source.OnMouseUp\n"
-     "assert(not target.OnMouseDown:IsEmpty() and not target.OnMouseUp:IsEmpty())",
+     "local sound = sourceObject:AddComponent('Kavo::Components::Audio', 'Sound')\n"
+     "sound.OnFinish:Set(function() end) sound.OnFinish:Add(function() return child end)\n"
+     "local targetSound = child:AddComponent('Kavo::Components::Audio', 'Sound')\n"
+     "target.OnMouseDown = source.OnMouseDown targetSound.OnFinish = sound.OnFinish\n"
+     "assert(not target.OnMouseDown:IsEmpty() and not targetSound.OnFinish:IsEmpty())",
      nullptr, &ExpectTreeDropped},
     {"standard dialog's button action copied onto another object",
      "local root, child = __makeTree() __tree = root\n"
