@@ -86,7 +86,12 @@ luabind::object MakeObjectList(lua_State* L, const Object::Children* objects)
     luabind::object list = luabind::newtable(L);
     int index = 1;
     for (const ObjectPtr& object : *objects)
-        list[index++] = object;
+    {
+        if (object)
+            list[index++] = object;
+        else
+            list[index++] = false;
+    }
     list.push(L);
     lua_rawgetp(L, LUA_REGISTRYINDEX, &listMetatableKey);
     lua_setmetatable(L, -2);

@@ -20,7 +20,7 @@ namespace Kavo
 // calls it.
 void RegisterObjectList(lua_State* L);
 
-// A new list of the objects; nil for none.
+// A new list of the objects (an empty place, a null pointer, reads as false); nil for none.
 luabind::object MakeObjectList(lua_State* L, const Object::Children* objects);
 
 } // namespace Kavo
