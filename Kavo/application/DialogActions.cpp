@@ -2,6 +2,7 @@
 
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/application/LuaKeeper.h"
 #include "Kavo/application/StringHelpers.h"
 #include "Kavo/gui/TextBox.h"
 #include "Kavo/object/Components/Transform.h"
@@ -27,9 +28,29 @@ bool IsInside(const Object& object, const Object& root)
 namespace
 {
 
+// How an action holds its dialog's outcome. The outcome's callbacks are kept with the dialog; an
+// action copied onto another object (a script's "o.OnMouseDown = button.OnMouseDown") would share
+// them with it, so such a copy is refused (KeepCopiesWith), which the script sees as a Lua error.
+class HeldOutcome
+{
+public:
+    explicit HeldOutcome(OutcomePtr outcome) : outcome(std::move(outcome)) {}
+    HeldOutcome(const HeldOutcome& other) : outcome(other.outcome)
+    {
+        KeepCopiesWith::RefuseCopy("A standard dialog's action");
+    }
+    HeldOutcome& operator=(const HeldOutcome&) = delete;
+
+    Outcome* operator->() const { return outcome.get(); }
+    const OutcomePtr& Get() const { return outcome; }
+
+private:
+    OutcomePtr outcome;
+};
+
 // The action's callback is the outcome's entry at that index.
 void RunClose(IGame* game, const boost::weak_ptr<Object>& dialog, std::size_t callbackIndex,
-              const OutcomePtr& outcome)
+              const HeldOutcome& outcome)
 {
     if (outcome->delivered)
         return;
@@ -48,7 +69,7 @@ struct TextEntry
     std::size_t callbackIndex;
     bool allowEmpty;
     Scale textBoxScale;
-    OutcomePtr outcome;
+    HeldOutcome outcome;
 };
 
 void RunTextEntry(const TextEntry& entry)
@@ -71,7 +92,7 @@ void RunTextEntry(const TextEntry& entry)
         return;
     // Closing may free the dialog and with it the holder of this action: keep what is still used.
     const TextAction callback = entry.outcome->textCallbacks[entry.callbackIndex];
-    const OutcomePtr outcome = entry.outcome;
+    const OutcomePtr outcome = entry.outcome.Get();
     outcome->Deliver();
     Close(*entry.game, *open);
     if (!callback.empty())
@@ -104,13 +125,14 @@ Action MakeCloseAction(IGame& game, const ObjectPtr& dialog, const Action& callb
     const boost::weak_ptr<Object> weakDialog = dialog;
     const std::size_t index = outcome->callbacks.size();
     outcome->callbacks.push_back(callback);
-    return [owner, weakDialog, index, outcome]() { RunClose(owner, weakDialog, index, outcome); };
+    const HeldOutcome held(outcome);
+    return [owner, weakDialog, index, held]() { RunClose(owner, weakDialog, index, held); };
 }
 
 Action MakeTextEntryAction(IGame& game, const ObjectPtr& dialog, const TextAction& callback, bool allowEmpty,
                            const Scale& textBoxScale, const OutcomePtr& outcome)
 {
-    const TextEntry entry{&game, dialog, outcome->textCallbacks.size(), allowEmpty, textBoxScale, outcome};
+    const TextEntry entry{&game, dialog, outcome->textCallbacks.size(), allowEmpty, textBoxScale, HeldOutcome(outcome)};
     outcome->textCallbacks.push_back(callback);
     return [entry]() { RunTextEntry(entry); };
 }

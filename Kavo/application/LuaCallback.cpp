@@ -10,13 +10,23 @@ namespace
 
 // Calls the callback it extends (when set), then the added Lua function. A function of the chain
 // may clear or replace the engine member that holds the chain; the links stay alive until the
-// call that runs them ends.
+// call that runs them ends. Copies share the links, except a copy made for another object
+// (KeepCopiesWith), whose links are its own.
 class ChainedCallback
 {
 public:
     ChainedCallback(boost::function<void()> previous, const luabind::object& function, LuaKeeper* keeper)
         : links(boost::make_shared<const Links>(Links{std::move(previous), LuaCallback<void()>(function, keeper)}))
     {
+    }
+    ChainedCallback(const ChainedCallback& other)
+        : links(KeepCopiesWith::IsActive() ? boost::make_shared<const Links>(*other.links) : other.links)
+    {
+    }
+    ChainedCallback& operator=(const ChainedCallback& other)
+    {
+        links = ChainedCallback(other).links;
+        return *this;
     }
 
     void operator()() const

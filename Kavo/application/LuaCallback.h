@@ -26,12 +26,13 @@ template <typename Signature> class LuaCallback;
 
 // Calls a Lua function with the callback's arguments; a failure is reported and the engine goes
 // on (a callback with a result gives R() then). The function is kept with the keeper given (the
-// object whose part stores the callback), or by itself without one; copies share it.
+// object whose part stores the callback), or by itself without one; copies share it, except those
+// made for another object (KeepCopiesWith), which keep it with that object.
 template <typename R, typename... Args> class LuaCallback<R(Args...)>
 {
 public:
     explicit LuaCallback(const luabind::object& function, LuaKeeper* keeper = nullptr)
-        : function(KeepLuaValue(function, keeper))
+        : function(function, keeper)
     {
     }
 
@@ -39,11 +40,11 @@ public:
     // destroys this object during the call: the call works on its own copy.
     R operator()(Args... args) const
     {
-        const luabind::object called = function->Get();
+        const luabind::object called = function.Get();
         return Call(called, args...);
     }
 
-    const KeptLuaValuePtr& GetKept() const { return function; }
+    const KeptLuaValuePtr& GetKept() const { return function.GetKept(); }
 
 private:
     template <typename Result = R>
@@ -58,7 +59,7 @@ private:
         return CallLuaFunctionOr(Result(), called, args...);
     }
 
-    KeptLuaValuePtr function;
+    KeptLuaValueRef function;
 };
 
 namespace LuaCallbackDetail

@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 namespace Kavo
@@ -92,6 +94,25 @@ struct LuaKeeper::Collection
 
 bool LuaKeeper::collecting = false;
 LuaKeeper::Collection* LuaKeeper::running = nullptr;
+const KeepCopiesWith* KeepCopiesWith::current = nullptr;
+
+// --- KeepCopiesWith ---
+
+KeepCopiesWith::KeepCopiesWith(LuaKeeper* keeper) : keeper(keeper), previous(current)
+{
+    current = this;
+}
+
+KeepCopiesWith::~KeepCopiesWith()
+{
+    current = previous;
+}
+
+void KeepCopiesWith::RefuseCopy(const char* what)
+{
+    if (IsActive())
+        throw std::runtime_error(std::string(what) + " cannot be given to another object");
+}
 
 // --- KeptLuaValue ---
 
@@ -149,6 +170,9 @@ LuaKeeper::LuaKeeper() : id(++lastKeeperId), tokenRef(LUA_NOREF)
 
 LuaKeeper::~LuaKeeper()
 {
+    // Values that another holder still shares get their Lua values back first.
+    if (loanIndex != 0)
+        TakeBack(state);
     LiveKeepers().erase(id);
     while (first)
         first->Unlink();
@@ -164,10 +188,44 @@ void LuaKeeper::PushToken(lua_State* L)
         lua_rawgeti(L, LUA_REGISTRYINDEX, tokenRef);
         return;
     }
+    if (loanIndex != 0 && PushLentToken(L))
+        return;
     state = L;
     lua_newtable(L);
     lua_pushvalue(L, -1);
     tokenRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// The token that the running collection lent the values to: in the weak-valued table while
+// something reaches it, else (until the collection ends) only in the weak-keyed one.
+bool LuaKeeper::PushLentToken(lua_State* L)
+{
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &tokensByIndexKey);
+    if (lua_istable(L, -1))
+    {
+        lua_rawgeti(L, -1, loanIndex);
+        lua_remove(L, -2);
+        if (lua_istable(L, -1))
+            return true;
+    }
+    lua_pop(L, 1);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &indexesByTokenKey);
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        while (lua_next(L, -2))
+        {
+            const bool found = lua_tointeger(L, -1) == loanIndex;
+            lua_pop(L, 1);
+            if (found)
+            {
+                lua_remove(L, -2);
+                return true;
+            }
+        }
+    }
+    lua_pop(L, 1);
+    return false;
 }
 
 void LuaKeeper::ReferToToken(lua_State* L)
@@ -196,6 +254,7 @@ void LuaKeeper::Lend(lua_State* L, int index)
         kept->lentAt = count;
     }
     lua_rawseti(L, token, LoanSlot);
+    loanIndex = index;
     lua_rawgetp(L, LUA_REGISTRYINDEX, &tokensByIndexKey);
     lua_pushvalue(L, token);
     lua_rawseti(L, -2, index);
@@ -218,29 +277,39 @@ void LuaKeeper::LinkBelow(lua_State* L, LuaKeeper& below)
     lua_pop(L, 2);
 }
 
-// The token is referenced again: the lent values return from its loan table.
+// The lent values return from the token's loan table, and no value is marked lent any more (one
+// whose loan table is lost stays empty).
 void LuaKeeper::TakeBack(lua_State* L)
 {
-    if (tokenRef == LUA_NOREF)
-        return;
     const int top = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, tokenRef);
-    lua_rawgeti(L, -1, LoanSlot);
-    if (lua_istable(L, -1))
+    bool withToken = tokenRef != LUA_NOREF;
+    if (withToken)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tokenRef);
+    else
+        withToken = loanIndex != 0 && PushLentToken(L);
+    loanIndex = 0;
+    bool withLoan = false;
+    if (withToken)
     {
-        for (KeptLuaValue* kept = first; kept; kept = kept->next)
+        lua_rawgeti(L, -1, LoanSlot);
+        withLoan = lua_istable(L, -1);
+    }
+    for (KeptLuaValue* kept = first; kept; kept = kept->next)
+    {
+        if (kept->lentAt != 0 && withLoan)
         {
-            if (kept->lentAt == 0)
-                continue;
             lua_rawgeti(L, -1, kept->lentAt);
             kept->value = luabind::object(luabind::from_stack(L, -1));
-            kept->lentAt = 0;
             lua_pop(L, 1);
         }
+        kept->lentAt = 0;
     }
-    lua_pop(L, 1);
-    lua_pushnil(L);
-    lua_rawseti(L, -2, LoanSlot);
+    if (withToken)
+    {
+        lua_settop(L, top + 1);
+        lua_pushnil(L);
+        lua_rawseti(L, -2, LoanSlot);
+    }
     lua_settop(L, top);
 }
 
@@ -342,35 +411,39 @@ void LuaKeeper::LendAll(lua_State* L, const std::vector<Loan>& loans, Collection
     lua_settop(L, top);
 }
 
-void LuaKeeper::CollectWithLoans(lua_State* L, const std::vector<Loan>& loans, const std::function<void()>& collect,
-                                 const std::function<void(LuaKeeper&)>& release)
+bool LuaKeeper::CollectWithLoans(lua_State* L, const std::function<std::vector<Loan>()>& findLoans,
+                                 const Collect& collect, const std::function<void(LuaKeeper&)>& release)
 {
-    if (collecting || loans.empty())
+    if (collecting || findLoans().empty())
     {
         collect();
-        return;
+        return true;
     }
-    Collection collection;
-    collection.release = &release;
-    LendAll(L, loans, collection);
-    struct Running
+    struct Collecting
     {
-        explicit Running(Collection& collection)
-        {
-            collecting = true;
-            running = &collection;
-        }
-        ~Running()
+        Collecting() { collecting = true; }
+        ~Collecting()
         {
             collecting = false;
             running = nullptr;
         }
-    } scope(collection);
+    } scope;
+    for (int plain = 1; !collect(); ++plain)
+        if (plain == MaxPlainCollections)
+            return false;
+    const std::vector<Loan> loans = findLoans();
+    if (loans.empty())
+        return true;
+    Collection collection;
+    collection.release = &release;
+    LendAll(L, loans, collection);
+    running = &collection;
     collect();
     if (!collection.settled)
         Settle(L);
     DropRegistryTable(L, &tokensByIndexKey);
     DropRegistryTable(L, &indexesByTokenKey);
+    return true;
 }
 
 } // namespace Kavo

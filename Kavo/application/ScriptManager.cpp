@@ -236,9 +236,11 @@ void ScriptManager::CollectGarbage()
     {
         int top = lua_gettop(L);
         lua_pushcfunction(L, &CollectFully);
-        if (lua_pcall(L, 0, 0, 0) != LUA_OK)
+        const bool collected = lua_pcall(L, 0, 0, 0) == LUA_OK;
+        if (!collected)
             OnRunTimeError();
         lua_settop(L, top);
+        return collected;
     };
     if (collectionHook)
         collectionHook(L, collect);
@@ -248,9 +250,12 @@ void ScriptManager::CollectGarbage()
 
 void ScriptManager::RequestGarbageCollection() { collectionRequested = true; }
 
+// A safe point is one where no Lua function runs: a top-level run that a hook starts (an
+// IncludeFile in the middle of the engine's walk) leaves the request for the next one.
 void ScriptManager::CollectRequestedGarbage()
 {
-    if (!collectionRequested)
+    lua_Debug running;
+    if (!collectionRequested || lua_getstack(L, 0, &running))
         return;
     collectionRequested = false;
     CollectGarbage();

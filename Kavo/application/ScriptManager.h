@@ -62,10 +62,12 @@ public:
     // A full collection under a protected call: a finalizer's error is reported. With a collection
     // hook, the hook runs it (the object model frees trees that only scripts hold there).
     void CollectGarbage();
-    using CollectionHook = void (*)(lua_State* L, const std::function<void()>& collect);
+    // collect answers whether the collection ended without a finalizer's error.
+    using CollectionHook = void (*)(lua_State* L, const std::function<bool()>& collect);
     void SetCollectionHook(CollectionHook hook) { collectionHook = hook; }
     // A full collection must not run inside a finalizer: script proxies ask for one here and it
-    // runs at the next safe point (the end of a top-level run, or CollectRequestedGarbage).
+    // runs at the next safe point (the end of a top-level run, or CollectRequestedGarbage), where no
+    // Lua function is running (so never inside a finalizer or a hook).
     void RequestGarbageCollection();
     void CollectRequestedGarbage();
 

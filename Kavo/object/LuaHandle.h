@@ -89,6 +89,23 @@ template <typename Member> LuaHandle<Member> MakeMemberHandle(Object& owner, Mem
     return LuaHandle<Member>(&member, owner.GetLifeline());
 }
 
+// The keeper of the object that a handle's line belongs to (Lifeline::GetOwnerObject), made on
+// first use; null for a line of no object or a cut one.
+LuaKeeper* FindScriptKeeper(const Lifeline& line);
+
+// A script's assignment of one part's value (a callback) to a part on that line: the Lua functions
+// of the copy are kept with the line's object, not shared with the source's (LuaKeeper.h,
+// KeepCopiesWith); a value that cannot be kept anew raises a Lua error.
+template <typename Value> void AssignKeptWith(Value& target, const Value& value, const Lifeline& line)
+{
+    Value copy;
+    {
+        const KeepCopiesWith scope(FindScriptKeeper(line));
+        copy = value;
+    }
+    target = std::move(copy);
+}
+
 namespace LuaHandleDetail
 {
 template <typename> struct MemberOf;
@@ -106,7 +123,8 @@ template <auto Member> using ValueOf = typename MemberOf<decltype(Member)>::Valu
 //     .property("OnMouseDown", &GetMemberHandle<&Spatial::OnMouseDown>,
 //               &SetMemberValue<&Spatial::OnMouseDown>)
 // Reading gives a handle on the owner's own member that keeps the owner's line: once the owner is
-// gone a kept one raises the owner's error. Assigning copies the value into the member.
+// gone a kept one raises the owner's error. Assigning copies the value into the member, with the
+// Lua functions it holds kept anew with the owner's object (AssignKeptWith).
 template <auto Member>
 LuaHandle<LuaHandleDetail::ValueOf<Member>> GetMemberHandle(LuaHandleDetail::OwnerOf<Member>& owner)
 {
@@ -115,7 +133,7 @@ LuaHandle<LuaHandleDetail::ValueOf<Member>> GetMemberHandle(LuaHandleDetail::Own
 template <auto Member>
 void SetMemberValue(LuaHandleDetail::OwnerOf<Member>& owner, const LuaHandleDetail::ValueOf<Member>& value)
 {
-    owner.*Member = value;
+    AssignKeptWith(owner.*Member, value, *owner.GetLifeline());
 }
 
 // Assigning a switch from a script ("a.pipes.update = b.pipes.update", "c.enabled = d.enabled")
@@ -127,10 +145,6 @@ inline void AssignSwitchValue(Switch& target, const Switch& source)
 
 // Called once by the "Object" binder: reports a handle's error with its note alone.
 void RegisterLuaHandleErrors();
-
-// The keeper of the object that a handle's line belongs to (Lifeline::GetOwnerObject), made on
-// first use; null for a line of no object or a cut one.
-LuaKeeper* FindScriptKeeper(const Lifeline& line);
 
 // What a script's owning handle of an object holds: the object's Lua share (one owner of the object
 // for all of Lua, ObjectLuaKeeper.h) and the object's lifeline. A collection may release the share

@@ -1,7 +1,6 @@
 #include "Kavo/application/LuaCallback.h"
 #include "Kavo/application/LuaConstruction.h"
 #include "Kavo/object/AfterEffectsComposition.h"
-#include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/Components/ChildControl.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Update/Action/Action.h"
@@ -9,17 +8,12 @@
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/ObjectList.h"
 #include "Kavo/object/ObjectLuaKeeper.h"
 #include "Kavo/object/ObjectMemory.h"
 
 namespace Kavo
 {
-
-// The children lists that scripts get are copies of shared pointers: "get_ref" gives a pointer,
-// not a reference into the vector.
-template <> struct VectorElementByReference<ObjectPtr> : std::false_type
-{
-};
 
 namespace
 {
@@ -41,15 +35,7 @@ bool IsAscendant(const Object& object, const Object* other) { return object.IsAs
 std::string GetRelativeName(const Object& object, const Object* ancestor) { return object.GetRelativeName(ancestor); }
 
 // A copy: scripts cannot change the live list.
-luabind::object CopyOfChildren(lua_State* L, const Object& object)
-{
-    const Object::Children* children = object.GetChildren();
-    if (!children)
-        return luabind::object();
-    return luabind::object(L, *children);
-}
-
-luabind::object GetChildren(const Object& object, lua_State* L) { return CopyOfChildren(L, object); }
+luabind::object GetChildren(const Object& object, lua_State* L) { return MakeObjectList(L, object.GetChildren()); }
 
 bool RemoveComponent(Object& object, const std::string& name) { return object.RemoveComponent(name); }
 
@@ -229,7 +215,6 @@ void BindObject()
                     .property("in_point", &Composition::GetInPoint, &Composition::SetInPoint)
                     .property("out_point", &Composition::GetOutPoint, &Composition::SetOutPoint)
             ],
-        RegisterVector<ObjectPtr>("vector_PObject"),
         def("CreateObject", &CreateEmptyObject),
         def("CreateObject", &CreateFromModel),
         def("CreateObject", &CreateFromModelWithPreload),
@@ -242,6 +227,7 @@ void BindObject()
     ];
     // Objects come from the creators (ObjectCreation.h), which claim them and run their scripts.
     RefuseLuaConstruction(L, typeid(Object), "use CreateObject() or CreateObject(modelPath)");
+    RegisterObjectList(L);
 }
 
 } // namespace Kavo

@@ -2,6 +2,7 @@
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectGrid.h"
+#include "Kavo/object/ObjectList.h"
 
 namespace Kavo
 {
@@ -30,8 +31,7 @@ Vector GetCellDefaultSize(const ObjectGrid& grid) { return grid.GetCellDefaultSi
 // A copy of the cell's objects, nil before the first.
 luabind::object GetObjects(const ObjectGridCell& cell, lua_State* L)
 {
-    const Object::Children* children = cell.GetObjects();
-    return children ? luabind::object(L, *children) : luabind::object();
+    return MakeObjectList(L, cell.GetObjects());
 }
 
 } // namespace

@@ -98,9 +98,9 @@ void ObjectLuaKeeper::OnValueKept()
         ScriptManager::GetInstance()->RequestGarbageCollection();
 }
 
-void ObjectLuaKeeper::CollectCycles(lua_State* L, const std::function<void()>& collect)
+// Deepest first: a tree that goes is then destroyed from its root down, as a dropped tree is.
+std::vector<LuaKeeper::Loan> ObjectLuaKeeper::FindLoans()
 {
-    // Deepest first: a tree that goes is then destroyed from its root down, as a dropped tree is.
     std::vector<std::pair<int, Loan>> found;
     ScriptHeldObjects scriptHeld;
     for (ObjectLuaKeeper* keeper : AllKeepers())
@@ -111,8 +111,16 @@ void ObjectLuaKeeper::CollectCycles(lua_State* L, const std::function<void()>& c
     std::vector<Loan> loans;
     for (const auto& entry : found)
         loans.push_back(entry.second);
-    CollectWithLoans(L, loans, collect,
-                     [](LuaKeeper& keeper) { static_cast<ObjectLuaKeeper&>(keeper).ReleaseShare(); });
+    return loans;
+}
+
+void ObjectLuaKeeper::CollectCycles(lua_State* L, const Collect& collect)
+{
+    const bool lent = CollectWithLoans(L, &ObjectLuaKeeper::FindLoans, collect, [](LuaKeeper& keeper) {
+        static_cast<ObjectLuaKeeper&>(keeper).ReleaseShare();
+    });
+    if (!lent)
+        ScriptManager::GetInstance()->RequestGarbageCollection();
 }
 
 boost::shared_ptr<LuaShare> ObjectLuaKeeper::GetShare()

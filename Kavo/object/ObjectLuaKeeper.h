@@ -37,12 +37,13 @@ public:
     bool IsOwnedByScripts() const;
 
     // The collection described above; collect runs the full collection of the Lua state.
-    static void CollectCycles(lua_State* L, const std::function<void()>& collect);
+    static void CollectCycles(lua_State* L, const Collect& collect);
 
 protected:
     void OnValueKept() override;
 
 private:
+    static std::vector<Loan> FindLoans();
     void ReleaseShare();
 
     Object& object;

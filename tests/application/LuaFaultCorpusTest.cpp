@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/weak_ptr.hpp>
+
 #include <cctype>
 #include <functional>
 
@@ -261,6 +263,11 @@ protected:
                            "<Data ChildRelativeName=\"A\" InPoint=\"0\" OutPoint=\"1\"/></Array></Model>");
         WriteModel("Comp/A", "<Model TYPE=\"Kavo::Object\"/>");
         WriteLook("Target");
+        folder.WriteFile("Scripts/Hear.lua", "__hear('file')");
+        Kavo::ScriptManager::GetInstance()->SetStorage(&storage);
+        // The engine's standard dialogs.
+        storage.Mount("../data", false);
+        game.GetFontCache().Insert("Fonts/system", std::make_shared<GuiFont>());
         // Scripts cannot add this one by type name; the board adds one for its own input.
         Kavo::ObjectPtr withInput = Kavo::CreateEmptyObject();
         withInput->AddComponent<Kavo::Components::CustomInput>("Input");
@@ -270,11 +277,27 @@ protected:
                "function __expectError(f, fragment)\n"
                "  local ok, message = pcall(f)\n"
                "  assert(not ok and tostring(message):find(fragment, 1, true), tostring(message))\n"
+               "end\n"
+               "function __hear(what) __heard[#__heard + 1] = what end\n"
+               // A root "R" with a child "C" whose script instance (with its name as state) and
+               // detach hook tell what they hear.
+               "function __makeTree()\n"
+               "  __heard = {}\n"
+               "  local root, child = CreateObject(), CreateObject()\n"
+               "  root:SetName('R') child:SetName('C') child:AttachTo(root)\n"
+               "  local instance = { name = 'C' }\n"
+               "  function instance:OnDestroy() __hear('OnDestroy ' .. self.name) end\n"
+               "  child:AddComponent('Kavo::Components::Script', 'Script'):SetHandler(instance)\n"
+               "  child:SetOnDetach(function() __hear('OnDetach ' .. child:GetName()) end)\n"
+               "  return root, child, instance\n"
                "end");
     }
     ~EngineFaultCorpus() override
     {
-        RunLua("__withInput, __scene, __expectError, __kept = nil, nil, nil, nil collectgarbage()");
+        RunLua("__withInput, __scene, __expectError, __kept = nil, nil, nil, nil\n"
+               "__hear, __heard, __makeTree, __tree = nil, nil, nil, nil\n"
+               "collectgarbage('incremental') collectgarbage('restart') collectgarbage()");
+        Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
         ClearScene();
     }
 
@@ -287,7 +310,41 @@ public:
         Click();
         game.Update(0.02f);
     }
+
+    // The tree whose root the script left in "__tree" goes once drop has run (it lets go of
+    // "__tree", and may leave finalizers pending) and "__kept" is let go of after the next
+    // collection: the root and its children expire, and "__heard" holds what the tree's hooks
+    // heard, each once, with the state they keep.
+    void ExpectTreeGoes(const char* drop, const char* heard)
+    {
+        std::vector<boost::weak_ptr<Kavo::Object>> tree;
+        {
+            const auto root = luabind::object_cast<Kavo::ObjectPtr>(Kavo::ScriptManager::GetInstance()->GetGlobal("__tree"));
+            tree.push_back(root);
+            for (const Kavo::ObjectPtr& child : *root->GetChildren())
+                tree.push_back(child);
+        }
+        RunLua(drop);
+        Kavo::ScriptManager::GetInstance()->CollectGarbage();
+        RunLua("__kept = nil collectgarbage('restart')");
+        for (int round = 0; round < 2; ++round)
+        {
+            Kavo::ScriptManager::GetInstance()->CollectGarbage();
+            RunFrame();
+        }
+        for (const auto& object : tree)
+            EXPECT_TRUE(object.expired());
+        EXPECT_EQ(heard, Eval<std::string>("table.concat(__heard, ',')"));
+    }
 };
+
+// How the trees of __makeTree go.
+const char* const treeHeard = "OnDetach C,OnDestroy C";
+
+void ExpectTreeDropped(EngineFaultCorpus& corpus)
+{
+    corpus.ExpectTreeGoes("__tree = nil", treeHeard);
+}
 
 const EngineFaultCase engineFaultCases[] = {
     // Callback properties kept past their owners.
@@ -460,6 +517,72 @@ const EngineFaultCase engineFaultCases[] = {
          }
          RunLua("__churn = nil");
      }},
+
+    // Trees that only scripts hold, while Lua runs finalizers of its own at the engine's collection.
+    {"finalizer left pending by an error before the engine collects",
+     "collectgarbage('stop') __tree = __makeTree()", nullptr, [](EngineFaultCorpus& corpus) {
+         corpus.ExpectTreeGoes("__tree = nil\n"
+                               "setmetatable({}, { __gc = function() error('finalizer failed') end })\n"
+                               "assert(not pcall(collectgarbage))",
+                               treeHeard);
+     }},
+    {"finalizers left pending between the collector's steps", "__tree = __makeTree()", nullptr,
+     [](EngineFaultCorpus& corpus) {
+         corpus.ExpectTreeGoes("__tree = nil __ran = 0\n"
+                               "for i = 1, 200 do setmetatable({}, { __gc = function() __ran = __ran + 1 end }) end\n"
+                               "repeat collectgarbage('step', 0) until __ran > 0\n"
+                               "assert(__ran < 200, 'no finalizer left pending')",
+                               treeHeard);
+     }},
+    {"handle made by a pending finalizer while the engine collects",
+     "collectgarbage('stop') __tree = __makeTree()", nullptr, [](EngineFaultCorpus& corpus) {
+         corpus.ExpectTreeGoes("local saved = __tree __tree = nil\n"
+                               "setmetatable({}, { __gc = function() __kept = saved:GetChild('C') end })\n"
+                               "setmetatable({}, { __gc = function() error('finalizer failed') end })\n"
+                               "assert(not pcall(collectgarbage))",
+                               treeHeard);
+     }},
+    {"script file run by a hook while the tree goes",
+     "local root, child = __makeTree() __tree = root\n"
+     "child:SetOnDetach(function() __hear('OnDetach C') GetScriptManager():IncludeFile('Scripts/Hear.lua') end)",
+     nullptr, [](EngineFaultCorpus& corpus) { corpus.ExpectTreeGoes("__tree = nil", "OnDetach C,file,OnDestroy C"); }},
+    {"collector in generational mode", "collectgarbage('generational') __tree = __makeTree()", nullptr,
+     &ExpectTreeDropped},
+    {"collector switched back to incremental mode", "collectgarbage('generational') __tree = __makeTree()", nullptr,
+     [](EngineFaultCorpus& corpus) {
+         corpus.ExpectTreeGoes("__tree = nil collectgarbage('step', 0) collectgarbage('incremental')", treeHeard);
+     }},
+
+    // Callbacks copied from one object to another, and lists of objects: kept with the object
+    // they are copied to, owned as handles own.
+    {"callback copied from an object that goes before the tree its function names",
+     "local root, child = __makeTree() __tree = root\n"
+     "local target = child:AddComponent('Kavo::Components::Rectangle', 'Hit')\n"
+     "local sourceObject = CreateObject()\n"
+     "local source = sourceObject:AddComponent('Kavo::Components::Rectangle', 'Hit')\n"
+     "source.OnMouseDown:Set(function() return root end)\n"
+     "local sound = sourceObject:AddComponent('Kavo::Components::Audio', 'Sound')\n"
+     "sound.OnFinish:Set(function() end) sound.OnFinish:Add(function() return child end)\n"
+     "local targetSound = child:AddComponent('Kavo::Components::Audio', 'Sound')\n"
+     "target.OnMouseDown = source.OnMouseDown targetSound.OnFinish = sound.OnFinish\n"
+     "assert(not target.OnMouseDown:IsEmpty() and not targetSound.OnFinish:IsEmpty())",
+     nullptr, &ExpectTreeDropped},
+    {"standard dialog's button action copied onto another object",
+     "local root, child = __makeTree() __tree = root\n"
+     "local target = child:AddComponent('Kavo::Components::Rectangle', 'Hit')\n"
+     "local dialog = CreateYesNoDialog('Sure?', function() return root end)\n"
+     "__expectError(function() target.OnMouseDown = dialog:GetChild('YesButton').OnMouseDown end,\n"
+     "              \"A standard dialog's action cannot be given to another object\")\n"
+     "assert(target.OnMouseDown:IsEmpty())",
+     nullptr, &ExpectTreeDropped},
+    {"object lists kept in a child's own script",
+     "local root, child, instance = __makeTree() __tree = root\n"
+     "instance.children = root:GetChildren() instance.copy = vector_PObject(instance.children)\n"
+     "instance.mine = vector_PObject() instance.mine:push_back(child) instance.mine:push_back(root)\n"
+     "instance.mine:set(0, instance.copy:get(0))\n"
+     "assert(instance.mine:size() == 2 and instance.children:back():GetName() == 'C')\n"
+     "__expectError(function() instance.mine:get(2) end, 'the vector has no element 2')",
+     nullptr, &ExpectTreeDropped},
 
     // Hooks that recurse through the engine until Lua's C stack runs out.
     {"detach hook that detaches a new object for ever",

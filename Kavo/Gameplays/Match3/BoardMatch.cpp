@@ -6,8 +6,10 @@
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update/SpriteAnimation.h"
 #include "Kavo/application/Log.h"
+#include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/ObjectList.h"
 #include "Kavo/resources/Model.h"
 
 #include <algorithm>
@@ -157,7 +159,7 @@ void Board::ProceedMatch(const PossibleMatch& match)
     for (const MatchFunction& handler : handlers)
         if (handler)
             handler(match);
-    CallHook("OnProceedMatch", match, effects);
+    CallHook("OnProceedMatch", match, MakeObjectList(ScriptManager::GetInstance()->GetLuaState(), &effects));
 }
 
 namespace

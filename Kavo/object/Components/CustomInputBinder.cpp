@@ -18,18 +18,18 @@ using EventCallback = CustomInput::EventCallback;
 class LuaEventCallback
 {
 public:
-    LuaEventCallback(const luabind::object& function, LuaKeeper* keeper) : function(KeepLuaValue(function, keeper)) {}
+    LuaEventCallback(const luabind::object& function, LuaKeeper* keeper) : function(function, keeper) {}
 
     // The function may replace the callback that runs it, which destroys this object during the
     // call: the call works on its own copy.
     void operator()(const InputEvent& event, bool& handled) const
     {
-        const luabind::object called = function->Get();
+        const luabind::object called = function.Get();
         handled = CallLuaFunctionOr(handled, called, event, handled);
     }
 
 private:
-    KeptLuaValuePtr function;
+    KeptLuaValueRef function;
 };
 
 void SetEventCallback(const luabind::object& self, const luabind::object& function)

@@ -9,6 +9,8 @@
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "tests/object/ObjectTestSupport.h"
 
+#include <boost/weak_ptr.hpp>
+
 #include <cctype>
 #include <functional>
 #include <ostream>
@@ -77,7 +79,7 @@ protected:
         if (board)
             board->Detach();
         board.reset();
-        RunObjectLua("test_board = nil hostile = nil seen = nil kept = nil collectgarbage()");
+        RunObjectLua("test_board = nil hostile = nil seen = nil kept = nil destroyed = nil collectgarbage()");
     }
 };
 
@@ -139,6 +141,33 @@ const HostileBoardCase hostileBoardCases[] = {
          t.Settle();
          for (const CellPtr& cell : t.board->GetNonEmptyCells())
              EXPECT_EQ(nullptr, cell->GetJob("CellSlideItem"));
+     },
+     nullptr},
+    {"board that its level, its locker's callbacks and a cell's hook name, dropped by everything else",
+     "hostile = { OnDestroy = function(self)\n"
+     "  destroyed = (destroyed or 0) + 1 seen = self.state .. ' ' .. tostring(self.board ~= nil)\n"
+     "end, OnCellJobsStart = function(self, c)\n"
+     "  self.board, self.state = self.o:shared_from_this(), 'kept'\n"
+     "  local cell = self.o:GetCell(c) self.cell = cell self.job = cell:GetJob('CellSlideItem')\n"
+     "end }\n"
+     "local board = test_board\n"
+     "board:GetCellsLocker():Start(false, false, false, function() return board end, function() return board end)",
+     [](HostileBoardScripts& t)
+     {
+         ASSERT_TRUE(t.board->InterchangeCells(2, 1, 1, 1));
+         t.Settle();
+         const boost::weak_ptr<Kavo::Object> gone = t.board;
+         t.board->Detach();
+         t.board.reset();
+         RunObjectLua("test_board = nil");
+         for (int round = 0; round < 2; ++round)
+         {
+             Kavo::ScriptManager::GetInstance()->CollectGarbage();
+             t.Step();
+         }
+         EXPECT_TRUE(gone.expired());
+         EXPECT_EQ("kept true", Eval<std::string>("seen"));
+         EXPECT_EQ(1, Eval<int>("destroyed"));
      },
      nullptr},
 };

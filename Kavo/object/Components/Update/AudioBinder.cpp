@@ -15,7 +15,10 @@ LuaHandle<Audio::Callback> GetOnFinish(Audio& audio)
 {
     return LuaHandle<Audio::Callback>(&audio.OnFinish, audio.GetLifeline());
 }
-void SetOnFinish(Audio& audio, const Audio::Callback& callback) { audio.OnFinish = callback; }
+void SetOnFinish(Audio& audio, const Audio::Callback& callback)
+{
+    AssignKeptWith(audio.OnFinish, callback, *audio.GetLifeline());
+}
 
 std::string GetFilePath(const Audio& audio) { return audio.GetFilePath(); }
 std::string GetVolumeFactorName(const Audio& audio) { return audio.GetVolumeFactorName(); }

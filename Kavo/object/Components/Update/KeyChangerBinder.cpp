@@ -18,7 +18,10 @@ LuaHandle<KeyChanger::Callback> GetOnFinish(KeyChanger& changer)
 {
     return LuaHandle<KeyChanger::Callback>(&changer.OnFinish, changer.GetLifeline());
 }
-void SetOnFinish(KeyChanger& changer, const KeyChanger::Callback& callback) { changer.OnFinish = callback; }
+void SetOnFinish(KeyChanger& changer, const KeyChanger::Callback& callback)
+{
+    AssignKeptWith(changer.OnFinish, callback, *changer.GetLifeline());
+}
 
 // An iterator over a copy of the alpha keys: what the loop body does to the changer cannot
 // invalidate it.

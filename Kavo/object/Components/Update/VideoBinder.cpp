@@ -15,7 +15,10 @@ LuaHandle<Video::Callback> GetOnFinish(Video& video)
 {
     return LuaHandle<Video::Callback>(&video.OnFinish, video.GetLifeline());
 }
-void SetOnFinish(Video& video, const Video::Callback& callback) { video.OnFinish = callback; }
+void SetOnFinish(Video& video, const Video::Callback& callback)
+{
+    AssignKeptWith(video.OnFinish, callback, *video.GetLifeline());
+}
 
 // The clip lives as long as its component stays on its object: the handle raises a Lua error
 // afterwards. Nil for a video that could not be opened.
