@@ -90,11 +90,27 @@ void Board::OnCellNewChip(const CellCoord& c, bool userMove)
     CallHook("OnCellNewChip", c);
 }
 
+std::vector<std::string> Board::GetUsableChipModels() const
+{
+    std::vector<std::string> usable;
+    usable.reserve(ChipsForRandom.size());
+    for (const std::string& path : ChipsForRandom)
+    {
+        if (Cell::IsItemModel(path))
+            usable.push_back(path);
+        else if (MissingChipModels.insert(path).second)
+            GetLog()->WriteError("Board \"" + GetName() + "\": \"ChipsForRandom\" names \"" + path +
+                                 "\", which is no chip model; no cell gets it");
+    }
+    return usable;
+}
+
 std::string Board::GetRandomChipName() const
 {
-    if (ChipsForRandom.empty())
+    const std::vector<std::string> usable = GetUsableChipModels();
+    if (usable.empty())
         return std::string();
-    return ChipsForRandom[std::size_t(random_int(0, int(ChipsForRandom.size()) - 1))];
+    return usable[std::size_t(random_int(0, int(usable.size()) - 1))];
 }
 
 namespace
@@ -132,15 +148,15 @@ boost::weak_ptr<Components::IComponent> HoldSpawner(Cell& cell)
 bool Board::SetRandomChip(const CellCoord& c)
 {
     const CellPtr cell = GetCellSafe(c);
-    if (!cell || ChipsForRandom.empty())
+    std::vector<std::string> candidates = GetUsableChipModels();
+    if (!cell || candidates.empty())
         return false;
     boost::weak_ptr<Components::IComponent> hold;
     if (cell->HasSpawn() && cell->IsBusy())
         hold = HoldSpawner(*cell);
-    cell->SetChip(GetRandomChipName());
+    cell->SetChip(candidates[std::size_t(random_int(0, int(candidates.size()) - 1))]);
     // Every other candidate in turn, drawn at random, while the chip makes a run; when all of them
     // do, the last one stays.
-    std::vector<std::string> candidates = ChipsForRandom;
     while (!candidates.empty() && !FindMatch(false, c).IsEmpty())
     {
         const std::size_t pick = std::size_t(random_int(0, int(candidates.size()) - 1));
@@ -188,7 +204,7 @@ void Board::OnReshuffleFinish()
     const ObjectPtr self = LockSelf(); // Stop and the hooks below may run scripts
     if (CellsLocker* locker = GetLocker())
         locker->Stop();
-    for (const CellCoord& c : std::vector<CellCoord>(NonEmptyCellCoords))
+    for (const CellCoord& c : std::vector<CellCoord>(GetNonEmptyCellCoords()))
         if (IsCellExists(c))
             OnCellJobsFinish(c, false);
     CallHook("OnReshuffleFinish");
