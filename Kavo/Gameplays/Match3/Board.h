@@ -209,6 +209,7 @@ private:
     // A copy of the matched chip that shows it leaving; null for a blow type that would leave it.
     ObjectPtr CreateFallingEffect(float delay, const CellCoord& c);
     void ScheduleFallTest(const CellCoord& c);
+    void RunFallTests();
     // The script's "orb_cloning_probability", else 1.
     float GetOrbCloningProbability() const;
     // True when an "OrbCloning" neighbour started to copy itself into the free cell.
@@ -229,6 +230,8 @@ private:
     BorderPieceSet Borders;
     std::map<std::pair<int, int>, std::vector<ObjectPtr>> BorderPieces;
     std::map<std::string, unsigned> DelayedCallNumbers;
+    std::vector<CellCoord> PendingFallTests;
+    boost::weak_ptr<Components::IComponent> FallTestCall;
     float ShowTime = 0;
     float HideTime = 0;
     float CellSize = 0;

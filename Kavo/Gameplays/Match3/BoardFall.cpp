@@ -4,6 +4,7 @@
 #include "Kavo/Gameplays/Match3/CellsLocker.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/MathHelpers.h"
+#include "Kavo/object/Components/Update/Action/Action.h"
 
 #include <algorithm>
 
@@ -12,9 +13,29 @@ namespace Kavo
 namespace Match3
 {
 
+// One delayed call runs every fall test asked for before it runs: a board whose cells all become
+// free at once adds one action, not three per cell (each action added or removed costs time in
+// proportion to the board's other actions).
 void Board::ScheduleFallTest(const CellCoord& c)
 {
-    AddDelayedCall(0, [this, c] { TestChipFallDownPossibility(c, false); }, "FallTest");
+    PendingFallTests.push_back(c);
+    if (!FallTestCall.expired())
+        return;
+    if (Components::Action* call = AddDelayedCall(0, [this] { RunFallTests(); }, "FallTest"))
+        FallTestCall = call->LockSelf();
+    else
+        PendingFallTests.clear();
+}
+
+void Board::RunFallTests()
+{
+    const ObjectPtr self = LockSelf(); // the hooks may let the board go
+    // Tests asked for from here on wait for the next call.
+    FallTestCall.reset();
+    const std::vector<CellCoord> due = std::move(PendingFallTests);
+    PendingFallTests.clear();
+    for (const CellCoord& c : due)
+        TestChipFallDownPossibility(c, false);
 }
 
 void Board::OnCellFree(const CellCoord& c)
