@@ -4,19 +4,19 @@
 // first match test and fall test over every cell), of a reshuffle (every cell locked and let go),
 // of refilling every cell with SetRandomChip, of one update pass over the resting board, of taking
 // every chip away (each freed cell schedules the fall tests above it) with the two updates after,
-// and of destroying the board; and the heap the board holds per cell. A board of n cells should cost O(n) in
-// every step: the figures per cell stay close from the smallest side to the largest.
+// and of destroying the board; and the heap the board holds per cell. A board of n cells should
+// cost O(n) in every step: the figures per cell stay close from the smallest side to the largest.
 // Usage: bench_board_load [side ...] (default 32 128 256)
 
+#include "BenchMatch3.h"
+
 #include "Kavo/Gameplays/Match3/Board.h"
-#include "Kavo/Gameplays/Match3/CellsLocker.h"
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/FramePipes.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
-#include "Kavo/render/RenderTexture.h"
 #include "Kavo/render/TextureDecoderList.h"
 #include "Kavo/render/TextureLoader.h"
 #include "Kavo/resources/DataServices.h"
@@ -29,7 +29,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,18 +36,8 @@
 namespace
 {
 
-// A texture that keeps nothing: the bench needs sizes, not pixels.
-class NullTexture : public Kavo::RenderTexture
-{
-public:
-    NullTexture(const Kavo::IntegerVector& size, int format, unsigned bits) : RenderTexture(size, format, bits, false) {}
-    bool Upload(const Kavo::IntegerVector&, int, unsigned, const void*, unsigned, const void*) override { return true; }
-};
-
-double CpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
+using BenchMatch3::CpuSeconds;
+using BenchMatch3::NullTexture;
 
 // Bytes the heap has handed out and not had back.
 double HeapBytes()
@@ -56,20 +45,6 @@ double HeapBytes()
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks) + double(info.hblkhd);
 }
-
-// A level that agrees to everything and hears nothing.
-const char* const LevelScript =
-    "class 'LoadBench'\n"
-    "function LoadBench:__init() end\n"
-    "function LoadBench:InterchangeCellsRequest(target, selected) return true end\n"
-    "function LoadBench:ProceedMatchRequest(match) return true end\n"
-    "function LoadBench:TestChipFallDownPossibility(c) return true end\n"
-    "function LoadBench:TestChipFallDownTargetPossibility(c) return true end\n"
-    "for _, hook in ipairs({ 'OnResize', 'OnAddCell', 'OnSelectCell', 'OnDeselectCell', 'OnProceedMatch',\n"
-    "    'OnCellMatchBefore', 'OnCellMatch', 'OnChipMoveFinish', 'OnCellJobsStart', 'OnCellJobsFinish',\n"
-    "    'OnCellNewChip', 'OnChipFallDown', 'OnCellFree', 'OnRebuildBorder', 'OnReshuffleFinish' }) do\n"
-    "    LoadBench[hook] = function() end\n"
-    "end\n";
 
 // A side x side board on the demo game's board model; spawners along the top row, random chips.
 void WriteBoardModel(const boost::filesystem::path& file, int side)
@@ -79,8 +54,8 @@ void WriteBoardModel(const boost::filesystem::path& file, int side)
            "<Array NAME=\"ChipsForRandom\"><Value>Levels/Chips/Red</Value><Value>Levels/Chips/Green</Value>"
            "<Value>Levels/Chips/Blue</Value><Value>Levels/Chips/Yellow</Value></Array>\n"
            "<Data NAME=\"Components\"><Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\"/>"
-           "<Data NAME=\"Script\" Type=\"Kavo::Components::Script\" Path=\"Bench/LoadBench.lua\" "
-           "ClassName=\"LoadBench\"/></Data>\n<Array NAME=\"Cells\">\n";
+           "<Data NAME=\"Script\" Type=\"Kavo::Components::Script\" Path=\"Levels/BenchBoard.lua\" "
+           "ClassName=\"BenchBoard\"/></Data>\n<Array NAME=\"Cells\">\n";
     for (int i = 0; i < side; ++i)
         for (int j = 0; j < side; ++j)
             out << "<Data I=\"" << i << "\" J=\"" << j << "\"" << (i == 0 ? " IsSpawn=\"true\"" : "") << "/>\n";
@@ -165,7 +140,6 @@ int main(int argc, char** argv)
     const boost::filesystem::path folder =
         boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("kavo-bench-%%%%-%%%%");
     boost::filesystem::create_directories(folder / "Bench");
-    std::ofstream(folder / "Bench" / "LoadBench.lua") << LevelScript;
     for (int side : sides)
         WriteBoardModel(folder / "Bench" / ("Load" + std::to_string(side) + ".xml"), side);
 
@@ -179,6 +153,9 @@ int main(int argc, char** argv)
     Kavo::GetTextureServices().createTexture = [](const Kavo::IntegerVector& size, int format, unsigned bits) {
         return new NullTexture(size, format, bits);
     };
+    // The level script that agrees to everything comes from the match-3 test data; the demo game's
+    // models come after it, so that they win where both have a file.
+    storage.Mount(boost::filesystem::path(KAVO_MATCH3_DATA), true);
     storage.Mount(boost::filesystem::path(KAVO_DEMO_DATA), true);
     storage.Mount(folder, true);
     Kavo::SetObjectFactory(&factory);

@@ -4,6 +4,8 @@
 // busy. Drawing is left out: this measures what the level itself costs a frame.
 // Usage: bench_level_cascade [cascades]
 
+#include "BenchMatch3.h"
+
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/ScriptManager.h"
@@ -11,7 +13,6 @@
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
-#include "Kavo/render/RenderTexture.h"
 #include "Kavo/render/TextureDecoderList.h"
 #include "Kavo/render/TextureLoader.h"
 #include "Kavo/resources/DataServices.h"
@@ -23,25 +24,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-// A texture that keeps nothing: the bench needs sizes, not pixels.
-class NullTexture : public Kavo::RenderTexture
-{
-public:
-    NullTexture(const Kavo::IntegerVector& size, int format, unsigned bits) : RenderTexture(size, format, bits, false) {}
-    bool Upload(const Kavo::IntegerVector&, int, unsigned, const void*, unsigned, const void*) override { return true; }
-};
-
-double CpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
+using BenchMatch3::CpuSeconds;
+using BenchMatch3::NullTexture;
 
 bool Busy()
 {
