@@ -37,7 +37,6 @@ namespace
 {
 
 using BenchMatch3::CpuSeconds;
-using BenchMatch3::NullTexture;
 
 // Bytes the heap has handed out and not had back.
 double HeapBytes()
@@ -143,24 +142,12 @@ int main(int argc, char** argv)
     for (int side : sides)
         WriteBoardModel(folder / "Bench" / ("Load" + std::to_string(side) + ".xml"), side);
 
-    Kavo::ModelManager models;
-    Kavo::Storage storage;
-    Kavo::ObjectFactory factory;
-    Kavo::TextureDecoderList decoders;
-    Kavo::GetDataServices().modelManager = &models;
-    Kavo::GetDataServices().storage = &storage;
-    Kavo::GetTextureServices().decoders = &decoders;
-    Kavo::GetTextureServices().createTexture = [](const Kavo::IntegerVector& size, int format, unsigned bits) {
-        return new NullTexture(size, format, bits);
-    };
+    BenchMatch3::Services services;
     // The level script that agrees to everything comes from the match-3 test data; the demo game's
     // models come after it, so that they win where both have a file.
-    storage.Mount(boost::filesystem::path(KAVO_MATCH3_DATA), true);
-    storage.Mount(boost::filesystem::path(KAVO_DEMO_DATA), true);
-    storage.Mount(folder, true);
-    Kavo::SetObjectFactory(&factory);
-    Kavo::RegisterObjectTypes(factory);
-    Kavo::ScriptManager::GetInstance()->SetStorage(&storage);
+    services.storage.Mount(boost::filesystem::path(KAVO_MATCH3_DATA), true);
+    services.storage.Mount(boost::filesystem::path(KAVO_DEMO_DATA), true);
+    services.storage.Mount(folder, true);
     Kavo::SetRandomState(20261217);
 
     std::printf("%5s %6s | us per cell: %6s %7s %6s %9s %6s %6s %6s %7s | KiB per cell: %5s %6s\n", "side",
@@ -168,7 +155,7 @@ int main(int argc, char** argv)
                 "board");
     for (int side : sides)
     {
-        const Figures f = Measure(models, side);
+        const Figures f = Measure(services.models, side);
         if (f.cells == 0)
         {
             std::fprintf(stderr, "the board of side %d did not load\n", side);
@@ -180,11 +167,6 @@ int main(int argc, char** argv)
                     f.clear * us, f.destroy * us, f.modelBytes / 1024 / f.cells, f.boardBytes / 1024 / f.cells);
     }
 
-    Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
-    Kavo::SetObjectFactory(nullptr);
-    Kavo::GetTextureServices() = Kavo::TextureServices();
-    Kavo::GetDataServices().modelManager = nullptr;
-    Kavo::GetDataServices().storage = nullptr;
     boost::system::error_code ignored;
     boost::filesystem::remove_all(folder, ignored);
     return 0;

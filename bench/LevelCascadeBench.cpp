@@ -31,7 +31,6 @@ namespace
 {
 
 using BenchMatch3::CpuSeconds;
-using BenchMatch3::NullTexture;
 
 bool Busy()
 {
@@ -51,21 +50,9 @@ double Percentile(std::vector<double> values, double p)
 int main(int argc, char** argv)
 {
     const int cascades = argc > 1 ? std::atoi(argv[1]) : 50;
-    Kavo::ModelManager models;
-    Kavo::Storage storage;
-    Kavo::ObjectFactory factory;
-    Kavo::TextureDecoderList decoders;
-    Kavo::GetDataServices().modelManager = &models;
-    Kavo::GetDataServices().storage = &storage;
-    Kavo::GetTextureServices().decoders = &decoders;
-    Kavo::GetTextureServices().createTexture = [](const Kavo::IntegerVector& size, int format, unsigned bits) {
-        return new NullTexture(size, format, bits);
-    };
-    storage.Mount(boost::filesystem::path(KAVO_DEMO_DATA), true);
-    Kavo::SetObjectFactory(&factory);
-    Kavo::RegisterObjectTypes(factory);
+    BenchMatch3::Services services;
+    services.storage.Mount(boost::filesystem::path(KAVO_DEMO_DATA), true);
     Kavo::ScriptManager* scripts = Kavo::ScriptManager::GetInstance();
-    scripts->SetStorage(&storage);
     Kavo::SetRandomState(20261217);
 
     Kavo::ObjectPtr root = Kavo::CreateEmptyObject();
@@ -113,10 +100,5 @@ int main(int argc, char** argv)
                 1000 * Percentile(frames, 0.99), 1000 * Percentile(frames, 1.0));
     scripts->RunString("Levels.Abort() bench_level = nil bench_root = nil collectgarbage()");
     root.reset();
-    scripts->SetStorage(nullptr);
-    Kavo::SetObjectFactory(nullptr);
-    Kavo::GetTextureServices() = Kavo::TextureServices();
-    Kavo::GetDataServices().modelManager = nullptr;
-    Kavo::GetDataServices().storage = nullptr;
     return 0;
 }
