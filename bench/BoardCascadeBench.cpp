@@ -2,6 +2,8 @@
 // CPU time per frame while cells are busy (matches, falls, refills and the cascades they start).
 // Usage: bench_board_cascade [moves [passes]]
 
+#include "BenchMatch3.h"
+
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/ScriptManager.h"
@@ -18,17 +20,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 #include <vector>
 
 namespace
 {
 
-double CpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
+using BenchMatch3::CpuSeconds;
 
 bool AnyBusy(const Kavo::Match3::Board& board)
 {

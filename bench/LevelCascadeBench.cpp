@@ -4,6 +4,8 @@
 // busy. Drawing is left out: this measures what the level itself costs a frame.
 // Usage: bench_level_cascade [cascades]
 
+#include "BenchMatch3.h"
+
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/ScriptManager.h"
@@ -11,7 +13,6 @@
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
-#include "Kavo/render/RenderTexture.h"
 #include "Kavo/render/TextureDecoderList.h"
 #include "Kavo/render/TextureLoader.h"
 #include "Kavo/resources/DataServices.h"
@@ -23,25 +24,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-// A texture that keeps nothing: the bench needs sizes, not pixels.
-class NullTexture : public Kavo::RenderTexture
-{
-public:
-    NullTexture(const Kavo::IntegerVector& size, int format, unsigned bits) : RenderTexture(size, format, bits, false) {}
-    bool Upload(const Kavo::IntegerVector&, int, unsigned, const void*, unsigned, const void*) override { return true; }
-};
-
-double CpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
+using BenchMatch3::CpuSeconds;
 
 bool Busy()
 {
@@ -61,21 +50,9 @@ double Percentile(std::vector<double> values, double p)
 int main(int argc, char** argv)
 {
     const int cascades = argc > 1 ? std::atoi(argv[1]) : 50;
-    Kavo::ModelManager models;
-    Kavo::Storage storage;
-    Kavo::ObjectFactory factory;
-    Kavo::TextureDecoderList decoders;
-    Kavo::GetDataServices().modelManager = &models;
-    Kavo::GetDataServices().storage = &storage;
-    Kavo::GetTextureServices().decoders = &decoders;
-    Kavo::GetTextureServices().createTexture = [](const Kavo::IntegerVector& size, int format, unsigned bits) {
-        return new NullTexture(size, format, bits);
-    };
-    storage.Mount(boost::filesystem::path(KAVO_DEMO_DATA), true);
-    Kavo::SetObjectFactory(&factory);
-    Kavo::RegisterObjectTypes(factory);
+    BenchMatch3::Services services;
+    services.storage.Mount(boost::filesystem::path(KAVO_DEMO_DATA), true);
     Kavo::ScriptManager* scripts = Kavo::ScriptManager::GetInstance();
-    scripts->SetStorage(&storage);
     Kavo::SetRandomState(20261217);
 
     Kavo::ObjectPtr root = Kavo::CreateEmptyObject();
@@ -123,10 +100,5 @@ int main(int argc, char** argv)
                 1000 * Percentile(frames, 0.99), 1000 * Percentile(frames, 1.0));
     scripts->RunString("Levels.Abort() bench_level = nil bench_root = nil collectgarbage()");
     root.reset();
-    scripts->SetStorage(nullptr);
-    Kavo::SetObjectFactory(nullptr);
-    Kavo::GetTextureServices() = Kavo::TextureServices();
-    Kavo::GetDataServices().modelManager = nullptr;
-    Kavo::GetDataServices().storage = nullptr;
     return 0;
 }

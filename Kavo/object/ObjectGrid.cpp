@@ -6,6 +6,7 @@
 #include "Kavo/resources/Model.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace Kavo
 {
@@ -209,21 +210,32 @@ bool ObjectGrid::AllowsSize(std::uint32_t columnCount, std::uint32_t rowCount) c
     return false;
 }
 
-// Counts below the current one change nothing.
+// Counts below the current one change nothing. The new rows (columns) are appended in one walk,
+// each placed after the last, so growing costs time in proportion to the cells added.
 void ObjectGrid::SetRowsCount(std::uint32_t count)
 {
-    if (!AllowsSize(GetColumnsCount(), count))
+    if (!AllowsSize(GetColumnsCount(), count) || count <= GetRowsCount() || !CanChangeTable("InsertRow"))
         return;
+    Walk walk(*this);
+    float top = SumOfHeights(std::uint32_t(rowHeights.size()));
     for (std::uint32_t rows = GetRowsCount(); rows < count; ++rows)
-        AppendRow(false);
+    {
+        PlaceRow(std::uint32_t(rowHeights.size()), cellsAutoSize, top);
+        top += rowHeights.back();
+    }
 }
 
 void ObjectGrid::SetColumnsCount(std::uint32_t count)
 {
-    if (!AllowsSize(count, GetRowsCount()))
+    if (!AllowsSize(count, GetRowsCount()) || count <= GetColumnsCount() || !CanChangeTable("InsertColumn"))
         return;
+    Walk walk(*this);
+    float left = SumOfWidths(GetColumnsCount());
     for (std::uint32_t columnCount = GetColumnsCount(); columnCount < count; ++columnCount)
-        AppendColumn(false);
+    {
+        PlaceColumn(GetColumnsCount(), cellsAutoSize, left);
+        left += columnWidths.back();
+    }
 }
 
 std::uint32_t ObjectGrid::GetRowsCount() const
@@ -237,7 +249,12 @@ void ObjectGrid::InsertRow(std::uint32_t index, bool autoSize)
         !AllowsSize(GetColumnsCount(), std::uint32_t(rowHeights.size()) + 1))
         return;
     Walk walk(*this);
-    Vector position(0, SumOfHeights(index));
+    PlaceRow(index, autoSize, SumOfHeights(index));
+}
+
+void ObjectGrid::PlaceRow(std::uint32_t index, bool autoSize, float top)
+{
+    Vector position(0, top);
     for (std::uint32_t c = 0; c < columns.size(); ++c)
     {
         Column& column = columns[c];
@@ -260,7 +277,12 @@ void ObjectGrid::InsertColumn(std::uint32_t index, bool autoSize)
         !AllowsSize(GetColumnsCount() + 1, std::uint32_t(rowHeights.size())))
         return;
     Walk walk(*this);
-    Vector position(SumOfWidths(index), 0);
+    PlaceColumn(index, autoSize, SumOfWidths(index));
+}
+
+void ObjectGrid::PlaceColumn(std::uint32_t index, bool autoSize, float left)
+{
+    Vector position(left, 0);
     for (std::uint32_t c = index; c < columns.size(); ++c)
         for (std::uint32_t r = 0; r < columns[c].size(); ++r)
         {
@@ -409,32 +431,39 @@ void ObjectGrid::OnCellResized(GridCoord bound, const ObjectGridCellPtr& cell)
         OnCellChanged(bound);
         return;
     }
-    const auto same = [&cell](const boost::weak_ptr<Object>& waiting) { return waiting.lock() == cell; };
-    if (std::none_of(waitingCells.begin(), waitingCells.end(), same))
-        waitingCells.push_back(cell);
+    waitingCells.push_back(cell); // a cell waiting twice is laid out once
 }
 
+// The cells may have moved during the walk: their places are looked up in one pass over the grid.
 void ObjectGrid::LayOutWaitingCells()
 {
-    const std::vector<boost::weak_ptr<Object>> waiting = std::move(waitingCells);
+    if (waitingCells.empty())
+        return;
+    std::vector<ObjectPtr> waiting;
+    for (const boost::weak_ptr<Object>& weakCell : waitingCells)
+        if (ObjectPtr cell = weakCell.lock())
+            waiting.push_back(std::move(cell));
     waitingCells.clear();
-    GridCoord coord;
-    for (const boost::weak_ptr<Object>& weakCell : waiting)
-        if (const ObjectPtr cell = weakCell.lock())
-            if (!IsDestroying() && FindCell(static_cast<const ObjectGridCell&>(*cell), coord))
-                OnCellChanged(coord);
-}
-
-bool ObjectGrid::FindCell(const ObjectGridCell& cell, GridCoord& coord) const
-{
+    std::unordered_map<const Object*, GridCoord> places;
+    for (const ObjectPtr& cell : waiting)
+        places.emplace(cell.get(), GridCoord{std::uint32_t(-1), std::uint32_t(-1)});
     for (std::uint32_t c = 0; c < columns.size(); ++c)
         for (std::uint32_t r = 0; r < columns[c].size(); ++r)
-            if (columns[c][r].get() == &cell)
-            {
-                coord = GridCoord{c, r};
-                return true;
-            }
-    return false;
+        {
+            const auto place = places.find(columns[c][r].get());
+            if (place != places.end())
+                place->second = GridCoord{c, r};
+        }
+    for (const ObjectPtr& cell : waiting)
+    {
+        const auto place = places.find(cell.get());
+        if (place == places.end() || IsDestroying())
+            continue;
+        const GridCoord coord = place->second;
+        places.erase(place);
+        if (coord.column != std::uint32_t(-1))
+            OnCellChanged(coord);
+    }
 }
 
 void ObjectGrid::OnCellChanged(GridCoord coord)

@@ -122,8 +122,10 @@ private:
     bool CanChangeTable(const char* operation) const;
     void OnCellResized(GridCoord bound, const ObjectGridCellPtr& cell);
     void LayOutWaitingCells();
-    bool FindCell(const ObjectGridCell& cell, GridCoord& coord) const;
 
+    // The cells of a new row (column) at the index, its top (left) edge at that place.
+    void PlaceRow(std::uint32_t index, bool autoSize, float top);
+    void PlaceColumn(std::uint32_t index, bool autoSize, float left);
     ObjectGridCellPtr MakeCell(GridCoord coord, const Vector& size, const Vector& layoutPosition, bool autoSize);
     void BindCell(ObjectGridCell& cell, GridCoord coord);
     void DropCell(ObjectGridCell& cell);

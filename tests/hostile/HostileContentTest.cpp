@@ -100,6 +100,14 @@ protected:
             EXPECT_TRUE(log.Contains(fragment)) << what << ": no row with \"" << fragment << "\"";
     }
 
+    std::size_t RowsWith(const std::string& fragment) const
+    {
+        std::size_t count = 0;
+        for (const LogCapture::Row& row : log.Rows())
+            count += row.message.find(fragment) != std::string::npos;
+        return count;
+    }
+
     template <typename T> static T* Find(const ObjectPtr& object, const std::string& name)
     {
         return object ? dynamic_cast<T*>(object->GetComponent(name)) : nullptr;
@@ -263,6 +271,50 @@ TEST_F(HostileContentTest, HostileModelsAreReportedAndTheEngineGoesOn)
                  Step();
              EXPECT_FALSE(cell->IsBusy()) << "the board comes to rest";
              EXPECT_FALSE(cell->HasSpawn());
+         }},
+        {"spawners and a random fill whose chip models are all missing",
+         "<Model PARENT=\"Levels/BoardBase\" TYPE=\"Kavo::Match3::Board\" FillWithRandomChipsOnStart=\"true\">"
+         "<Array NAME=\"ChipsForRandom\"><Value>Chips/Nope</Value><Value>Chips/Gone</Value></Array>"
+         "<Array NAME=\"Cells\"><Data I=\"0\" J=\"0\" IsSpawn=\"true\"/><Data I=\"0\" J=\"1\" IsSpawn=\"true\"/>" +
+             Cell("1", "0", "") + Cell("1", "1", "") + "</Array></Model>",
+         "names \"Chips/Nope\", which is no chip model",
+         [&](const ObjectPtr& object) {
+             const auto level = board(object);
+             ASSERT_NE(nullptr, level);
+             for (int n = 0; n < 8; ++n)
+                 Step();
+             const std::size_t rows = log.Rows().size();
+             for (int n = 0; n < 8; ++n)
+                 Step();
+             EXPECT_EQ(rows, log.Rows().size()) << "the rows stop";
+             EXPECT_EQ(1u, RowsWith("names \"Chips/Gone\"")) << "one row for each missing model";
+             EXPECT_EQ(1u, RowsWith("Cell \"(0, 1)\": its spawner")) << "one row for each spawner";
+             EXPECT_EQ(0u, RowsWith("Cell \"(1, 1)\"")) << "the fill leaves the missing models out";
+             for (const Kavo::Match3::CellPtr& cell : level->GetNonEmptyCells())
+             {
+                 EXPECT_FALSE(cell->IsBusy()) << cell->GetName() << ": the board comes to rest";
+                 EXPECT_FALSE(cell->HasSpawn() || cell->HasChip()) << cell->GetName();
+             }
+         }},
+        {"spawner whose chip models are partly missing",
+         "<Model PARENT=\"Levels/BoardBase\" TYPE=\"Kavo::Match3::Board\">"
+         "<Array NAME=\"ChipsForRandom\"><Value>Chips/Missing</Value><Value>Chips/Red</Value></Array>"
+         "<Array NAME=\"Cells\"><Data I=\"0\" J=\"0\" IsSpawn=\"true\"/>" + Cell("1", "0", "") +
+             "</Array></Model>",
+         "names \"Chips/Missing\", which is no chip model",
+         [&](const ObjectPtr& object) {
+             const auto level = board(object);
+             ASSERT_NE(nullptr, level);
+             for (int n = 0; n < 16; ++n)
+                 Step();
+             EXPECT_EQ(1u, RowsWith("Chips/Missing"));
+             for (const Kavo::Match3::CellPtr& cell : level->GetNonEmptyCells())
+             {
+                 EXPECT_FALSE(cell->IsBusy()) << cell->GetName();
+                 ASSERT_TRUE(cell->HasChip()) << cell->GetName() << ": the spawner fills the column";
+                 EXPECT_EQ("Red", cell->GetChip()->GetName());
+             }
+             EXPECT_TRUE(level->GetCellSafe(0, 0)->HasSpawn());
          }},
         {"cyclic child animation at 2^24 frames a second",
          "<Model TYPE=\"Kavo::Object\">" + frames +

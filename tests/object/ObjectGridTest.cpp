@@ -104,6 +104,15 @@ TEST_F(ObjectGridTest, GrowingCellWidensItsColumnAndHeightensItsRow)
         EXPECT_EQ(50, grid->GetOrCreateCell(c, 0)->GetSize().y) << "column " << c;
     for (std::uint32_t r = 0; r < 2; ++r)
         EXPECT_EQ(30, grid->GetOrCreateCell(1, r)->GetSize().x) << "row " << r;
+
+    // Rows and columns added by count start after the grown ones.
+    grid->SetRowsCount(4);
+    grid->SetColumnsCount(5);
+    EXPECT_EQ((std::vector<float>{50, 20, 20, 20}), Heights(*grid));
+    EXPECT_EQ((std::vector<float>{10, 30, 10, 10, 10}), Widths(*grid));
+    EXPECT_EQ(Vector(40, 90), PositionOf(grid->GetOrCreateCell(2, 3)));
+    EXPECT_EQ(Vector(60, 70), PositionOf(grid->GetOrCreateCell(4, 2)));
+    EXPECT_EQ(20u, grid->GetChildren()->size());
 }
 
 TEST_F(ObjectGridTest, JustificationPlacesContentInTheCell)

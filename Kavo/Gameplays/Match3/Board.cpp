@@ -107,6 +107,7 @@ void Board::LoadBoardKeys(Model& model)
     CellSize = model.GetConstValue("CellSize").GetFloat();
     CellBackground = model.GetConstValue("CellBackground").GetString();
     CellMatchDelay = model.GetConstValue("CellMatchDelay").GetFloat();
+    FillWithRandomChipsOnStart = model.GetInheritedBool("FillWithRandomChipsOnStart", true);
 }
 
 void Board::LoadCells(Model& model)
@@ -319,8 +320,7 @@ CellPtr Board::CreateCell(const DataStorage& record, int i, int j)
         FillRequestedWhileBuilding = false;
         SetRandomChip(CellCoord(i, j));
     }
-    if (!cell->HasChip() && !cell->HasStone() && GetModel().GetInheritedBool("FillWithRandomChipsOnStart", true) &&
-        !ChipsForRandom.empty())
+    if (!cell->HasChip() && !cell->HasStone() && FillWithRandomChipsOnStart && !ChipsForRandom.empty())
         SetRandomChip(CellCoord(i, j));
     Cells[i][j].reset(); // AddCell joins it
     AddCell(cell, i, j);
@@ -390,23 +390,42 @@ bool Board::AddCell(const CellPtr& cell, int i, int j)
     if (cell->HasChip())
         OnCellNewChip(CellCoord(i, j), false);
     CallHook("OnAddCell", cell, i, j);
-    UpdateNonEmptyCells();
+    NonEmptyCellsStale = true;
     return true;
 }
 
 void Board::Resize(int rows, int columns)
 {
-    if (rows > GetRowCount())
-        Cells.resize(std::size_t(rows));
-    const std::size_t width = std::size_t(std::max(columns, GetColumnCount()));
-    for (auto& row : Cells)
-        if (row.size() < width)
-            row.resize(width);
+    // Every row has the grid's width: the rows are walked only when the grid grows.
+    if (rows > GetRowCount() || columns > GetColumnCount())
+    {
+        if (rows > GetRowCount())
+            Cells.resize(std::size_t(rows));
+        const std::size_t width = std::size_t(std::max(columns, GetColumnCount()));
+        for (auto& row : Cells)
+            if (row.size() < width)
+                row.resize(width);
+    }
     CallHook("OnResize", rows, columns);
 }
 
-void Board::UpdateNonEmptyCells()
+const std::vector<CellPtr>& Board::GetNonEmptyCells() const
 {
+    RefreshNonEmptyCells();
+    return NonEmptyCells;
+}
+
+const std::vector<CellCoord>& Board::GetNonEmptyCellCoords() const
+{
+    RefreshNonEmptyCells();
+    return NonEmptyCellCoords;
+}
+
+void Board::RefreshNonEmptyCells() const
+{
+    if (!NonEmptyCellsStale)
+        return;
+    NonEmptyCellsStale = false;
     NonEmptyCells.clear();
     NonEmptyCellCoords.clear();
     for (int i = 0; i < GetRowCount(); ++i)
@@ -429,7 +448,6 @@ void Board::EndShow()
         return; // a zero first step must not run the show twice
     Shown = true;
     RebuildBorder();
-    UpdateNonEmptyCells();
     if (GameMode == 0)
         TestAllCellsForMatches();
     TestChipsFallDownPossibility();
@@ -497,7 +515,7 @@ void Board::SetEnabled(bool value)
         Hovered = CellCoord::Invalid;
     Enabled = value;
     // A copy: the switches' callbacks may run scripts that rebuild the list.
-    const std::vector<CellPtr> cells = NonEmptyCells;
+    const std::vector<CellPtr> cells = GetNonEmptyCells();
     for (const CellPtr& cell : cells)
         cell->pipes.input.Set(value);
 }

@@ -11,6 +11,7 @@
 
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,9 @@ public:
     bool IsCellSelected(const CellCoord& c) const;
     CellPtr GetCellUnderMouse() const { return GetCellSafe(Hovered); }
     const CellGrid& GetCells() const { return Cells; }
-    const std::vector<CellPtr>& GetNonEmptyCells() const { return NonEmptyCells; }
-    const std::vector<CellCoord>& GetNonEmptyCellCoords() const { return NonEmptyCellCoords; }
+    // The cells in row-major order.
+    const std::vector<CellPtr>& GetNonEmptyCells() const;
+    const std::vector<CellCoord>& GetNonEmptyCellCoords() const;
     int GetNBacks() const { return BackCount; }
     int GetNStones() const { return StoneCount; }
     bool IsShown() const { return Shown; }
@@ -101,7 +103,6 @@ public:
     // Joins the cell to the board at a hole of the grid; false for a taken or outside place.
     bool AddCell(const CellPtr& cell, int i, int j);
     void Resize(int rows, int columns);
-    void UpdateNonEmptyCells();
     void Show();
     Components::Action* AddDelayedCall(float delay, const Function& function, const std::string& name);
     bool IsOnScreen(const ObjectPtr& object) const;
@@ -144,6 +145,7 @@ public:
     bool TestFallTarget(const CellCoord& c);
     bool FindFallSource(const CellCoord& c) const;
     void OnCellNewChip(const CellCoord& c, bool userMove);
+    // A chip model of "ChipsForRandom" drawn at random, among those that exist; empty when none does.
     std::string GetRandomChipName() const;
     bool SetRandomChip(const CellCoord& c);
     bool IsChipAvailable(const std::string& name) const;
@@ -174,6 +176,9 @@ private:
     void LoadCells(Model& model);
     void LoadMarkers(Model& model);
     void BindCell(Cell& cell, int i, int j);
+    void RefreshNonEmptyCells() const;
+    // The models of "ChipsForRandom" that exist; each missing one gets an error row, once.
+    std::vector<std::string> GetUsableChipModels() const;
     void EndShow();
 
     // Hooks: every call goes through the script's call helper; made while the board is being
@@ -204,6 +209,7 @@ private:
     // A copy of the matched chip that shows it leaving; null for a blow type that would leave it.
     ObjectPtr CreateFallingEffect(float delay, const CellCoord& c);
     void ScheduleFallTest(const CellCoord& c);
+    void RunFallTests();
     // The script's "orb_cloning_probability", else 1.
     float GetOrbCloningProbability() const;
     // True when an "OrbCloning" neighbour started to copy itself into the free cell.
@@ -224,12 +230,15 @@ private:
     BorderPieceSet Borders;
     std::map<std::pair<int, int>, std::vector<ObjectPtr>> BorderPieces;
     std::map<std::string, unsigned> DelayedCallNumbers;
+    std::vector<CellCoord> PendingFallTests;
+    boost::weak_ptr<Components::IComponent> FallTestCall;
     float ShowTime = 0;
     float HideTime = 0;
     float CellSize = 0;
     std::string CellBackground;
     float CellMatchDelay = 0;
     std::vector<std::string> ChipsForRandom;
+    mutable std::set<std::string> MissingChipModels;
     float OrthogonalVelocity = 0;
     float VerticalVelocity = 0;
     float DiagonalVelocity = 0;
@@ -255,8 +264,11 @@ private:
     int StonesAdded = 0;
     bool Shown = false;
     bool Enabled = true;
-    std::vector<CellPtr> NonEmptyCells;
-    std::vector<CellCoord> NonEmptyCellCoords;
+    // Rebuilt from the grid when read after a cell joined: a board of n cells loads in O(n).
+    mutable std::vector<CellPtr> NonEmptyCells;
+    mutable std::vector<CellCoord> NonEmptyCellCoords;
+    mutable bool NonEmptyCellsStale = false;
+    bool FillWithRandomChipsOnStart = true;
     bool Dragging = false;
     bool Loaded = false;
     // A cell asked to be filled while it was being built, before the grid held it.

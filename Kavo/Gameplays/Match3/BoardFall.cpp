@@ -4,6 +4,7 @@
 #include "Kavo/Gameplays/Match3/CellsLocker.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/MathHelpers.h"
+#include "Kavo/object/Components/Update/Action/Action.h"
 
 #include <algorithm>
 
@@ -12,9 +13,29 @@ namespace Kavo
 namespace Match3
 {
 
+// One delayed call runs every fall test asked for before it runs: a board whose cells all become
+// free at once adds one action, not three per cell (each action added or removed costs time in
+// proportion to the board's other actions).
 void Board::ScheduleFallTest(const CellCoord& c)
 {
-    AddDelayedCall(0, [this, c] { TestChipFallDownPossibility(c, false); }, "FallTest");
+    PendingFallTests.push_back(c);
+    if (!FallTestCall.expired())
+        return;
+    if (Components::Action* call = AddDelayedCall(0, [this] { RunFallTests(); }, "FallTest"))
+        FallTestCall = call->LockSelf();
+    else
+        PendingFallTests.clear();
+}
+
+void Board::RunFallTests()
+{
+    const ObjectPtr self = LockSelf(); // the hooks may let the board go
+    // Tests asked for from here on wait for the next call.
+    FallTestCall.reset();
+    const std::vector<CellCoord> due = std::move(PendingFallTests);
+    PendingFallTests.clear();
+    for (const CellCoord& c : due)
+        TestChipFallDownPossibility(c, false);
 }
 
 void Board::OnCellFree(const CellCoord& c)
@@ -90,11 +111,27 @@ void Board::OnCellNewChip(const CellCoord& c, bool userMove)
     CallHook("OnCellNewChip", c);
 }
 
+std::vector<std::string> Board::GetUsableChipModels() const
+{
+    std::vector<std::string> usable;
+    usable.reserve(ChipsForRandom.size());
+    for (const std::string& path : ChipsForRandom)
+    {
+        if (Cell::IsItemModel(path))
+            usable.push_back(path);
+        else if (MissingChipModels.insert(path).second)
+            GetLog()->WriteError("Board \"" + GetName() + "\": \"ChipsForRandom\" names \"" + path +
+                                 "\", which is no chip model; no cell gets it");
+    }
+    return usable;
+}
+
 std::string Board::GetRandomChipName() const
 {
-    if (ChipsForRandom.empty())
+    const std::vector<std::string> usable = GetUsableChipModels();
+    if (usable.empty())
         return std::string();
-    return ChipsForRandom[std::size_t(random_int(0, int(ChipsForRandom.size()) - 1))];
+    return usable[std::size_t(random_int(0, int(usable.size()) - 1))];
 }
 
 namespace
@@ -132,15 +169,15 @@ boost::weak_ptr<Components::IComponent> HoldSpawner(Cell& cell)
 bool Board::SetRandomChip(const CellCoord& c)
 {
     const CellPtr cell = GetCellSafe(c);
-    if (!cell || ChipsForRandom.empty())
+    std::vector<std::string> candidates = GetUsableChipModels();
+    if (!cell || candidates.empty())
         return false;
     boost::weak_ptr<Components::IComponent> hold;
     if (cell->HasSpawn() && cell->IsBusy())
         hold = HoldSpawner(*cell);
-    cell->SetChip(GetRandomChipName());
+    cell->SetChip(candidates[std::size_t(random_int(0, int(candidates.size()) - 1))]);
     // Every other candidate in turn, drawn at random, while the chip makes a run; when all of them
     // do, the last one stays.
-    std::vector<std::string> candidates = ChipsForRandom;
     while (!candidates.empty() && !FindMatch(false, c).IsEmpty())
     {
         const std::size_t pick = std::size_t(random_int(0, int(candidates.size()) - 1));
@@ -188,7 +225,7 @@ void Board::OnReshuffleFinish()
     const ObjectPtr self = LockSelf(); // Stop and the hooks below may run scripts
     if (CellsLocker* locker = GetLocker())
         locker->Stop();
-    for (const CellCoord& c : std::vector<CellCoord>(NonEmptyCellCoords))
+    for (const CellCoord& c : std::vector<CellCoord>(GetNonEmptyCellCoords()))
         if (IsCellExists(c))
             OnCellJobsFinish(c, false);
     CallHook("OnReshuffleFinish");

@@ -86,7 +86,7 @@ bool Board::TestMatchAndProceed(bool userSwap, const CellCoord& c)
 
 void Board::TestAllCellsForMatches()
 {
-    const std::vector<CellCoord> coords = NonEmptyCellCoords;
+    const std::vector<CellCoord> coords = GetNonEmptyCellCoords();
     for (const CellCoord& c : coords)
         TestMatchAndProceed(false, c);
 }

@@ -92,9 +92,14 @@ std::string Cell::PlaceName(int i, int j)
 
 // A model that is missing (or empty) would give an item with none of its keys: an invisible chip
 // that never moves. Such an item is not made, and the slot keeps what it had.
+bool Cell::IsItemModel(const std::string& path)
+{
+    return !GetModelManager().GetModel(path).GetData().IsEmpty();
+}
+
 bool Cell::HasItemModel(const std::string& path, const char* item) const
 {
-    if (!GetModelManager().GetModel(path).GetData().IsEmpty())
+    if (IsItemModel(path))
         return true;
     GetLog()->WriteError("Cell \"" + GetName() + "\": there is no " + item + " model \"" + path +
                          "\"; the cell gets no " + item);
@@ -581,17 +586,20 @@ void Cell::SpawnChip(const std::string& name)
             return;
         }
         model = spawn->GenerateName();
-        if (model.empty())
+        // A spawner that cannot make a chip would be asked again whenever the cell is free, so the
+        // board would never rest: it stops.
+        if (model.empty() || !IsItemModel(model))
         {
-            // It would be asked again whenever the cell is free, so the board would never rest.
             const std::string cell = GetName().empty() ? std::string("A cell") : "Cell \"" + GetName() + "\"";
-            GetLog()->WriteError(cell + ": its spawner has no chip model to spawn (the board has no "
-                                 "\"ChipsForRandom\"); the spawner stops");
+            GetLog()->WriteError(cell + ": its spawner has no chip model to spawn (" +
+                                 (model.empty() ? std::string("the board's \"ChipsForRandom\" names no chip model that exists")
+                                                : "there is no chip model \"" + model + "\"") +
+                                 "); the spawner stops");
             spawn.reset();
             return;
         }
     }
-    if (model.empty() || !HasItemModel(model, "chip"))
+    if (!HasItemModel(model, "chip"))
         return;
     chip = MakeItem<Chip>(model);
     chipChanged = true;

@@ -71,6 +71,8 @@ public:
     void SetSpawn(bool isSpawn);
     void Clear();
 
+    // The model can make an item: it exists and holds keys.
+    static bool IsItemModel(const std::string& path);
     // The name the board gives the cell at (i, j): "(i, j)".
     static std::string PlaceName(int i, int j);
 

@@ -29,7 +29,8 @@ CellsLocker::CellsLocker(Object& owner, const CellGrid& grid) : Update(owner), g
 
 int CellsLocker::GetUsedmemory() const
 {
-    return Update::GetUsedmemory() + int(sizeof(*this) - sizeof(Update) + locks.capacity() * sizeof(Lock));
+    return Update::GetUsedmemory() + int(sizeof(*this) - sizeof(Update) + locks.capacity() * sizeof(Lock) +
+                                         locksByCell.size() * (sizeof(Lock) + 2 * sizeof(void*)));
 }
 
 void CellsLocker::Save(DataStorage&) const {}
@@ -54,8 +55,9 @@ void CellsLocker::Start(bool reservedFlag, bool waitForAllFlag, bool keepLocksFl
 
 bool CellsLocker::HoldsLock(const Cell& cell) const
 {
-    for (const Lock& lock : locks)
-        if (lock.cell.get() == &cell && !lock.job.expired())
+    const auto range = locksByCell.equal_range(&cell);
+    for (auto lock = range.first; lock != range.second; ++lock)
+        if (!lock->second.expired())
             return true;
     return false;
 }
@@ -72,6 +74,7 @@ bool CellsLocker::LockCell(const CellPtr& cell)
         return false;
     }
     locks.push_back(Lock{cell, job->LockSelf()});
+    locksByCell.emplace(cell.get(), locks.back().job);
     return true;
 }
 
@@ -125,6 +128,7 @@ void CellsLocker::Stop()
     enabled.Set(false);
     const std::vector<Lock> held = std::move(locks);
     locks.clear();
+    locksByCell.clear();
     for (const Lock& lock : held)
     {
         const boost::shared_ptr<Components::IComponent> job = lock.job.lock();

@@ -6,6 +6,7 @@
 #include <boost/function.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,7 +52,9 @@ private:
     const CellGrid& grid;
     Function onLocked;
     Function onStopped;
+    // In locking order (Stop lets them go in that order), and by cell for HoldsLock.
     std::vector<Lock> locks;
+    std::unordered_multimap<const Cell*, boost::weak_ptr<Components::IComponent>> locksByCell;
     bool reserved = false;
     bool waitForAll = true;
     bool keepLocks = false;

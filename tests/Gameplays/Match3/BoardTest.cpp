@@ -369,6 +369,19 @@ TEST_F(BoardTest, BrokenLevelsAreRefusedPlaceByPlace)
     }
 }
 
+TEST_F(BoardTest, CellsLoadedOutOfOrderAreListedRowByRow)
+{
+    ASSERT_TRUE(Load("Levels/ReversedCells"));
+    EXPECT_EQ((std::vector<std::string>{".B", "GR"}), Grid());
+    const std::vector<CellCoord> coords{{0, 1}, {1, 0}, {1, 1}};
+    EXPECT_EQ(coords, board->GetNonEmptyCellCoords());
+    ASSERT_EQ(coords.size(), board->GetNonEmptyCells().size());
+    for (std::size_t k = 0; k < coords.size(); ++k)
+        EXPECT_EQ(board->GetCellSafe(coords[k]), board->GetNonEmptyCells()[k]) << k;
+    luabind::globals(ObjectLua())["test_board"] = board;
+    EXPECT_EQ(3, Eval<int>("test_board:GetNonEmptyCellsVector():size()"));
+}
+
 TEST_F(BoardTest, StonesBreakBesideAMatchAndAreCounted)
 {
     ASSERT_TRUE(Load("Levels/StoneBoard"));
