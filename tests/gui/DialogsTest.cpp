@@ -21,17 +21,20 @@ using Kavo::Vector;
 namespace
 {
 
-// Counts the mouse presses and releases that the scene-wide delivery brings to its object.
+// Counts the mouse presses and releases, and the keys, that the scene-wide delivery brings to its
+// object.
 class PressCounter : public Kavo::Components::Input
 {
 public:
     using Input::Input;
     int presses = 0;
+    int keys = 0;
 
 protected:
     void OnInputEvent(const Kavo::InputEvent& event, bool&) override
     {
         presses += event.type == Kavo::InputEventType::MouseDown || event.type == Kavo::InputEventType::MouseUp;
+        keys += event.type == Kavo::InputEventType::KeyDown;
     }
 };
 
@@ -308,6 +311,106 @@ TEST_F(DialogsTest, WhileADialogIsOpenNoClickReachesAnythingBehindIt)
     EXPECT_EQ(2, counter->presses);
     behind->OnMouseDown.clear();
     behind->OnMouseUp.clear();
+}
+
+// A click on the shade behind a question takes the dialog's key focus (a press outside the focused
+// object does): the keys still answer the dialog, once, and never reach the scene behind it.
+TEST_F(DialogsTest, AfterAClickBesideTheDialogItsKeysStillAnswerItOnce)
+{
+    ObjectPtr root = game.GetRootObject();
+    if (!root->GetInput())
+        root->AddComponent<Kavo::Components::Input>();
+    ObjectPtr listener = Kavo::CreateEmptyObject();
+    auto* counter = listener->AddComponent<PressCounter>("Input");
+    listener->AttachTo(root);
+    for (const char* call : {"CreateYesNoDialog('Quit the game?', Count('yes'), Count('no'))",
+                             "CreateEnterTextDialog('Name?', Count('ok'), Count('no'))"})
+    {
+        RunLua("calls = {}");
+        ObjectPtr dialog = Open(call);
+        MoveMouse(Vector(-700, -500));
+        Click();
+        ASSERT_TRUE(IsOpen(dialog)) << call;
+        Key(KeyCode::Escape);
+        EXPECT_FALSE(IsOpen(dialog)) << call;
+        EXPECT_EQ(1, Calls("no")) << call;
+        EXPECT_EQ(0, counter->keys) << call << ": the Escape reached the scene";
+        EXPECT_TRUE(NoFocus()) << call;
+    }
+    Key(KeyCode::Escape);
+    EXPECT_EQ(1, counter->keys) << "with no dialog open the scene hears the keys";
+}
+
+// A message of any length starts below the title (when the model has one) and ends above the
+// buttons and the text box, all inside the frame: the frame grows and the dialog stays centred. A
+// short message keeps its place and the frame its size.
+TEST_F(DialogsTest, ALongMessageStaysBelowTheTitleAndInsideTheFrameOfEachDialog)
+{
+    // The frames as the engine's models make them, and one with a title bar, as a game's models add.
+    const std::string titled = "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
+                               "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\"/></Data>"
+                               "<Array NAME=\"Children\"><Value>Dialogs/Looks/Panel</Value><Value>Title</Value>"
+                               "<Value>Dialogs/YesNo/Message</Value><Value>Dialogs/YesNo/YesButton</Value>"
+                               "<Value>Dialogs/YesNo/NoButton</Value></Array></Model>";
+    WriteModel("Title", "<Model TYPE=\"Kavo::Text\" Font=\"Fonts/system\"><Data NAME=\"Components\">"
+                        "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\" Y=\"-150\"/></Data></Model>");
+    std::string longText = "Level 7 could not start:\n";
+    for (int n = 0; n < 60; ++n)
+        longText += "Levels/Level7.lua:6: attempt to index a nil value ";
+    longText += "Levels/Level7.lua:6:attempt_to_index_a_nil_value_without_any_space_to_break_the_line_at_all_here";
+    const auto messageSpan = [](const Kavo::Text& message) {
+        const float scale = message.GetTransform()->GetScale().y;
+        const float middle = message.GetTransform()->GetPosition().y;
+        return std::make_pair(middle - message.GetTextSize().y * scale / 2, middle + message.GetTextSize().y * scale / 2);
+    };
+    const float panelHalfHeight = 170; // Dialogs/Looks/Panel: 640 x 340
+    const float buttonHalfHeight = 32, textBoxHalfHeight = 28;
+    for (const bool withTitle : {false, true})
+        for (const char* kind : {"Info", "YesNo", "EnterText"})
+            for (const bool isLong : {false, true})
+            {
+                if (withTitle && std::string(kind) != "YesNo")
+                    continue;
+                const std::string what = std::string(kind) + (withTitle ? " with a title" : "") + (isLong ? ", long" : "");
+                if (withTitle)
+                    WriteModel("Dialogs/YesNo", titled);
+                const std::string text = isLong ? longText : "Sure?";
+                RunLua(std::string("text = ") + "[==[" + text + "]==]");
+                const std::string call = std::string(kind) == "Info"    ? "CreateInfoDialog(text)"
+                                         : std::string(kind) == "YesNo" ? "CreateYesNoDialog(text, nil)"
+                                                                        : "CreateEnterTextDialog(text, nil)";
+                ObjectPtr dialog = Open(call);
+                ASSERT_TRUE(dialog) << what;
+                const auto message = boost::dynamic_pointer_cast<Kavo::Text>(dialog->GetChild("Message"));
+                const ObjectPtr panel = dialog->GetChild("Panel");
+                ASSERT_TRUE(message && panel) << what;
+                const float panelY = panel->GetTransform()->GetPosition().y;
+                const float panelHalf = panelHalfHeight * panel->GetTransform()->GetScale().y;
+                const auto span = messageSpan(*message);
+                EXPECT_NEAR(0, panelY, 0.01f) << what << ": the dialog is not centred";
+                EXPECT_GE(span.first, panelY - panelHalf) << what;
+                EXPECT_LE(message->GetTextSize().x * message->GetTransform()->GetScale().x, 640.0f) << what;
+                if (withTitle)
+                    EXPECT_GE(span.first, dialog->GetChild("Title")->GetTransform()->GetPosition().y + 10) << what;
+                for (const ObjectPtr& child : dialog->WalkChildren())
+                {
+                    const std::string name = child->GetName();
+                    const float half = name == "TextBox" ? textBoxHalfHeight : buttonHalfHeight;
+                    if (name.find("Button") == std::string::npos && name != "TextBox")
+                        continue;
+                    const float y = child->GetTransform()->GetPosition().y;
+                    EXPECT_LE(span.second, y - half) << what << ": the message runs into " << name;
+                    EXPECT_LE(y + half, panelY + panelHalf) << what << ": " << name << " leaves the frame";
+                }
+                if (!isLong)
+                {
+                    EXPECT_FLOAT_EQ(-90, message->GetTransform()->GetPosition().y) << what;
+                    EXPECT_FLOAT_EQ(panelHalfHeight, panelHalf) << what;
+                }
+                else
+                    EXPECT_GT(panelHalf, panelHalfHeight) << what << ": the frame did not grow";
+                RunLua("dialog:Detach() dialog = nil");
+            }
 }
 
 TEST_F(DialogsTest, AModelWithoutItsNamedChildrenIsReported)

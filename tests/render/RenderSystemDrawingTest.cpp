@@ -7,6 +7,7 @@
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/RenderTexture.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace KavoTest
@@ -88,11 +89,7 @@ protected:
     // As the frame loop does: the view scales design units onto the viewport, the projection is orthographic.
     void BeginFrame()
     {
-        const Vector offset = renderSystem->GetPixelCenterOffset();
-        renderSystem->SetViewMatrix(Kavo::Matrix::CreateScale(renderSystem->GetViewportScale()));
-        renderSystem->SetProjectionMatrix(
-            Kavo::Matrix::CreateTranslation(Vector(offset.x, -offset.y)) *
-            Kavo::Matrix::CreateOrthographic(Vector(renderSystem->GetViewport().size)));
+        renderSystem->SetDesignViewProjection();
         ASSERT_TRUE(renderSystem->CheckDevice());
         renderSystem->BeginFrame();
     }
@@ -275,8 +272,7 @@ TEST(RenderSystemModeChange, EveryModeDrawsItsFramesAndReadsThemBack)
         renderSystem.SetVideoMode(Kavo::VideoMode(mode.width, mode.height), mode.fullScreen,
                                   Kavo::ViewportLayout::Stretch, false);
         const IntRect viewport = renderSystem.GetViewport();
-        renderSystem.SetViewMatrix(Kavo::Matrix::CreateScale(renderSystem.GetViewportScale()));
-        renderSystem.SetProjectionMatrix(Kavo::Matrix::CreateOrthographic(Vector(viewport.size)));
+        renderSystem.SetDesignViewProjection();
         ASSERT_TRUE(renderSystem.CheckDevice());
         renderSystem.BeginFrame();
         renderSystem.Clear(HardwareColor(0xFF000000u | mode.background), 1.0f);
@@ -291,6 +287,99 @@ TEST(RenderSystemModeChange, EveryModeDrawsItsFramesAndReadsThemBack)
         EXPECT_TRUE(RgbNear(pixels.Rgb(size.x / 2 - 2, size.y / 2 - 2), Green));
         EXPECT_TRUE(RgbNear(pixels.Rgb(size.x / 2 + 1, size.y / 2 + 1), mode.background));
         EXPECT_TRUE(RgbNear(pixels.Rgb(size.x - 1, size.y - 1), mode.background));
+        renderSystem.Present();
+    }
+}
+
+// The Direct3D 9 device on a display whose only mode is the given screen.
+class ScreenDevice : public Kavo::RenderDeviceDX9
+{
+public:
+    ScreenDevice(const Kavo::Storage& storage, const IntegerVector& screen)
+        : RenderDeviceDX9(storage), screen(screen)
+    {
+    }
+    void GetDisplayModes(std::vector<IntegerVector>& modes) override { modes = {screen}; }
+    IntegerVector GetDesktopResolution() override { return screen; }
+
+private:
+    IntegerVector screen;
+};
+
+// Fill in full screen on screens of four shapes, read back: the 160 x 120 design (green, a red band
+// 4 units wide along its edges, a blue square in its middle) covers every pixel, keeps its aspect
+// ratio and is centred, and the edge bands show only where the screen's shape leaves them uncut.
+// A clip rectangle in design units and the mouse follow the same placement.
+TEST(RenderSystemFill, TheDesignCoversScreensOfEveryShapeCentredAndCut)
+{
+    LogCapture log;
+    Kavo::Storage storage;
+    storage.Mount(KAVO_FRAMEWORK_DATA, true);
+    const IntegerVector design(160, 120);
+    const IntegerVector screens[] = {{320, 240}, {320, 256}, {384, 216}, {320, 200}}; // 4:3, 5:4, 16:9, 16:10
+    for (const IntegerVector& screen : screens)
+    {
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        auto owned = std::make_unique<ScreenDevice>(storage, screen);
+        ScreenDevice* device = owned.get();
+        Kavo::RenderSystem renderSystem(design, std::move(owned));
+        ASSERT_TRUE(renderSystem.Create(Kavo::VideoMode(160, 120), true, Kavo::ViewportLayout::Fill));
+        ASSERT_EQ(renderSystem.GetCurrentVideoMode(), Kavo::VideoMode(screen.x, screen.y));
+        const float scale = std::max(screen.x / 160.0f, screen.y / 120.0f);
+        // The design point that a screen position shows.
+        const auto designAt = [&](float x, float y) {
+            return Vector((x - screen.x / 2.0f) / scale + 80, (y - screen.y / 2.0f) / scale + 60);
+        };
+        EXPECT_EQ(renderSystem.WindowToDesignPosition(Vector(screen.x / 2.0f, screen.y / 2.0f)), Vector(80, 60));
+        const Vector corner = renderSystem.WindowToDesignPosition(Vector());
+        EXPECT_NEAR(corner.x, designAt(0, 0).x, 0.01f);
+        EXPECT_NEAR(corner.y, designAt(0, 0).y, 0.01f);
+
+        renderSystem.SetDesignViewProjection();
+        ASSERT_TRUE(renderSystem.CheckDevice());
+        renderSystem.BeginFrame();
+        renderSystem.DrawFilledRect(Rect(0, 0, 160, 120), HardwareColor(0xFF000000u | Red));
+        renderSystem.DrawFilledRect(Rect(4, 4, 156, 116), HardwareColor(0xFF000000u | Green));
+        renderSystem.DrawFilledRect(Rect(70, 50, 90, 70), HardwareColor(0xFF000000u | Blue));
+        renderSystem.EndFrame();
+        const Pixels pixels = ReadBackBuffer(*device);
+        ASSERT_EQ(pixels.width, unsigned(screen.x));
+        ASSERT_EQ(pixels.height, unsigned(screen.y));
+        const auto expected = [](const Vector& p) {
+            if (p.x >= 70 && p.x < 90 && p.y >= 50 && p.y < 70)
+                return Blue;
+            return p.x < 4 || p.y < 4 || p.x >= 156 || p.y >= 116 ? Red : Green;
+        };
+        int wrong = 0;
+        for (int y = 0; y < screen.y; ++y)
+            for (int x = 0; x < screen.x; ++x)
+            {
+                // Pixels within one pixel of a colour edge may go either way.
+                const Vector p = designAt(x + 0.5f, y + 0.5f);
+                const float slack = 1 / scale;
+                const std::uint32_t colour = expected(p);
+                if (colour != expected(p + Vector(slack, slack)) || colour != expected(p - Vector(slack, slack)))
+                    continue;
+                if (!RgbNear(pixels.Rgb(x, y), colour) && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") shows " << std::hex << pixels.Rgb(x, y)
+                                  << " for design point (" << p.x << ", " << p.y << ")";
+            }
+        EXPECT_EQ(0, wrong);
+        // A screen wider than the design cuts the top and bottom bands, a narrower one the sides.
+        EXPECT_EQ(screen.x * 3 <= screen.y * 4, RgbNear(pixels.Rgb(screen.x / 2, 0), Red)) << "top band";
+        EXPECT_EQ(screen.x * 3 >= screen.y * 4, RgbNear(pixels.Rgb(0, screen.y / 2), Red)) << "left band";
+
+        // A clip rectangle given in design units times the viewport scale, as the frame walk gives it.
+        const Vector viewportScale = renderSystem.GetViewportScale();
+        renderSystem.BeginFrame();
+        renderSystem.SetClipRect(IntRect(int(70 * viewportScale.x), int(50 * viewportScale.y),
+                                         int(20 * viewportScale.x), int(20 * viewportScale.y)));
+        renderSystem.DrawFilledRect(Rect(0, 0, 160, 120), HardwareColor(0xFF000000u | White));
+        renderSystem.SetClipRect(IntRect());
+        renderSystem.EndFrame();
+        const Pixels clipped = ReadBackBuffer(*device);
+        EXPECT_TRUE(RgbNear(clipped.Rgb(screen.x / 2, screen.y / 2), White)) << "inside the clip";
+        EXPECT_TRUE(RgbNear(clipped.Rgb(screen.x / 2, screen.y / 2 - int(12 * scale)), Green)) << "above the clip";
         renderSystem.Present();
     }
 }

@@ -47,12 +47,20 @@ function PlaceText(parent, modelPath, text, x, y)
     return label
 end
 
--- A button whose left-button release calls onClick (after the click sound).
-function PlaceButton(parent, modelPath, caption, x, y, onClick)
+-- Where a control the player can click was put, in design units: tools that drive the game find
+-- their controls by these rows ("Shell: control <name> at <x> <y>").
+function SayPlace(name, x, y)
+    Say(string.format("control %s at %d %d", name, math.floor(x + 0.5), math.floor(y + 0.5)))
+end
+
+-- A button whose left-button release calls onClick (after the click sound); its place is logged
+-- under the name (the caption when nil).
+function PlaceButton(parent, modelPath, caption, x, y, onClick, name)
     local button = Place(parent, modelPath, x, y)
     if not button then
         return nil
     end
+    SayPlace(name or caption, x, y)
     button:SetText(caption)
     button.OnMouseUp:Set(function(mouseButton, position)
         if mouseButton == MouseButton.Left then
