@@ -10,6 +10,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/filesystem/fstream.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -142,7 +143,7 @@ protected:
     {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        server = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        server = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen + "x24", "-nolisten", "tcp",
                         "-noreset"},
                        {}, fds[1]);
         close(fds[1]);
@@ -222,6 +223,8 @@ protected:
 
     void Xdotool(const std::string& arguments) { RunWithDisplay(display, xdotool + " " + arguments); }
 
+    // The virtual screen's size, "WIDTHxHEIGHT".
+    std::string screen = "1024x768";
     std::string xvfb;
     std::string xdotool;
     std::string display;
@@ -369,16 +372,54 @@ protected:
         return log.substr(at + prefix.size(), end == std::string::npos ? std::string::npos : end - at - prefix.size());
     }
 
-    // Design coordinates (the 1600x1200 screen) to the window's pixels.
-    void ClickAt(double x, double y)
+    // Design coordinates (the 1600x1200 screen) to the window's pixels: in a window at its fixed
+    // scale, in full screen as the Fit layout places the design on the screen.
+    void ClickAt(double x, double y, bool fullScreen = false)
     {
-        Xdotool("mousemove --window " + window + " " + std::to_string(int(x * WindowScale)) + " "
-                + std::to_string(int(y * WindowScale)));
+        double scale = WindowScale, left = 0, top = 0;
+        if (fullScreen)
+        {
+            int width = 0, height = 0;
+            std::sscanf(screen.c_str(), "%dx%d", &width, &height);
+            scale = std::min(width / 1600.0, height / 1200.0);
+            left = (width - 1600 * scale) / 2;
+            top = (height - 1200 * scale) / 2;
+        }
+        Xdotool("mousemove --window " + window + " " + std::to_string(int(left + x * scale)) + " "
+                + std::to_string(int(top + y * scale)));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         Xdotool("click 1");
     }
 
     void Key(const std::string& key) { Xdotool("key --window " + window + " " + key); }
+
+    // Where the game said it put the control ("Shell: control <name> at <x> <y>").
+    void ClickControl(const std::string& name, bool fullScreen = false)
+    {
+        ASSERT_TRUE(WaitForRunRow("Shell: control " + name + " at ")) << RunLog();
+        double x = 0, y = 0;
+        std::istringstream(LastRow("Shell: control " + name + " at ")) >> x >> y;
+        ClickAt(x, y, fullScreen);
+    }
+
+    // The edges of the whole screen (a band two pixels wide along each side) that are black: "top",
+    // "bottom", "left", "right", separated by spaces.
+    std::string BlackScreenEdges()
+    {
+        const std::string script =
+            "import sys\n"
+            "from PIL import ImageGrab, ImageStat\n"
+            "now = ImageGrab.grab(xdisplay=sys.argv[1]).convert('L')\n"
+            "w, h = now.size\n"
+            "bands = {'top': (0, 0, w, 2), 'bottom': (0, h - 2, w, h), 'left': (0, 0, 2, h), 'right': (w - 2, 0, w, h)}\n"
+            "print(' '.join(name for name, box in bands.items() if ImageStat.Stat(now.crop(box)).mean[0] < 4))\n";
+        const fs::path scriptFile = home / "edges.py";
+        fs::ofstream(scriptFile) << script;
+        std::string output = RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display);
+        while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
+            output.pop_back();
+        return output;
+    }
 
     // The mean difference of the window's pixels from the picture saved under the name, in 0..255;
     // the window is saved under the name afterwards. Negative when there was nothing to compare.
@@ -574,5 +615,39 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     CloseWindowAndCheckTheRun();
     std::cout << LastRow("Frame times: ") << std::endl;
 }
+
+// Full screen with Fill on screens of four shapes: the picture reaches every edge of the screen.
+class FillEndToEndTest : public DemoGameEndToEndTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    FillEndToEndTest() { screen = GetParam(); }
+};
+
+TEST_P(FillEndToEndTest, FillLeavesNoBlackBandAtAnyEdge)
+{
+    StartRun({"--seed", "1"});
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: dialog text: What is your name?")) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdotool("type --window " + window + " Ada");
+    Key("Return");
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+    ClickControl("Options");
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Options")) << Log();
+    ClickControl("Full screen");
+    ASSERT_TRUE(WaitForRunRow("Shell: full screen true")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ClickControl("Screen Fill", true);
+    ASSERT_TRUE(WaitForRunRow("Shell: layout 1")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ("", BlackScreenEdges()) << "black bands on a " << screen << " screen";
+    CloseWindowAndCheckTheRun();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenShapes, FillEndToEndTest, ::testing::Values("1024x768", "1280x1024", "1280x720", "1280x800"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).replace(4, 1, "_");
+                         });
 
 } // namespace
