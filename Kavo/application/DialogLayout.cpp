@@ -88,7 +88,7 @@ Span ExtentOf(const Object& child)
     return span;
 }
 
-float WidthOf(const Object& child)
+float WidthOf(Object& child)
 {
     const Components::Transform* transform = child.GetTransform();
     return GetSizeWithChildren(child.LockSelf()).x * (transform ? transform->GetScale().x : 1.0f);

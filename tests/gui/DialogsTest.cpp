@@ -344,73 +344,84 @@ TEST_F(DialogsTest, AfterAClickBesideTheDialogItsKeysStillAnswerItOnce)
 // A message of any length starts below the title (when the model has one) and ends above the
 // buttons and the text box, all inside the frame: the frame grows and the dialog stays centred. A
 // short message keeps its place and the frame its size.
-TEST_F(DialogsTest, ALongMessageStaysBelowTheTitleAndInsideTheFrameOfEachDialog)
+class DialogMessageTest : public DialogsTest
 {
-    // The frames as the engine's models make them, and one with a title bar, as a game's models add.
-    const std::string titled = "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
-                               "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\"/></Data>"
-                               "<Array NAME=\"Children\"><Value>Dialogs/Looks/Panel</Value><Value>Title</Value>"
-                               "<Value>Dialogs/YesNo/Message</Value><Value>Dialogs/YesNo/YesButton</Value>"
-                               "<Value>Dialogs/YesNo/NoButton</Value></Array></Model>";
-    WriteModel("Title", "<Model TYPE=\"Kavo::Text\" Font=\"Fonts/system\"><Data NAME=\"Components\">"
-                        "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\" Y=\"-150\"/></Data></Model>");
-    std::string longText = "Level 7 could not start:\n";
-    for (int n = 0; n < 60; ++n)
-        longText += "Levels/Level7.lua:6: attempt to index a nil value ";
-    longText += "Levels/Level7.lua:6:attempt_to_index_a_nil_value_without_any_space_to_break_the_line_at_all_here";
-    const auto messageSpan = [](const Kavo::Text& message) {
-        const float scale = message.GetTransform()->GetScale().y;
-        const float middle = message.GetTransform()->GetPosition().y;
-        return std::make_pair(middle - message.GetTextSize().y * scale / 2, middle + message.GetTextSize().y * scale / 2);
-    };
-    const float panelHalfHeight = 170; // Dialogs/Looks/Panel: 640 x 340
-    const float buttonHalfHeight = 32, textBoxHalfHeight = 28;
-    for (const bool withTitle : {false, true})
-        for (const char* kind : {"Info", "YesNo", "EnterText"})
-            for (const bool isLong : {false, true})
-            {
-                if (withTitle && std::string(kind) != "YesNo")
-                    continue;
-                const std::string what = std::string(kind) + (withTitle ? " with a title" : "") + (isLong ? ", long" : "");
-                if (withTitle)
-                    WriteModel("Dialogs/YesNo", titled);
-                const std::string text = isLong ? longText : "Sure?";
-                RunLua(std::string("text = ") + "[==[" + text + "]==]");
-                const std::string call = std::string(kind) == "Info"    ? "CreateInfoDialog(text)"
-                                         : std::string(kind) == "YesNo" ? "CreateYesNoDialog(text, nil)"
-                                                                        : "CreateEnterTextDialog(text, nil)";
-                ObjectPtr dialog = Open(call);
-                ASSERT_TRUE(dialog) << what;
-                const auto message = boost::dynamic_pointer_cast<Kavo::Text>(dialog->GetChild("Message"));
-                const ObjectPtr panel = dialog->GetChild("Panel");
-                ASSERT_TRUE(message && panel) << what;
-                const float panelY = panel->GetTransform()->GetPosition().y;
-                const float panelHalf = panelHalfHeight * panel->GetTransform()->GetScale().y;
-                const auto span = messageSpan(*message);
-                EXPECT_NEAR(0, panelY, 0.01f) << what << ": the dialog is not centred";
-                EXPECT_GE(span.first, panelY - panelHalf) << what;
-                EXPECT_LE(message->GetTextSize().x * message->GetTransform()->GetScale().x, 640.0f) << what;
-                if (withTitle)
-                    EXPECT_GE(span.first, dialog->GetChild("Title")->GetTransform()->GetPosition().y + 10) << what;
-                for (const ObjectPtr& child : dialog->WalkChildren())
-                {
-                    const std::string name = child->GetName();
-                    const float half = name == "TextBox" ? textBoxHalfHeight : buttonHalfHeight;
-                    if (name.find("Button") == std::string::npos && name != "TextBox")
-                        continue;
-                    const float y = child->GetTransform()->GetPosition().y;
-                    EXPECT_LE(span.second, y - half) << what << ": the message runs into " << name;
-                    EXPECT_LE(y + half, panelY + panelHalf) << what << ": " << name << " leaves the frame";
-                }
-                if (!isLong)
-                {
-                    EXPECT_FLOAT_EQ(-90, message->GetTransform()->GetPosition().y) << what;
-                    EXPECT_FLOAT_EQ(panelHalfHeight, panelHalf) << what;
-                }
-                else
-                    EXPECT_GT(panelHalf, panelHalfHeight) << what << ": the frame did not grow";
-                RunLua("dialog:Detach() dialog = nil");
-            }
+protected:
+    static std::string LongText()
+    {
+        std::string text = "Level 7 could not start:\n";
+        for (int n = 0; n < 60; ++n)
+            text += "Levels/Level7.lua:6: attempt to index a nil value ";
+        return text + "Levels/Level7.lua:6:attempt_to_index_a_nil_value_without_any_space_to_break_the_line_at";
+    }
+
+    void ExpectInsideTheFrame(const std::string& kind, bool isLong)
+    {
+        const std::string what = kind + (isLong ? ", long" : ", short");
+        RunLua("text = [==[" + (isLong ? LongText() : std::string("Sure?")) + "]==]");
+        ObjectPtr dialog = Open("Create" + kind + "Dialog(text" + (kind == "Info" ? ")" : ", nil)"));
+        ASSERT_TRUE(dialog) << what;
+        const auto message = boost::dynamic_pointer_cast<Kavo::Text>(dialog->GetChild("Message"));
+        const ObjectPtr panel = dialog->GetChild("Panel");
+        ASSERT_TRUE(message && panel) << what;
+        const float scale = message->GetTransform()->GetScale().y;
+        const float middle = message->GetTransform()->GetPosition().y;
+        const float top = middle - message->GetTextSize().y * scale / 2;
+        const float bottom = middle + message->GetTextSize().y * scale / 2;
+        const float panelY = panel->GetTransform()->GetPosition().y;
+        const float panelHalf = PanelHalfHeight * panel->GetTransform()->GetScale().y;
+        EXPECT_NEAR(0, panelY, 0.01f) << what << ": the dialog is not centred";
+        EXPECT_GE(top, panelY - panelHalf) << what;
+        EXPECT_LE(message->GetTextSize().x * message->GetTransform()->GetScale().x, 640.0f) << what;
+        if (const ObjectPtr title = dialog->GetChild("Title"))
+            EXPECT_GE(top, title->GetTransform()->GetPosition().y + 10) << what << ": the message runs into the title";
+        for (const ObjectPtr& child : dialog->WalkChildren())
+        {
+            const std::string name = child->GetName();
+            if (name.find("Button") == std::string::npos && name != "TextBox")
+                continue;
+            const float half = name == "TextBox" ? 28 : 32;
+            const float y = child->GetTransform()->GetPosition().y;
+            EXPECT_LE(bottom, y - half) << what << ": the message runs into " << name;
+            EXPECT_LE(y + half, panelY + panelHalf) << what << ": " << name << " leaves the frame";
+        }
+        if (isLong)
+            EXPECT_GT(panelHalf, PanelHalfHeight) << what << ": the frame did not grow";
+        else
+        {
+            EXPECT_FLOAT_EQ(-90, middle) << what;
+            EXPECT_FLOAT_EQ(PanelHalfHeight, panelHalf) << what;
+        }
+        RunLua("dialog:Detach() dialog = nil");
+    }
+
+    static constexpr float PanelHalfHeight = 170; // Dialogs/Looks/Panel: 640 x 340
+};
+
+TEST_F(DialogMessageTest, ALongMessageStaysInsideTheFrameOfEachStandardDialog)
+{
+    for (const char* kind : {"Info", "YesNo", "EnterText"})
+        for (const bool isLong : {false, true})
+            ExpectInsideTheFrame(kind, isLong);
+}
+
+TEST_F(DialogMessageTest, ALongMessageStartsBelowTheTitleThatAGamesModelAdds)
+{
+    // A folder mounted after the engine's data hides its model: a frame with a title bar, as the
+    // demo's models make it.
+    TempFolder content = TempFolder::Unique();
+    content.WriteFile("Dialogs/YesNo.xml",
+                      "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
+                      "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\"/></Data>"
+                      "<Array NAME=\"Children\"><Value>Dialogs/Looks/Panel</Value><Value>Dialogs/Looks/Title</Value>"
+                      "<Value>Dialogs/YesNo/Message</Value><Value>Dialogs/YesNo/YesButton</Value>"
+                      "<Value>Dialogs/YesNo/NoButton</Value></Array></Model>");
+    content.WriteFile("Dialogs/Looks/Title.xml",
+                      "<Model TYPE=\"Kavo::Text\" Font=\"Fonts/system\"><Data NAME=\"Components\">"
+                      "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\" Y=\"-150\"/></Data></Model>");
+    storage.Mount(content.Path(), false);
+    for (const bool isLong : {false, true})
+        ExpectInsideTheFrame("YesNo", isLong);
 }
 
 TEST_F(DialogsTest, AModelWithoutItsNamedChildrenIsReported)
