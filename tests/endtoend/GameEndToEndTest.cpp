@@ -323,6 +323,20 @@ protected:
         ASSERT_FALSE(window.empty());
     }
 
+    // A first start: the intro is skipped and the player gives the name Ada; the menu shows.
+    void StartAsANewPlayer(std::vector<std::string> options)
+    {
+        StartRun(std::move(options));
+        ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
+        Key("Escape");
+        ASSERT_TRUE(WaitForRunRow("Shell: dialog text: What is your name?")) << Log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Xdotool("type --window " + window + " Ada");
+        Key("Return");
+        ASSERT_TRUE(WaitForRunRow("Shell: player Ada")) << Log();
+        ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+    }
+
     // The log rows of the current run: from its shell's first row on.
     std::string RunLog() const
     {
@@ -523,15 +537,9 @@ const double LayoutFillX = 970, LayoutY = 500;
 
 TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevelTwoOpenOnTheNextStart)
 {
-    StartRun({"--seed", "1", "--frame-stats"});
-    ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
-    Key("Escape");
-    ASSERT_TRUE(WaitForRunRow("Shell: dialog text: What is your name?")) << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdotool("type --window " + window + " Ada");
-    Key("Return");
-    ASSERT_TRUE(WaitForRunRow("Shell: player Ada")) << Log();
-    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+    StartAsANewPlayer({"--seed", "1", "--frame-stats"});
+    if (HasFatalFailure())
+        return;
 
     // A new player without a name, or with a name taken, is refused with the reason, and the
     // question comes again; the "<" button leads back to the menu.
@@ -625,14 +633,9 @@ protected:
 
 TEST_P(FillEndToEndTest, FillLeavesNoBlackBandAtAnyEdge)
 {
-    StartRun({"--seed", "1"});
-    ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
-    Key("Escape");
-    ASSERT_TRUE(WaitForRunRow("Shell: dialog text: What is your name?")) << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdotool("type --window " + window + " Ada");
-    Key("Return");
-    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+    StartAsANewPlayer({"--seed", "1"});
+    if (HasFatalFailure())
+        return;
     ClickControl("Options");
     ASSERT_TRUE(WaitForRunRow("Shell: screen Options")) << Log();
     ClickControl("Full screen");
