@@ -76,7 +76,14 @@ void Application::RenderFrame()
 {
     if (!renderSystem)
         return;
-    renderSystem->SetDesignViewProjection();
+    const IntegerVector& design = renderSystem->GetCurrentDesignSize();
+    const IntegerVector& viewportSize = renderSystem->GetViewport().size;
+    const Vector scale(design.x ? float(viewportSize.x) / float(design.x) : 1.0f,
+                       design.y ? float(viewportSize.y) / float(design.y) : 1.0f);
+    renderSystem->SetViewMatrix(Matrix::CreateScale(scale));
+    const Vector& offset = renderSystem->GetPixelCenterOffset();
+    renderSystem->SetProjectionMatrix(Matrix::CreateTranslation(Vector(offset.x, -offset.y)) *
+                                      Matrix::CreateOrthographic(GetScreenSize()));
     if (!renderSystem->CheckDevice())
         return;
     if (renderSystem->GetViewportLayout() == ViewportLayout::Fit)

@@ -1,7 +1,6 @@
 #include "Kavo/render/RenderSystem.h"
 
 #include "Kavo/application/Log.h"
-#include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/Window.h"
 #include "Kavo/render/RenderDevice.h"
 #include "Kavo/render/RenderDeviceListener.h"
@@ -130,7 +129,6 @@ VideoMode RenderSystem::UpdateWindowAndViewport()
     window->SetFullScreen(fullScreen);
     const ViewportPlacement placement = fullScreen ? PlaceInFullScreen() : PlaceInWindow();
     currentDesignSize = placement.designSize;
-    designOrigin = placement.designOrigin;
     windowScale = placement.windowScale;
     viewportScale = placement.viewportScale;
     viewport = placement.viewport;
@@ -183,14 +181,8 @@ void RenderSystem::NotifyVideoModeListeners(const VideoMode& mode, bool wantFull
 
 Vector RenderSystem::WindowToDesignPosition(const Vector& position) const
 {
-    return Vector((position.x - viewport.position.x) * currentDesignSize.x / viewport.size.x + designOrigin.x,
-                  (position.y - viewport.position.y) * currentDesignSize.y / viewport.size.y + designOrigin.y);
-}
-
-IntegerVector RenderSystem::GetDesignOriginOnScreen() const
-{
-    const Vector shift(designOrigin.x * viewportScale.x, designOrigin.y * viewportScale.y);
-    return viewport.position - IntegerVector(TruncateToInt(shift.x + 0.5f), TruncateToInt(shift.y + 0.5f));
+    return Vector((position.x - viewport.position.x) * currentDesignSize.x / viewport.size.x,
+                  (position.y - viewport.position.y) * currentDesignSize.y / viewport.size.y);
 }
 
 void RenderSystem::SetViewMatrix(const Matrix& matrix)
@@ -205,13 +197,6 @@ void RenderSystem::SetProjectionMatrix(const Matrix& matrix)
     Flush();
     projectionMatrix = matrix;
     UpdateViewProjection();
-}
-
-void RenderSystem::SetDesignViewProjection()
-{
-    SetViewMatrix(Matrix::CreateTranslation(-designOrigin) * Matrix::CreateScale(viewportScale));
-    SetProjectionMatrix(Matrix::CreateTranslation(Vector(pixelCenterOffset.x, -pixelCenterOffset.y)) *
-                        Matrix::CreateOrthographic(Vector(viewport.size)));
 }
 
 void RenderSystem::UpdateViewProjection()

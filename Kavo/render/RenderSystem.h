@@ -66,9 +66,6 @@ public:
 
     void SetViewMatrix(const Matrix& matrix);
     void SetProjectionMatrix(const Matrix& matrix);
-    // The view and projection that draw render units onto the viewport, the visible part of the
-    // design filling it.
-    void SetDesignViewProjection();
 
     // False: the device is lost and this frame must not be drawn.
     bool CheckDevice();
@@ -116,7 +113,6 @@ public:
     const IntegerVector& GetDesktopResolution() const { return desktopResolution; }
     const IntegerVector& GetDesignSize() const { return designSize; }
     const IntegerVector& GetCurrentDesignSize() const { return currentDesignSize; }
-    const Vector& GetDesignOrigin() const { return designOrigin; }
     const Vector& GetWindowScale() const { return windowScale; }
     const Vector& GetViewportScale() const { return viewportScale; }
     const IntRect& GetViewport() const { return viewport; }
@@ -151,8 +147,6 @@ private:
     // Empties the pending batch for one helper's geometry.
     GeometryBatch& StartBatch();
     void ApplyClipRect();
-    // Where the design's (0, 0) lands, in back-buffer pixels.
-    IntegerVector GetDesignOriginOnScreen() const;
     void DrawClipPolygon(const Polygon& polygon);
 
     std::vector<IntegerVector> displayModes;
@@ -161,7 +155,6 @@ private:
     IntRect workArea;
     IntegerVector designSize;
     IntegerVector currentDesignSize;
-    Vector designOrigin;
     Vector windowScale;
     Vector viewportScale;
     IntRect viewport;

@@ -31,7 +31,7 @@ void RenderSystem::ApplyClipRect()
     const bool enabled = !clipRect.IsEmpty();
     device->SetScissorEnabled(enabled);
     if (enabled)
-        device->SetScissorRect(IntRect(clipRect.position + GetDesignOriginOnScreen(), clipRect.size));
+        device->SetScissorRect(IntRect(clipRect.position + viewport.position, clipRect.size));
 }
 
 void RenderSystem::PushClipPolygon(const Polygon& polygon)

@@ -143,9 +143,9 @@ IntegerVector ComputeFillDesignSize(const IntegerVector& designSize, const Integ
     IntegerVector size = designSize;
     const float modeAspect = GetAspect(mode);
     if (modeAspect > GetAspect(designSize))
-        size.y = RoundHalfUp(designSize.x / modeAspect);
-    else
         size.x = RoundHalfUp(designSize.y * modeAspect);
+    else
+        size.y = RoundHalfUp(designSize.x / modeAspect);
     return size;
 }
 
@@ -169,7 +169,7 @@ ViewportPlacement PlaceFullScreen(ViewportLayout::Type layout, const IntegerVect
                                   const IntegerVector& designSize, const IntegerVector& native,
                                   const IntRect& previousViewport)
 {
-    ViewportPlacement placement{mode, designSize, Vector(), previousViewport, Vector(), Vector()};
+    ViewportPlacement placement{mode, designSize, previousViewport, Vector(), Vector()};
     switch (layout)
     {
     case ViewportLayout::Fit:
@@ -177,7 +177,6 @@ ViewportPlacement PlaceFullScreen(ViewportLayout::Type layout, const IntegerVect
         break;
     case ViewportLayout::Fill:
         placement.designSize = ComputeFillDesignSize(designSize, mode);
-        placement.designOrigin = Vector(designSize - placement.designSize) * 0.5f;
         placement.viewport = IntRect(IntegerVector(), mode);
         break;
     case ViewportLayout::Stretch:
@@ -190,7 +189,7 @@ ViewportPlacement PlaceFullScreen(ViewportLayout::Type layout, const IntegerVect
 
 ViewportPlacement PlaceWindowed(const IntegerVector& clientSize, const IntegerVector& designSize)
 {
-    ViewportPlacement placement{clientSize, designSize, Vector(), IntRect(IntegerVector(), clientSize), Vector(),
+    ViewportPlacement placement{clientSize, designSize, IntRect(IntegerVector(), clientSize), Vector(),
                                 Vector()};
     SetScales(placement);
     return placement;

@@ -19,8 +19,7 @@ struct ViewportLayout
     {
         // Full screen: the design keeps its aspect ratio, centred between black bars.
         Fit = 0,
-        // Full screen: the design keeps its aspect ratio and covers the whole screen, centred; what lies
-        // beyond the screen's edges is cut off.
+        // Full screen: the design size is widened in one direction to the screen's aspect ratio.
         Fill = 1,
         // Full screen: the design is stretched over the whole screen.
         Stretch = 2,
@@ -37,11 +36,8 @@ struct ViewportPlacement
 {
     // The back-buffer size in use.
     IntegerVector mode;
-    // The visible part of the design after the layout: narrowed by Fill in full screen to the screen's
-    // aspect ratio, else the design size.
+    // The design size after the layout: widened by Fill in full screen, else the design size.
     IntegerVector designSize;
-    // The design point at the viewport's top-left corner: the visible part is centred on the design.
-    Vector designOrigin;
     // In back-buffer pixels.
     IntRect viewport;
     // mode / designSize and viewport size / designSize, per axis.
@@ -62,8 +58,7 @@ IntegerVector ChooseFullscreenMode(const std::vector<IntegerVector>& modes, cons
 IntRect ComputeFitViewport(const IntegerVector& designSize, const IntegerVector& mode,
                            const IntegerVector& native);
 
-// The visible part of the design when it covers the mode: the design size narrowed in one direction
-// to the aspect ratio of the mode.
+// The design size widened in one direction to the aspect ratio of the mode.
 IntegerVector ComputeFillDesignSize(const IntegerVector& designSize, const IntegerVector& mode);
 
 // The rectangle shrunk to fit the bounds with its aspect ratio kept, centred in them.

@@ -84,57 +84,57 @@ protected:
 
 TEST_F(ViewportAnchorTest, AnchoredObjectsFollowTheVisibleAreaAcrossTheLayouts)
 {
-    ObjectPtr top = Anchored(Vector(1, 0));
-    ObjectPtr bottom = Anchored(Vector(0, 1));
+    ObjectPtr right = Anchored(Vector(1, 0));
     ObjectPtr centred = Anchored(Vector(0.5f, 0.5f));
+    ObjectPtr fixed = Anchored(Vector(0, 0));
     struct Case
     {
         bool fullScreen;
         ViewportLayout::Type layout;
         IntegerVector designSize;
-        float topY; // Fill on the wider screen cuts 77 render units off the top and the bottom
-        float bottomY;
+        float rightX; // the visible area grew by 256 render units, 512 scene units
+        float centredX;
     };
     const Case cases[] = {
-        {true, ViewportLayout::Fill, {1024, 614}, 204, -104},
-        {true, ViewportLayout::Fit, {1024, 768}, 50, 50},
-        {true, ViewportLayout::Fill, {1024, 614}, 204, -104},
-        {true, ViewportLayout::Stretch, {1024, 768}, 50, 50},
-        {true, ViewportLayout::Fill, {1024, 614}, 204, -104},
-        {false, ViewportLayout::Fill, {1024, 768}, 50, 50}, // windowed, every layout keeps the design
+        {true, ViewportLayout::Fill, {1280, 768}, 612, 356},
+        {true, ViewportLayout::Fit, {1024, 768}, 100, 100},
+        {true, ViewportLayout::Fill, {1280, 768}, 612, 356},
+        {true, ViewportLayout::Stretch, {1024, 768}, 100, 100},
+        {true, ViewportLayout::Fill, {1280, 768}, 612, 356},
+        {false, ViewportLayout::Fill, {1024, 768}, 100, 100}, // windowed, every layout keeps the design
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(testing::Message() << "layout " << test.layout << (test.fullScreen ? " full screen" : ""));
         SetMode(test.fullScreen, test.layout);
         ASSERT_EQ(test.designSize, renderSystem->GetCurrentDesignSize());
-        EXPECT_EQ(Vector(100, test.topY), Position(top)) << "the width did not change";
-        EXPECT_EQ(Vector(100, test.bottomY), Position(bottom));
-        EXPECT_EQ(Vector(100, 50), Position(centred));
+        EXPECT_EQ(Vector(test.rightX, 50), Position(right));
+        EXPECT_EQ(Vector(test.centredX, 50), Position(centred)) << "the height did not change";
+        EXPECT_EQ(Vector(100, 50), Position(fixed));
     }
 }
 
 TEST_F(ViewportAnchorTest, OnlyChangesOfTheVisibleAreaMoveAndTheSnapTargetAppliesFromTheNextChange)
 {
-    ObjectPtr object = Anchored(Vector(0, 1));
+    ObjectPtr object = Anchored(Vector(1, 0));
     SetMode(true, ViewportLayout::Fill);
-    ASSERT_EQ(Vector(100, -104), Position(object));
+    ASSERT_EQ(Vector(612, 50), Position(object));
     SetMode(true, ViewportLayout::Fill, true); // vsync only
-    EXPECT_EQ(Vector(100, -104), Position(object));
+    EXPECT_EQ(Vector(612, 50), Position(object));
 
     auto* anchor = static_cast<ViewportAnchor*>(object->GetComponent("ViewportAnchor"));
-    anchor->SetSnapTarget(Vector(0, 0));
+    anchor->SetSnapTarget(Vector(0.5f, 0));
     anchor->enabled.Set(false); // the switch is not consulted
-    EXPECT_EQ(Vector(100, -104), Position(object));
+    EXPECT_EQ(Vector(612, 50), Position(object));
     SetMode(false, ViewportLayout::Fill);
-    EXPECT_EQ(Vector(100, -258), Position(object));
+    EXPECT_EQ(Vector(356, 50), Position(object));
 
     object->RemoveComponent("ViewportAnchor");
     SetMode(true, ViewportLayout::Fill);
-    EXPECT_EQ(Vector(100, -258), Position(object)) << "a removed anchor is no longer told";
+    EXPECT_EQ(Vector(356, 50), Position(object)) << "a removed anchor is no longer told";
 }
 
-TEST_F(ViewportAnchorTest, AnAnchorMadeInACutAreaMovesOnceTheObjectIsComplete)
+TEST_F(ViewportAnchorTest, AnAnchorMadeInAWidenedAreaMovesOnceTheObjectIsComplete)
 {
     SetMode(true, ViewportLayout::Fill);
     ObjectPtr live = MakeObject("Live", game.GetRootObject());
@@ -143,16 +143,16 @@ TEST_F(ViewportAnchorTest, AnAnchorMadeInACutAreaMovesOnceTheObjectIsComplete)
     snap.Set("X", 0.5f);
     snap.Set("Y", 1.0f);
     live->AddComponent<ViewportAnchor>("ViewportAnchor", snap);
-    EXPECT_EQ(Vector(100, -104), Position(live));
+    EXPECT_EQ(Vector(356, 50), Position(live));
 
     // Components are built in name order: the anchor comes before the Transform it moves.
     WriteModel("Anchored", R"(<Model TYPE="Kavo::Object"><Data NAME="Components">)"
-                           R"(<Data NAME="Anchor" Type="Kavo::Components::ViewportAnchor" Y="0"/>)"
+                           R"(<Data NAME="Anchor" Type="Kavo::Components::ViewportAnchor" X="1"/>)"
                            R"(<Data NAME="Transform" Type="Kavo::Components::Transform" X="10" Y="20"/>)"
                            R"(</Data></Model>)");
     ObjectPtr loaded = Kavo::CreateObject("Anchored");
     ASSERT_NE(nullptr, loaded);
-    EXPECT_EQ(Vector(10, 174), Position(loaded));
+    EXPECT_EQ(Vector(522, 20), Position(loaded));
     EXPECT_EQ(0u, log.ErrorCount());
 
     // Without a Transform a change moves nothing.
@@ -164,11 +164,11 @@ TEST_F(ViewportAnchorTest, AnAnchorMadeInACutAreaMovesOnceTheObjectIsComplete)
 
 TEST_F(ViewportAnchorTest, AnAnchorDestroyedByAnotherAnchorsMoveIsNotToldAgain)
 {
-    ObjectPtr first = Anchored(Vector(0, 1));
-    ObjectPtr second = Anchored(Vector(0, 1));
+    ObjectPtr first = Anchored(Vector(1, 0));
+    ObjectPtr second = Anchored(Vector(1, 0));
     first->GetTransform()->SetOnPositionChange([&] { second->RemoveComponent("ViewportAnchor"); });
     SetMode(true, ViewportLayout::Fill);
-    EXPECT_EQ(Vector(100, -104), Position(first));
+    EXPECT_EQ(Vector(612, 50), Position(first));
     EXPECT_EQ(Vector(100, 50), Position(second));
 }
 

@@ -7,7 +7,6 @@
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/RenderTexture.h"
 
-#include <algorithm>
 #include <functional>
 
 namespace KavoTest
@@ -89,7 +88,11 @@ protected:
     // As the frame loop does: the view scales design units onto the viewport, the projection is orthographic.
     void BeginFrame()
     {
-        renderSystem->SetDesignViewProjection();
+        const Vector offset = renderSystem->GetPixelCenterOffset();
+        renderSystem->SetViewMatrix(Kavo::Matrix::CreateScale(renderSystem->GetViewportScale()));
+        renderSystem->SetProjectionMatrix(
+            Kavo::Matrix::CreateTranslation(Vector(offset.x, -offset.y)) *
+            Kavo::Matrix::CreateOrthographic(Vector(renderSystem->GetViewport().size)));
         ASSERT_TRUE(renderSystem->CheckDevice());
         renderSystem->BeginFrame();
     }
@@ -272,7 +275,8 @@ TEST(RenderSystemModeChange, EveryModeDrawsItsFramesAndReadsThemBack)
         renderSystem.SetVideoMode(Kavo::VideoMode(mode.width, mode.height), mode.fullScreen,
                                   Kavo::ViewportLayout::Stretch, false);
         const IntRect viewport = renderSystem.GetViewport();
-        renderSystem.SetDesignViewProjection();
+        renderSystem.SetViewMatrix(Kavo::Matrix::CreateScale(renderSystem.GetViewportScale()));
+        renderSystem.SetProjectionMatrix(Kavo::Matrix::CreateOrthographic(Vector(viewport.size)));
         ASSERT_TRUE(renderSystem.CheckDevice());
         renderSystem.BeginFrame();
         renderSystem.Clear(HardwareColor(0xFF000000u | mode.background), 1.0f);
@@ -306,80 +310,68 @@ private:
     IntegerVector screen;
 };
 
-// Fill in full screen on screens of four shapes, read back: the 160 x 120 design (green, a red band
-// 4 units wide along its edges, a blue square in its middle) covers every pixel, keeps its aspect
-// ratio and is centred, and the edge bands show only where the screen's shape leaves them uncut.
-// A clip rectangle in design units and the mouse follow the same placement.
-TEST(RenderSystemFill, TheDesignCoversScreensOfEveryShapeCentredAndCut)
+// Fill in full screen on screens of four shapes, read back: the 160 x 120 design is widened to the
+// screen's shape, the viewport is the whole screen, and a scene drawn over its current design area
+// (a red band 4 units wide along the edges, green inside, a blue square on the design's own
+// bottom-right corner) covers every pixel, each edge band on its screen edge.
+TEST(RenderSystemFill, TheWidenedDesignAreaCoversScreensOfEveryShape)
 {
     LogCapture log;
     Kavo::Storage storage;
     storage.Mount(KAVO_FRAMEWORK_DATA, true);
-    const IntegerVector design(160, 120);
-    const IntegerVector screens[] = {{320, 240}, {320, 256}, {384, 216}, {320, 200}}; // 4:3, 5:4, 16:9, 16:10
-    for (const IntegerVector& screen : screens)
+    const struct
     {
+        IntegerVector screen;
+        IntegerVector currentDesign;
+    } cases[] = {
+        {{320, 240}, {160, 120}}, // 4:3, as the design
+        {{320, 256}, {160, 128}}, // 5:4: taller, trunc(160 / 1.25 + 0.5)
+        {{384, 216}, {213, 120}}, // 16:9: wider, trunc(120 * 1.7778 + 0.5)
+        {{320, 200}, {192, 120}}, // 16:10: wider, trunc(120 * 1.6 + 0.5)
+    };
+    for (const auto& test : cases)
+    {
+        const IntegerVector screen = test.screen;
         SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
         auto owned = std::make_unique<ScreenDevice>(storage, screen);
         ScreenDevice* device = owned.get();
-        Kavo::RenderSystem renderSystem(design, std::move(owned));
+        Kavo::RenderSystem renderSystem(IntegerVector(160, 120), std::move(owned));
         ASSERT_TRUE(renderSystem.Create(Kavo::VideoMode(160, 120), true, Kavo::ViewportLayout::Fill));
         ASSERT_EQ(renderSystem.GetCurrentVideoMode(), Kavo::VideoMode(screen.x, screen.y));
-        const float scale = std::max(screen.x / 160.0f, screen.y / 120.0f);
-        // The design point that a screen position shows.
-        const auto designAt = [&](float x, float y) {
-            return Vector((x - screen.x / 2.0f) / scale + 80, (y - screen.y / 2.0f) / scale + 60);
-        };
-        EXPECT_EQ(renderSystem.WindowToDesignPosition(Vector(screen.x / 2.0f, screen.y / 2.0f)), Vector(80, 60));
-        const Vector corner = renderSystem.WindowToDesignPosition(Vector());
-        EXPECT_NEAR(corner.x, designAt(0, 0).x, 0.01f);
-        EXPECT_NEAR(corner.y, designAt(0, 0).y, 0.01f);
+        const IntegerVector area = renderSystem.GetCurrentDesignSize();
+        EXPECT_EQ(test.currentDesign, area);
+        EXPECT_EQ(IntRect(0, 0, screen.x, screen.y), renderSystem.GetViewport());
 
-        renderSystem.SetDesignViewProjection();
+        const Vector offset = renderSystem.GetPixelCenterOffset();
+        renderSystem.SetViewMatrix(Kavo::Matrix::CreateScale(renderSystem.GetViewportScale()));
+        renderSystem.SetProjectionMatrix(Kavo::Matrix::CreateTranslation(Vector(offset.x, -offset.y)) *
+                                         Kavo::Matrix::CreateOrthographic(Vector(screen)));
         ASSERT_TRUE(renderSystem.CheckDevice());
         renderSystem.BeginFrame();
-        renderSystem.DrawFilledRect(Rect(0, 0, 160, 120), HardwareColor(0xFF000000u | Red));
-        renderSystem.DrawFilledRect(Rect(4, 4, 156, 116), HardwareColor(0xFF000000u | Green));
-        renderSystem.DrawFilledRect(Rect(70, 50, 90, 70), HardwareColor(0xFF000000u | Blue));
+        renderSystem.DrawFilledRect(Rect(0, 0, float(area.x), float(area.y)), HardwareColor(0xFF000000u | Red));
+        renderSystem.DrawFilledRect(Rect(4, 4, area.x - 4.0f, area.y - 4.0f), HardwareColor(0xFF000000u | Green));
+        renderSystem.DrawFilledRect(Rect(140, 100, 160, 120), HardwareColor(0xFF000000u | Blue));
         renderSystem.EndFrame();
         const Pixels pixels = ReadBackBuffer(*device);
         ASSERT_EQ(pixels.width, unsigned(screen.x));
         ASSERT_EQ(pixels.height, unsigned(screen.y));
-        const auto expected = [](const Vector& p) {
-            if (p.x >= 70 && p.x < 90 && p.y >= 50 && p.y < 70)
-                return Blue;
-            return p.x < 4 || p.y < 4 || p.x >= 156 || p.y >= 116 ? Red : Green;
-        };
-        int wrong = 0;
+
+        const Vector scale(screen.x / float(area.x), screen.y / float(area.y));
+        int black = 0;
         for (int y = 0; y < screen.y; ++y)
             for (int x = 0; x < screen.x; ++x)
-            {
-                // Pixels within one pixel of a colour edge may go either way.
-                const Vector p = designAt(x + 0.5f, y + 0.5f);
-                const float slack = 1 / scale;
-                const std::uint32_t colour = expected(p);
-                if (colour != expected(p + Vector(slack, slack)) || colour != expected(p - Vector(slack, slack)))
-                    continue;
-                if (!RgbNear(pixels.Rgb(x, y), colour) && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") shows " << std::hex << pixels.Rgb(x, y)
-                                  << " for design point (" << p.x << ", " << p.y << ")";
-            }
-        EXPECT_EQ(0, wrong);
-        // A screen wider than the design cuts the top and bottom bands, a narrower one the sides.
-        EXPECT_EQ(screen.x * 3 <= screen.y * 4, RgbNear(pixels.Rgb(screen.x / 2, 0), Red)) << "top band";
-        EXPECT_EQ(screen.x * 3 >= screen.y * 4, RgbNear(pixels.Rgb(0, screen.y / 2), Red)) << "left band";
-
-        // A clip rectangle given in design units times the viewport scale, as the frame walk gives it.
-        const Vector viewportScale = renderSystem.GetViewportScale();
-        renderSystem.BeginFrame();
-        renderSystem.SetClipRect(IntRect(int(70 * viewportScale.x), int(50 * viewportScale.y),
-                                         int(20 * viewportScale.x), int(20 * viewportScale.y)));
-        renderSystem.DrawFilledRect(Rect(0, 0, 160, 120), HardwareColor(0xFF000000u | White));
-        renderSystem.SetClipRect(IntRect());
-        renderSystem.EndFrame();
-        const Pixels clipped = ReadBackBuffer(*device);
-        EXPECT_TRUE(RgbNear(clipped.Rgb(screen.x / 2, screen.y / 2), White)) << "inside the clip";
-        EXPECT_TRUE(RgbNear(clipped.Rgb(screen.x / 2, screen.y / 2 - int(12 * scale)), Green)) << "above the clip";
+                if (RgbNear(pixels.Rgb(x, y), Black) && ++black <= 5)
+                    ADD_FAILURE() << "black pixel (" << x << ", " << y << ")";
+        EXPECT_EQ(0, black);
+        const int middleX = screen.x / 2, middleY = screen.y / 2;
+        EXPECT_TRUE(RgbNear(pixels.Rgb(middleX, 0), Red)) << "top band";
+        EXPECT_TRUE(RgbNear(pixels.Rgb(middleX, screen.y - 1), Red)) << "bottom band";
+        EXPECT_TRUE(RgbNear(pixels.Rgb(0, middleY), Red)) << "left band";
+        EXPECT_TRUE(RgbNear(pixels.Rgb(screen.x - 1, middleY), Red)) << "right band";
+        EXPECT_TRUE(RgbNear(pixels.Rgb(middleX, middleY), Green));
+        // The design keeps its place at the top left, its shape kept: a design unit is as wide as high.
+        EXPECT_NEAR(scale.x, scale.y, 0.02f);
+        EXPECT_TRUE(RgbNear(pixels.Rgb(int(150 * scale.x), int(110 * scale.y)), Blue)) << "the design's corner";
         renderSystem.Present();
     }
 }

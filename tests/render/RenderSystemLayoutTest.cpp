@@ -18,7 +18,6 @@ TEST(ViewportLayoutTest, FullScreenPlacesTheDesignByLayout)
         IntegerVector expectedDesign;
         IntRect expectedViewport;
         Vector expectedViewportScale;
-        Vector expectedOrigin;
     } cases[] = {
         // Fit: black bars left and right on a wider screen.
         {ViewportLayout::Fit,
@@ -45,24 +44,21 @@ TEST(ViewportLayoutTest, FullScreenPlacesTheDesignByLayout)
          {1024, 768},
          {85, 0, 853, 768},
          {853 / 1024.0f, 1.0f}},
-        // Fill covers the screen with the design's aspect ratio kept: the visible part is the design
-        // narrowed to the screen's aspect ratio, centred on it.
+        // Fill widens the design to the screen's aspect ratio, or heightens it.
         {ViewportLayout::Fill,
          {1920, 1080},
          {1024, 768},
          {1920, 1080},
-         {1024, 576},
+         {1365, 768},
          {0, 0, 1920, 1080},
-         {1.875f, 1.875f},
-         {0, 96}},
+         {1920 / 1365.0f, 1080 / 768.0f}},
         {ViewportLayout::Fill,
          {1280, 1024},
          {1024, 576},
          {1280, 1024},
-         {720, 576},
+         {1024, 819},
          {0, 0, 1280, 1024},
-         {1280 / 720.0f, 1024 / 576.0f},
-         {152, 0}},
+         {1.25f, 1024 / 819.0f}},
         // Stretch covers the screen with the design unchanged.
         {ViewportLayout::Stretch,
          {1920, 1080},
@@ -80,7 +76,6 @@ TEST(ViewportLayoutTest, FullScreenPlacesTheDesignByLayout)
         EXPECT_EQ(placement.designSize, c.expectedDesign);
         EXPECT_EQ(placement.viewport, c.expectedViewport);
         EXPECT_EQ(placement.viewportScale, c.expectedViewportScale);
-        EXPECT_EQ(placement.designOrigin, c.expectedOrigin);
         EXPECT_EQ(placement.windowScale,
                   Vector(c.mode.x / float(c.expectedDesign.x), c.mode.y / float(c.expectedDesign.y)));
     }

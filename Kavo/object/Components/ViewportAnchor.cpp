@@ -78,9 +78,8 @@ void ViewportAnchor::OnVideoModeChange(const IntegerVector& previous)
     RenderSystem* current = GetTextureServices().renderSystem;
     if (!current)
         return;
-    // The visible area stays centred on the design: its edges move by half of each change.
     const IntegerVector change = current->GetCurrentDesignSize() - previous;
-    const Vector delta(float(change.x) * (snapTarget.x - 0.5f), float(change.y) * (snapTarget.y - 0.5f));
+    const Vector delta(float(change.x) * snapTarget.x, float(change.y) * snapTarget.y);
     if (delta.x == 0 && delta.y == 0)
         return;
     if (Transform* transform = GetObject().GetTransform())

@@ -11,9 +11,8 @@ namespace Components
 {
 
 // Keeps its object at the same place relative to an edge (or any fraction) of the visible area:
-// the visible area is centred on the design, so every change of the render system's current design
-// size moves the object's Transform by (snap target - 0.5) times the change, converted to scene
-// units: 0 follows the left or top edge, 1 the right or bottom one. The switch is not consulted.
+// every change of the render system's current design size moves the object's Transform by the
+// snap target's fraction of the change, converted to scene units. The switch is not consulted.
 class ViewportAnchor : public IComponent
 {
 public:

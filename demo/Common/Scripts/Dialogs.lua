@@ -6,7 +6,7 @@ Dialogs = {}
 
 -- The title goes in the bar at the top of the dialog's frame (the demo's dialog models add it).
 local function Show(dialog, title)
-    local modal = Place(GetGame():GetRootObject(), "Scenes/Shell/Modal", 800, 600)
+    local modal = Place(GetGame():GetRootObject(), "Scenes/Shell/Modal")
     local titleText = dialog:GetChild("Title")
     if titleText then
         titleText:SetText(title)

@@ -18,11 +18,12 @@ function Place(parent, modelPath, x, y)
     return object
 end
 
--- A model-less object with a Transform, to group what one screen shows.
+-- A group for what one screen shows, laid out on the 1600 x 1200 design. In full screen the Fill
+-- layout widens the screen area to the screen's shape (rightwards or downwards); the group's
+-- ViewportAnchor keeps it in the middle of that area.
 function NewGroup(parent, name)
-    local group = CreateObject()
+    local group = CreateObject("Scenes/Shell/Screen")
     group:SetName(name)
-    group:AddComponent("Kavo::Components::Transform")
     group:AttachTo(parent)
     return group
 end
