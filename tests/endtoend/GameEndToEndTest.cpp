@@ -624,7 +624,8 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     std::cout << LastRow("Frame times: ") << std::endl;
 }
 
-// Full screen with Fill on screens of four shapes: the picture reaches every edge of the screen.
+// Full screen with Fill on screens of four shapes: the picture reaches every edge of the screen, on
+// the screen shown while the layout changes and on one built afterwards.
 class FillEndToEndTest : public DemoGameEndToEndTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
@@ -644,7 +645,12 @@ TEST_P(FillEndToEndTest, FillLeavesNoBlackBandAtAnyEdge)
     ClickControl("Screen Fill", true);
     ASSERT_TRUE(WaitForRunRow("Shell: layout 1")) << Log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ("", BlackScreenEdges()) << "black bands on a " << screen << " screen";
+    EXPECT_EQ("", BlackScreenEdges()) << "black bands on a " << screen << " screen, the layout changed under the screen";
+    // A screen built once the area is widened covers it as well.
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ("", BlackScreenEdges()) << "black bands on a " << screen << " screen, the menu built in Fill";
     CloseWindowAndCheckTheRun();
 }
 
