@@ -6,6 +6,8 @@
 #include "Kavo/application/Matrix.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/RenderTexture.h"
+#include "Kavo/render/ScreenTest.h"
+#include "Kavo/render/TextureLoader.h"
 
 #include <functional>
 
@@ -313,7 +315,8 @@ private:
 // Fill in full screen on screens of four shapes, read back: the 160 x 120 design is widened to the
 // screen's shape, the viewport is the whole screen, and a scene drawn over its current design area
 // (a red band 4 units wide along the edges, green inside, a blue square on the design's own
-// bottom-right corner) covers every pixel, each edge band on its screen edge.
+// bottom-right corner) covers every pixel, each edge band on its screen edge; shapes in the widened
+// part count as on screen.
 TEST(RenderSystemFill, TheWidenedDesignAreaCoversScreensOfEveryShape)
 {
     LogCapture log;
@@ -373,6 +376,15 @@ TEST(RenderSystemFill, TheWidenedDesignAreaCoversScreensOfEveryShape)
         EXPECT_NEAR(scale.x, scale.y, 0.02f);
         EXPECT_TRUE(RgbNear(pixels.Rgb(int(150 * scale.x), int(110 * scale.y)), Blue)) << "the design's corner";
         renderSystem.Present();
+
+        // What lies in the widened part is on screen; what lies beyond the area is not (scene units).
+        Kavo::RenderSystem* const previous = Kavo::GetTextureServices().renderSystem;
+        Kavo::GetTextureServices().renderSystem = &renderSystem;
+        const Vector widened[] = {{2 * area.x - 2.0f, 2 * area.y - 2.0f}, {2 * area.x - 1.0f, 2 * area.y - 1.0f}};
+        const Vector beyond[] = {{2 * area.x + 1.0f, 10}, {2 * area.x + 4.0f, 20}};
+        EXPECT_TRUE(Kavo::IsOnScreen(widened, 2));
+        EXPECT_FALSE(Kavo::IsOnScreen(beyond, 2));
+        Kavo::GetTextureServices().renderSystem = previous;
     }
 }
 
