@@ -416,6 +416,15 @@ protected:
         ClickAt(x, y, fullScreen);
     }
 
+    // Runs the Python script, saved in the home folder under the name, with the display and the
+    // arguments after it; what it printed.
+    std::string RunPython(const std::string& name, const std::string& script, const std::string& arguments)
+    {
+        const fs::path scriptFile = home / (name + ".py");
+        fs::ofstream(scriptFile) << script;
+        return RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display + " " + arguments);
+    }
+
     // The edges of the whole screen (a band two pixels wide along each side) that are black: "top",
     // "bottom", "left", "right", separated by spaces.
     std::string BlackScreenEdges()
@@ -427,9 +436,7 @@ protected:
             "w, h = now.size\n"
             "bands = {'top': (0, 0, w, 2), 'bottom': (0, h - 2, w, h), 'left': (0, 0, 2, h), 'right': (w - 2, 0, w, h)}\n"
             "print(' '.join(name for name, box in bands.items() if ImageStat.Stat(now.crop(box)).mean[0] < 4))\n";
-        const fs::path scriptFile = home / "edges.py";
-        fs::ofstream(scriptFile) << script;
-        std::string output = RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display);
+        std::string output = RunPython("edges", script, "");
         while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
             output.pop_back();
         return output;
@@ -451,10 +458,7 @@ protected:
             "    change = sum(ImageStat.Stat(ImageChops.difference(now, Image.open(path).convert('RGB'))).mean) / 3\n"
             "now.save(path)\n"
             "print(change)\n";
-        const fs::path scriptFile = home / "grab.py";
-        fs::ofstream(scriptFile) << script;
-        const std::string output =
-            RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display + " " + picture.string());
+        const std::string output = RunPython("grab", script, picture.string());
         return output.empty() ? -2.0 : std::stod(output);
     }
 

@@ -54,6 +54,18 @@ public:
                "function Count(name) return function(text) calls[name] = (calls[name] or 0) + 1 "
                "                                             calls[name .. 'Text'] = text end end");
     }
+    // An input listener in the scene behind any dialog, counting the presses that reach it.
+    PressCounter* ListenBehindTheDialogs()
+    {
+        ObjectPtr root = game.GetRootObject();
+        if (!root->GetInput())
+            root->AddComponent<Kavo::Components::Input>();
+        ObjectPtr listener = Kavo::CreateEmptyObject();
+        auto* counter = listener->AddComponent<PressCounter>("Input");
+        listener->AttachTo(root);
+        return counter;
+    }
+
     ~DialogsTest() override
     {
         RunLua("dialog = nil calls = nil collectgarbage()");
@@ -277,12 +289,7 @@ TEST_F(DialogsTest, AButtonPressedAfterItsDialogIsGone)
 // gone the button behind works again.
 TEST_F(DialogsTest, WhileADialogIsOpenNoClickReachesAnythingBehindIt)
 {
-    ObjectPtr root = game.GetRootObject();
-    if (!root->GetInput())
-        root->AddComponent<Kavo::Components::Input>();
-    ObjectPtr listener = Kavo::CreateEmptyObject();
-    auto* counter = listener->AddComponent<PressCounter>("Input");
-    listener->AttachTo(root);
+    PressCounter* counter = ListenBehindTheDialogs();
     WriteModel("Behind", "<Model TYPE=\"Kavo::GUI::Control\">" + StatesRecord("States", {"Default"}) + "</Model>");
     std::vector<std::string> behindHeard;
     const auto behind = Place<Kavo::GUI::Control>("Behind", Vector());
@@ -317,12 +324,7 @@ TEST_F(DialogsTest, WhileADialogIsOpenNoClickReachesAnythingBehindIt)
 // object does): the keys still answer the dialog, once, and never reach the scene behind it.
 TEST_F(DialogsTest, AfterAClickBesideTheDialogItsKeysStillAnswerItOnce)
 {
-    ObjectPtr root = game.GetRootObject();
-    if (!root->GetInput())
-        root->AddComponent<Kavo::Components::Input>();
-    ObjectPtr listener = Kavo::CreateEmptyObject();
-    auto* counter = listener->AddComponent<PressCounter>("Input");
-    listener->AttachTo(root);
+    PressCounter* counter = ListenBehindTheDialogs();
     for (const char* call : {"CreateYesNoDialog('Quit the game?', Count('yes'), Count('no'))",
                              "CreateEnterTextDialog('Name?', Count('ok'), Count('no'))"})
     {
