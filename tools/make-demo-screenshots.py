@@ -10,6 +10,7 @@ quarters of their size as docs/Menu.png and docs/Board.png. Needs Xvfb, xdotool 
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -21,7 +22,7 @@ from PIL import Image, ImageGrab
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 WINDOW = (800, 600)  # the window of the 1600x1200 design screen
-SCALE = 0.5  # design units to window pixels
+DESIGN = (1600, 1200)
 
 
 class Session:
@@ -67,14 +68,37 @@ class Session:
     def window(self):
         return self.xdotool("search", "--sync", "--name", "^Kavo demo$").split()[0]
 
-    # Design coordinates (1600x1200) to the window's pixels.
+    def geometry(self):
+        return dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", self.window()).split())
+
+    # Design coordinates (1600x1200) to the window's pixels, as the Fit layout (the default) places
+    # the design: its aspect ratio kept, centred in the window.
+    def to_window(self, x, y):
+        geometry = self.geometry()
+        width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        scale = min(width / DESIGN[0], height / DESIGN[1])
+        return (int((width - DESIGN[0] * scale) / 2 + x * scale), int((height - DESIGN[1] * scale) / 2 + y * scale))
+
+    def move(self, x, y):
+        wx, wy = self.to_window(x, y)
+        self.xdotool("mousemove", "--window", self.window(), str(wx), str(wy))
+
     def click(self, x, y):
-        self.xdotool("mousemove", "--window", self.window(), str(int(x * SCALE)), str(int(y * SCALE)))
+        self.move(x, y)
         time.sleep(0.2)
         self.xdotool("click", "1")
 
+    # Where the game last said it put the control ("Shell: control <name> at <x> <y>").
+    def place(self, name):
+        self.wait_for("Shell: control %s at " % name)
+        x, y = re.findall(r"Shell: control %s at (-?\d+) (-?\d+)" % re.escape(name), self.log())[-1]
+        return float(x), float(y)
+
+    def click_control(self, name):
+        self.click(*self.place(name))
+
     def grab(self, path):
-        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", self.window()).split())
+        geometry = self.geometry()
         left, top = int(geometry["X"]), int(geometry["Y"])
         picture = ImageGrab.grab(xdisplay=self.display).crop((left, top, left + WINDOW[0], top + WINDOW[1]))
         picture = picture.resize((WINDOW[0] * 3 // 4, WINDOW[1] * 3 // 4), Image.LANCZOS)
@@ -103,13 +127,13 @@ def main():
         session.xdotool("type", "Ada")
         session.xdotool("key", "Return")
         session.wait_for("Shell: screen Menu")
-        session.xdotool("mousemove", "--window", session.window(), "400", "280")  # hover the Play button
+        session.move(*session.place("Play"))  # hover the Play button
         time.sleep(1.0)
         session.grab(os.path.join(output, "Menu.png"))
-        session.click(800, 560)
+        session.click_control("Play")
         session.wait_for("Shell: screen Map")
         time.sleep(0.3)
-        session.click(450, 380)
+        session.click_control("Level 1")
         session.wait_for("Level: start 1")
         session.wait_for("Level: grid")
         time.sleep(1.5)

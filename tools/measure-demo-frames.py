@@ -2,7 +2,8 @@
 """Measures the demo game's frame times while level 1 is played full screen at 1024x768.
 
 Runs the game (a release build: make run builds build-run/bin/game) with --frame-stats on a private
-Xvfb server of 1024x768, turns full screen on in the options, starts level 1 and plays swaps found
+Xvfb server of 1024x768, turns full screen on in the options, starts level 1 (every control found
+where the game's log says it put it, the window's pixels from its size) and plays swaps found
 on the board's logged grid until the level is complete, every match followed by its cascade; then
 closes the game and prints the "Frame times" row the game wrote to its log (worst frame and the
 50th, 95th and 99th percentiles of the frame-to-frame time and of the update-and-draw time).
@@ -22,9 +23,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location("screenshots", os.path.join(HERE, "make-demo-screenshots.py"))
 screenshots = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(screenshots)
-
-FULL_SCREEN_SCALE = 1024 / 1600
-
 
 def in_line(rows, column, row):
     colour = rows[row][column].upper()
@@ -69,17 +67,16 @@ def main():
         session.xdotool("type", "Ada")
         session.xdotool("key", "Return")
         session.wait_for("Shell: screen Menu")
-        session.click(800, 820)
+        session.click_control("Options")
         session.wait_for("Shell: screen Options")
-        session.click(760, 380)
+        session.click_control("Full screen")
         session.wait_for("Shell: full screen true")
         time.sleep(1.0)
-        screenshots.SCALE = FULL_SCREEN_SCALE
-        session.click(800, 1040)
+        session.click_control("Back")
         session.wait_for("Shell: screen Menu")
-        session.click(800, 560)
+        session.click_control("Play")
         session.wait_for("Shell: screen Map")
-        session.click(450, 380)
+        session.click_control("Level 1")
         session.wait_for("Level: grid")
         cells = [float(v) for v in re.findall(r"Level: cells ([^<\t]*)", session.log())[-1].split()[:4]]
         while "Level: complete" not in session.log() and "Level: failed" not in session.log():

@@ -1,5 +1,6 @@
 #include "Kavo/application/Dialogs.h"
 
+#include "Kavo/application/DialogLayout.h"
 #include "Kavo/application/GameBase.h"
 #include "Kavo/application/GameHost.h"
 #include "Kavo/application/Log.h"
@@ -28,6 +29,15 @@ Scale PixelScale(const GameBase& game)
     if (!(viewport.x > 0) || !(viewport.y > 0))
         return Scale(1, 1);
     return Scale(1 / viewport.x, 1 / viewport.y);
+}
+
+// The screen's height in the dialog's units.
+float GetScreenHeight(const GameBase& game)
+{
+    const GameHost* host = game.GetHost();
+    // Without a host, the design screen every host starts from.
+    const float design = host ? host->GetScreenDesignSize().y : 1200.0f;
+    return design / PixelScale(game).y;
 }
 
 void ReportMissingChild(const Object& dialog, const std::string& name)
@@ -67,10 +77,13 @@ void CompleteDialog(GameBase& game, Object& dialog, const std::wstring& text, co
     game.SetFocusedInputComponent(InputEventType::KeyDown, input);
     game.SetFocusedInputComponent(InputEventType::Character, input);
     const auto message = boost::dynamic_pointer_cast<Text>(dialog.GetChild("Message"));
-    if (message)
-        message->SetWideText(text);
-    else
+    if (!message)
+    {
         ReportMissingChild(dialog, "Message");
+        return;
+    }
+    message->SetWideText(text);
+    FitMessageIntoFrame(dialog, *message, GetScreenHeight(game));
 }
 
 void WireButton(Object& dialog, const std::string& name, const Action& action)

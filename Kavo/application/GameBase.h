@@ -123,6 +123,9 @@ private:
     // Whether the mouse event is for the dialog's objects only (or for nothing of the scene when
     // the dialog is null).
     bool IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog);
+    // A press may have taken the open dialog's key focus: the keys it held come back to it, so
+    // that they never reach the scene behind the dialog.
+    void ReturnKeyFocusToDialog(InputEventType::Type type, Object& dialog);
     void DropFocusOutsideHover();
     void DeliverToFocusOrScene(const InputEvent& event);
     void DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse);

@@ -7,6 +7,7 @@
 #include "Kavo/application/DialogActions.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/gui/Trigger.h"
+#include "Kavo/object/Components/DialogInput.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
@@ -87,8 +88,10 @@ bool GameBase::OnInputEvent(InputEvent& event)
     const Vector mouse = GetMousePosition();
     if (event.type == InputEventType::MouseDown)
         DropFocusOutsideHover();
-    const bool keyWasFocused = GetFocusedInputComponent(InputEventType::KeyDown) != nullptr;
     const ObjectPtr dialog = GetOpenDialog();
+    if (dialog)
+        ReturnKeyFocusToDialog(event.type, *dialog);
+    const bool keyWasFocused = GetFocusedInputComponent(InputEventType::KeyDown) != nullptr;
     if (IsHeldByDialog(event, dialog))
     {
         // Only the dialog's own controls hear it: no scene-wide delivery.
@@ -104,6 +107,14 @@ bool GameBase::OnInputEvent(InputEvent& event)
     HandleConsoleKeys(event, keyWasFocused);
     DeliverToSpatialUnderMouse(event, mouse);
     return DeliverToCursors(event, mouse);
+}
+
+void GameBase::ReturnKeyFocusToDialog(InputEventType::Type type, Object& dialog)
+{
+    if ((type != InputEventType::KeyDown && type != InputEventType::Character) || GetFocusedInputComponent(type))
+        return;
+    if (auto* input = dynamic_cast<Components::DialogInput*>(dialog.GetInput()))
+        SetFocusedInputComponent(type, input);
 }
 
 // A press anywhere but on the focused object's own shapes takes its focus away. The handler may

@@ -26,8 +26,9 @@ bool IsOnScreen(const Vector* scenePoints, std::size_t count)
     const RenderSystem* renderSystem = GetTextureServices().renderSystem;
     if (!renderSystem)
         return true;
-    const IntegerVector& design = renderSystem->GetDesignSize();
-    const Vector size(float(design.x), float(design.y));
+    // The area the viewport shows: Fill in full screen widens it beyond the design size.
+    const IntegerVector& area = renderSystem->GetCurrentDesignSize();
+    const Vector size(float(area.x), float(area.y));
     const Vector first = RenderUnits::FromScene(scenePoints[0]);
     int sideX = Side(first.x, size.x);
     int sideY = Side(first.y, size.y);

@@ -94,11 +94,12 @@ end
 
 -- The HUD's texts, top to bottom, with their models. Each has a slot as tall as the longest text it
 -- will show (LongestHudTexts), so that nothing moves or overlaps while the level is played.
+-- A row marked oneLine never wraps: its text is made smaller until its longest value fits.
 local HudRows = {
-    { key = "title", model = "Levels/HUD/Title" },
+    { key = "title", model = "Levels/HUD/Title", oneLine = true },
     { key = "goal", model = "Levels/HUD/Label" },
-    { key = "score", model = "Levels/HUD/BigLabel" },
-    { key = "moves", model = "Levels/HUD/Label" },
+    { key = "score", model = "Levels/HUD/BigLabel", oneLine = true },
+    { key = "moves", model = "Levels/HUD/Label", oneLine = true },
     { key = "left", model = "Levels/HUD/Label" },
 }
 local HudPadding = 40
@@ -134,15 +135,22 @@ function LevelBoard:BuildHud(root)
     local longest = self:LongestHudTexts()
     local top = panel.y + HudPadding
     self.hud = {}
+    local width = panel.width - 2 * HudPadding
     for _, row in ipairs(HudRows) do
-        -- Each text hangs from the top of its slot and wraps within the panel.
+        -- Each text hangs from the top of its slot and wraps within the panel, or shrinks to one line.
         local label = CreateText(row.model)
         label:AttachTo(root)
         label:GetTransform():SetPosition(Vector(panel.x + panel.width / 2, top))
         label:SetVerticalAlignment(Text.ALIGN_TOP)
-        label:SetBoxParams(Vector(panel.width - 2 * HudPadding, 0))
+        label:SetBoxParams(Vector(row.oneLine and 0 or width, 0))
         label:SetText(longest[row.key])
-        top = top + label:GetTextSize().y + HudGap
+        local size = label:GetTextSize()
+        local scale = 1
+        if row.oneLine and size.x > width then
+            scale = width / size.x
+            label:GetTransform():SetScale(scale)
+        end
+        top = top + size.y * scale + HudGap
         label:SetText("")
         self.hud[row.key] = label
     end

@@ -432,9 +432,10 @@ TEST_F(LevelsTest, GoalsAndBonusChipsPlayOut)
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 
-// Every level's HUD with the largest values it can show (a score with a digit more than three stars
-// need, all moves, the goal counts of the board as built): each text stays inside the panel and off
-// the others, and the board with its frame stays right of the panel and on the screen.
+// Every level's HUD with the largest values it can show (the widest score it makes room for, all
+// moves, the goal counts of the board as built): each text stays inside the panel and off the
+// others, the title, the score and the moves each on one line, and the board with its frame stays
+// right of the panel and on the screen.
 TEST_F(LevelsTest, HudTextsAndBoardsKeepApartInEveryLevel)
 {
     struct Box
@@ -459,7 +460,7 @@ TEST_F(LevelsTest, HudTextsAndBoardsKeepApartInEveryLevel)
         SCOPED_TRACE("level " + std::to_string(level));
         Start(level);
         RunObjectLua("local level = Levels.Running.level\n"
-                     "level.score = 10 * math.max(level.Score or 0, level.Stars[3]) - 1\n"
+                     "level.score = level:LargestScore()\n"
                      "level.moves = level.Moves\n"
                      "level:RefreshScore() level:ShowGoalProgress()\n"
                      "test_panel = Levels.Running.root:GetChild('Panel'):GetTransform():GetPosition()");
@@ -471,10 +472,15 @@ TEST_F(LevelsTest, HudTextsAndBoardsKeepApartInEveryLevel)
             const std::string label = std::string("Levels.Running.level.hud.") + key;
             if (Eval<std::string>(label + ":GetText()").empty())
                 continue;
-            RunObjectLua("test_at = " + label + ":GetTransform():GetPosition() test_size = " + label + ":GetTextSize()");
+            RunObjectLua("test_at = " + label + ":GetTransform():GetPosition() test_size = " + label +
+                         ":GetTextSize() test_scale = " + label + ":GetTransform():GetScale()");
             const double x = Eval<double>("test_at.x"), y = Eval<double>("test_at.y");
-            const double width = Eval<double>("test_size.x"), height = Eval<double>("test_size.y");
+            const double width = Eval<double>("test_size.x * test_scale.x");
+            const double height = Eval<double>("test_size.y * test_scale.y");
             ASSERT_GT(height, 0.0) << key;
+            if (std::string(key) == "title" || std::string(key) == "score" || std::string(key) == "moves")
+                EXPECT_EQ(1, Eval<int>(label + ":GetRowsCount()"))
+                    << key << " wraps: " << Eval<std::string>(label + ":GetText()");
             // The texts hang from their top edge, centred.
             boxes.push_back(Box{key, x - width / 2, y, x + width / 2, y + height});
         }
@@ -498,7 +504,7 @@ TEST_F(LevelsTest, HudTextsAndBoardsKeepApartInEveryLevel)
         EXPECT_LE(board.right, 1600.0);
         EXPECT_GE(board.top, 0.0);
         EXPECT_LE(board.bottom, 1200.0);
-        RunObjectLua("Levels.Abort() test_panel, test_at, test_size = nil");
+        RunObjectLua("Levels.Abort() test_panel, test_at, test_size, test_scale = nil");
     }
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }

@@ -10,6 +10,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/filesystem/fstream.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -142,7 +143,7 @@ protected:
     {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        server = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        server = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen + "x24", "-nolisten", "tcp",
                         "-noreset"},
                        {}, fds[1]);
         close(fds[1]);
@@ -277,6 +278,8 @@ protected:
 
     // The game to start: the build's, or a copy in a folder of its own.
     fs::path executable = KAVO_GAME_EXECUTABLE;
+    // The virtual screen's size, "WIDTHxHEIGHT".
+    std::string screen = "1024x768";
     std::string xvfb;
     std::string xdotool;
     std::string display;
@@ -375,6 +378,20 @@ protected:
         ASSERT_FALSE(window.empty());
     }
 
+    // A first start: the intro is skipped and the player gives the name Ada; the menu shows.
+    void StartAsANewPlayer(std::vector<std::string> options)
+    {
+        StartRun(std::move(options));
+        ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
+        Key("Escape");
+        ASSERT_TRUE(WaitForRunRow("Shell: dialog text: What is your name?")) << Log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Xdotool("type --window " + window + " Ada");
+        Key("Return");
+        ASSERT_TRUE(WaitForRunRow("Shell: player Ada")) << Log();
+        ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+    }
+
     // The log rows of the current run: from its shell's first row on.
     std::string RunLog() const
     {
@@ -424,16 +441,61 @@ protected:
         return log.substr(at + prefix.size(), end == std::string::npos ? std::string::npos : end - at - prefix.size());
     }
 
-    // Design coordinates (the 1600x1200 screen) to the window's pixels.
-    void ClickAt(double x, double y)
+    // Design coordinates (the 1600x1200 screen) to the window's pixels: in a window at its fixed
+    // scale, in full screen as the Fit layout places the design on the screen.
+    void ClickAt(double x, double y, bool fullScreen = false)
     {
-        Xdotool("mousemove --window " + window + " " + std::to_string(int(x * WindowScale)) + " "
-                + std::to_string(int(y * WindowScale)));
+        double scale = WindowScale, left = 0, top = 0;
+        if (fullScreen)
+        {
+            int width = 0, height = 0;
+            std::sscanf(screen.c_str(), "%dx%d", &width, &height);
+            scale = std::min(width / 1600.0, height / 1200.0);
+            left = (width - 1600 * scale) / 2;
+            top = (height - 1200 * scale) / 2;
+        }
+        Xdotool("mousemove --window " + window + " " + std::to_string(int(left + x * scale)) + " "
+                + std::to_string(int(top + y * scale)));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         Xdotool("click 1");
     }
 
     void Key(const std::string& key) { Xdotool("key --window " + window + " " + key); }
+
+    // Where the game said it put the control ("Shell: control <name> at <x> <y>").
+    void ClickControl(const std::string& name, bool fullScreen = false)
+    {
+        ASSERT_TRUE(WaitForRunRow("Shell: control " + name + " at ")) << RunLog();
+        double x = 0, y = 0;
+        std::istringstream(LastRow("Shell: control " + name + " at ")) >> x >> y;
+        ClickAt(x, y, fullScreen);
+    }
+
+    // Runs the Python script, saved in the home folder under the name, with the display and the
+    // arguments after it; what it printed.
+    std::string RunPython(const std::string& name, const std::string& script, const std::string& arguments)
+    {
+        const fs::path scriptFile = home / (name + ".py");
+        fs::ofstream(scriptFile) << script;
+        return RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display + " " + arguments);
+    }
+
+    // The edges of the whole screen (a band two pixels wide along each side) that are black: "top",
+    // "bottom", "left", "right", separated by spaces.
+    std::string BlackScreenEdges()
+    {
+        const std::string script =
+            "import sys\n"
+            "from PIL import ImageGrab, ImageStat\n"
+            "now = ImageGrab.grab(xdisplay=sys.argv[1]).convert('L')\n"
+            "w, h = now.size\n"
+            "bands = {'top': (0, 0, w, 2), 'bottom': (0, h - 2, w, h), 'left': (0, 0, 2, h), 'right': (w - 2, 0, w, h)}\n"
+            "print(' '.join(name for name, box in bands.items() if ImageStat.Stat(now.crop(box)).mean[0] < 4))\n";
+        std::string output = RunPython("edges", script, "");
+        while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
+            output.pop_back();
+        return output;
+    }
 
     // The mean difference of the window's pixels from the picture saved under the name, in 0..255;
     // the window is saved under the name afterwards. Negative when there was nothing to compare.
@@ -451,10 +513,7 @@ protected:
             "    change = sum(ImageStat.Stat(ImageChops.difference(now, Image.open(path).convert('RGB'))).mean) / 3\n"
             "now.save(path)\n"
             "print(change)\n";
-        const fs::path scriptFile = home / "grab.py";
-        fs::ofstream(scriptFile) << script;
-        const std::string output =
-            RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display + " " + picture.string());
+        const std::string output = RunPython("grab", script, picture.string());
         return output.empty() ? -2.0 : std::stod(output);
     }
 
@@ -537,15 +596,9 @@ const double LayoutFillX = 970, LayoutY = 500;
 
 TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevelTwoOpenOnTheNextStart)
 {
-    StartRun({"--seed", "1", "--frame-stats"});
-    ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
-    Key("Escape");
-    ASSERT_TRUE(WaitForRunRow("Shell: dialog text: What is your name?")) << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdotool("type --window " + window + " Ada");
-    Key("Return");
-    ASSERT_TRUE(WaitForRunRow("Shell: player Ada")) << Log();
-    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+    StartAsANewPlayer({"--seed", "1", "--frame-stats"});
+    if (HasFatalFailure())
+        return;
 
     // A new player without a name, or with a name taken, is refused with the reason, and the
     // question comes again; the "<" button leads back to the menu.
@@ -657,5 +710,39 @@ TEST_F(GameEndToEndTest, ADamagedNameDialogShowsItsReasonAndTheGameStillCloses)
     EXPECT_NE(Log().find("Dialogs/EnterText.xml"), std::string::npos) << Log();
     ExpectClosable();
 }
+// Full screen with Fill on screens of four shapes: the picture reaches every edge of the screen, on
+// the screen shown while the layout changes and on one built afterwards.
+class FillEndToEndTest : public DemoGameEndToEndTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    FillEndToEndTest() { screen = GetParam(); }
+};
+
+TEST_P(FillEndToEndTest, FillLeavesNoBlackBandAtAnyEdge)
+{
+    StartAsANewPlayer({"--seed", "1"});
+    if (HasFatalFailure())
+        return;
+    ClickControl("Options");
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Options")) << Log();
+    ClickControl("Full screen");
+    ASSERT_TRUE(WaitForRunRow("Shell: full screen true")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ClickControl("Screen Fill", true);
+    ASSERT_TRUE(WaitForRunRow("Shell: layout 1")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ("", BlackScreenEdges()) << "black bands on a " << screen << " screen, the layout changed under the screen";
+    // A screen built once the area is widened covers it as well.
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ("", BlackScreenEdges()) << "black bands on a " << screen << " screen, the menu built in Fill";
+    CloseWindowAndCheckTheRun();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenShapes, FillEndToEndTest, ::testing::Values("1024x768", "1280x1024", "1280x720", "1280x800"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).replace(4, 1, "_");
+                         });
 
 } // namespace

@@ -21,17 +21,20 @@ using Kavo::Vector;
 namespace
 {
 
-// Counts the mouse presses and releases that the scene-wide delivery brings to its object.
+// Counts the mouse presses and releases, and the keys, that the scene-wide delivery brings to its
+// object.
 class PressCounter : public Kavo::Components::Input
 {
 public:
     using Input::Input;
     int presses = 0;
+    int keys = 0;
 
 protected:
     void OnInputEvent(const Kavo::InputEvent& event, bool&) override
     {
         presses += event.type == Kavo::InputEventType::MouseDown || event.type == Kavo::InputEventType::MouseUp;
+        keys += event.type == Kavo::InputEventType::KeyDown;
     }
 };
 
@@ -51,6 +54,18 @@ public:
                "function Count(name) return function(text) calls[name] = (calls[name] or 0) + 1 "
                "                                             calls[name .. 'Text'] = text end end");
     }
+    // An input listener in the scene behind any dialog, counting the presses that reach it.
+    PressCounter* ListenBehindTheDialogs()
+    {
+        ObjectPtr root = game.GetRootObject();
+        if (!root->GetInput())
+            root->AddComponent<Kavo::Components::Input>();
+        ObjectPtr listener = Kavo::CreateEmptyObject();
+        auto* counter = listener->AddComponent<PressCounter>("Input");
+        listener->AttachTo(root);
+        return counter;
+    }
+
     ~DialogsTest() override
     {
         RunLua("dialog = nil calls = nil collectgarbage()");
@@ -274,12 +289,7 @@ TEST_F(DialogsTest, AButtonPressedAfterItsDialogIsGone)
 // gone the button behind works again.
 TEST_F(DialogsTest, WhileADialogIsOpenNoClickReachesAnythingBehindIt)
 {
-    ObjectPtr root = game.GetRootObject();
-    if (!root->GetInput())
-        root->AddComponent<Kavo::Components::Input>();
-    ObjectPtr listener = Kavo::CreateEmptyObject();
-    auto* counter = listener->AddComponent<PressCounter>("Input");
-    listener->AttachTo(root);
+    PressCounter* counter = ListenBehindTheDialogs();
     WriteModel("Behind", "<Model TYPE=\"Kavo::GUI::Control\">" + StatesRecord("States", {"Default"}) + "</Model>");
     std::vector<std::string> behindHeard;
     const auto behind = Place<Kavo::GUI::Control>("Behind", Vector());
@@ -308,6 +318,112 @@ TEST_F(DialogsTest, WhileADialogIsOpenNoClickReachesAnythingBehindIt)
     EXPECT_EQ(2, counter->presses);
     behind->OnMouseDown.clear();
     behind->OnMouseUp.clear();
+}
+
+// A click on the shade behind a question takes the dialog's key focus (a press outside the focused
+// object does): the keys still answer the dialog, once, and never reach the scene behind it.
+TEST_F(DialogsTest, AfterAClickBesideTheDialogItsKeysStillAnswerItOnce)
+{
+    PressCounter* counter = ListenBehindTheDialogs();
+    for (const char* call : {"CreateYesNoDialog('Quit the game?', Count('yes'), Count('no'))",
+                             "CreateEnterTextDialog('Name?', Count('ok'), Count('no'))"})
+    {
+        RunLua("calls = {}");
+        ObjectPtr dialog = Open(call);
+        MoveMouse(Vector(-700, -500));
+        Click();
+        ASSERT_TRUE(IsOpen(dialog)) << call;
+        Key(KeyCode::Escape);
+        EXPECT_FALSE(IsOpen(dialog)) << call;
+        EXPECT_EQ(1, Calls("no")) << call;
+        EXPECT_EQ(0, counter->keys) << call << ": the Escape reached the scene";
+        EXPECT_TRUE(NoFocus()) << call;
+    }
+    Key(KeyCode::Escape);
+    EXPECT_EQ(1, counter->keys) << "with no dialog open the scene hears the keys";
+}
+
+// A message of any length starts below the title (when the model has one) and ends above the
+// buttons and the text box, all inside the frame: the frame grows and the dialog stays centred. A
+// short message keeps its place and the frame its size.
+class DialogMessageTest : public DialogsTest
+{
+protected:
+    static std::string LongText()
+    {
+        std::string text = "Level 7 could not start:\n";
+        for (int n = 0; n < 60; ++n)
+            text += "Levels/Level7.lua:6: attempt to index a nil value ";
+        return text + "Levels/Level7.lua:6:attempt_to_index_a_nil_value_without_any_space_to_break_the_line_at";
+    }
+
+    void ExpectInsideTheFrame(const std::string& kind, bool isLong)
+    {
+        const std::string what = kind + (isLong ? ", long" : ", short");
+        RunLua("text = [==[" + (isLong ? LongText() : std::string("Sure?")) + "]==]");
+        ObjectPtr dialog = Open("Create" + kind + "Dialog(text" + (kind == "Info" ? ")" : ", nil)"));
+        ASSERT_TRUE(dialog) << what;
+        const auto message = boost::dynamic_pointer_cast<Kavo::Text>(dialog->GetChild("Message"));
+        const ObjectPtr panel = dialog->GetChild("Panel");
+        ASSERT_TRUE(message && panel) << what;
+        const float scale = message->GetTransform()->GetScale().y;
+        const float middle = message->GetTransform()->GetPosition().y;
+        const float top = middle - message->GetTextSize().y * scale / 2;
+        const float bottom = middle + message->GetTextSize().y * scale / 2;
+        const float panelY = panel->GetTransform()->GetPosition().y;
+        const float panelHalf = PanelHalfHeight * panel->GetTransform()->GetScale().y;
+        EXPECT_NEAR(0, panelY, 0.01f) << what << ": the dialog is not centred";
+        EXPECT_GE(top, panelY - panelHalf) << what;
+        EXPECT_LE(message->GetTextSize().x * message->GetTransform()->GetScale().x, 640.0f) << what;
+        if (const ObjectPtr title = dialog->GetChild("Title"))
+            EXPECT_GE(top, title->GetTransform()->GetPosition().y + 10) << what << ": the message runs into the title";
+        for (const ObjectPtr& child : dialog->WalkChildren())
+        {
+            const std::string name = child->GetName();
+            if (name.find("Button") == std::string::npos && name != "TextBox")
+                continue;
+            const float half = name == "TextBox" ? 28 : 32;
+            const float y = child->GetTransform()->GetPosition().y;
+            EXPECT_LE(bottom, y - half) << what << ": the message runs into " << name;
+            EXPECT_LE(y + half, panelY + panelHalf) << what << ": " << name << " leaves the frame";
+        }
+        if (isLong)
+            EXPECT_GT(panelHalf, PanelHalfHeight) << what << ": the frame did not grow";
+        else
+        {
+            EXPECT_FLOAT_EQ(-90, middle) << what;
+            EXPECT_FLOAT_EQ(PanelHalfHeight, panelHalf) << what;
+        }
+        RunLua("dialog:Detach() dialog = nil");
+    }
+
+    static constexpr float PanelHalfHeight = 170; // Dialogs/Looks/Panel: 640 x 340
+};
+
+TEST_F(DialogMessageTest, ALongMessageStaysInsideTheFrameOfEachStandardDialog)
+{
+    for (const char* kind : {"Info", "YesNo", "EnterText"})
+        for (const bool isLong : {false, true})
+            ExpectInsideTheFrame(kind, isLong);
+}
+
+TEST_F(DialogMessageTest, ALongMessageStartsBelowTheTitleThatAGamesModelAdds)
+{
+    // A folder mounted after the engine's data hides its model: a frame with a title bar, as the
+    // demo's models make it.
+    TempFolder content = TempFolder::Unique();
+    content.WriteFile("Dialogs/YesNo.xml",
+                      "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
+                      "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\"/></Data>"
+                      "<Array NAME=\"Children\"><Value>Dialogs/Looks/Panel</Value><Value>Dialogs/Looks/Title</Value>"
+                      "<Value>Dialogs/YesNo/Message</Value><Value>Dialogs/YesNo/YesButton</Value>"
+                      "<Value>Dialogs/YesNo/NoButton</Value></Array></Model>");
+    content.WriteFile("Dialogs/Looks/Title.xml",
+                      "<Model TYPE=\"Kavo::Text\" Font=\"Fonts/system\"><Data NAME=\"Components\">"
+                      "<Data NAME=\"Transform\" Type=\"Kavo::Components::Transform\" Y=\"-150\"/></Data></Model>");
+    storage.Mount(content.Path(), false);
+    for (const bool isLong : {false, true})
+        ExpectInsideTheFrame("YesNo", isLong);
 }
 
 TEST_F(DialogsTest, AModelWithoutItsNamedChildrenIsReported)

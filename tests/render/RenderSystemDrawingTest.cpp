@@ -6,6 +6,8 @@
 #include "Kavo/application/Matrix.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/render/RenderTexture.h"
+#include "Kavo/render/ScreenTest.h"
+#include "Kavo/render/TextureLoader.h"
 
 #include <functional>
 
@@ -292,6 +294,97 @@ TEST(RenderSystemModeChange, EveryModeDrawsItsFramesAndReadsThemBack)
         EXPECT_TRUE(RgbNear(pixels.Rgb(size.x / 2 + 1, size.y / 2 + 1), mode.background));
         EXPECT_TRUE(RgbNear(pixels.Rgb(size.x - 1, size.y - 1), mode.background));
         renderSystem.Present();
+    }
+}
+
+// The Direct3D 9 device on a display whose only mode is the given screen.
+class ScreenDevice : public Kavo::RenderDeviceDX9
+{
+public:
+    ScreenDevice(const Kavo::Storage& storage, const IntegerVector& screen)
+        : RenderDeviceDX9(storage), screen(screen)
+    {
+    }
+    void GetDisplayModes(std::vector<IntegerVector>& modes) override { modes = {screen}; }
+    IntegerVector GetDesktopResolution() override { return screen; }
+
+private:
+    IntegerVector screen;
+};
+
+// Fill in full screen on screens of four shapes, read back: the 160 x 120 design is widened to the
+// screen's shape, the viewport is the whole screen, and a scene drawn over its current design area
+// (a red band 4 units wide along the edges, green inside, a blue square on the design's own
+// bottom-right corner) covers every pixel, each edge band on its screen edge; shapes in the widened
+// part count as on screen.
+TEST(RenderSystemFill, TheWidenedDesignAreaCoversScreensOfEveryShape)
+{
+    LogCapture log;
+    Kavo::Storage storage;
+    storage.Mount(KAVO_FRAMEWORK_DATA, true);
+    const struct
+    {
+        IntegerVector screen;
+        IntegerVector currentDesign;
+    } cases[] = {
+        {{320, 240}, {160, 120}}, // 4:3, as the design
+        {{320, 256}, {160, 128}}, // 5:4: taller, trunc(160 / 1.25 + 0.5)
+        {{384, 216}, {213, 120}}, // 16:9: wider, trunc(120 * 1.7778 + 0.5)
+        {{320, 200}, {192, 120}}, // 16:10: wider, trunc(120 * 1.6 + 0.5)
+    };
+    for (const auto& test : cases)
+    {
+        const IntegerVector screen = test.screen;
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        auto owned = std::make_unique<ScreenDevice>(storage, screen);
+        ScreenDevice* device = owned.get();
+        Kavo::RenderSystem renderSystem(IntegerVector(160, 120), std::move(owned));
+        ASSERT_TRUE(renderSystem.Create(Kavo::VideoMode(160, 120), true, Kavo::ViewportLayout::Fill));
+        ASSERT_EQ(renderSystem.GetCurrentVideoMode(), Kavo::VideoMode(screen.x, screen.y));
+        const IntegerVector area = renderSystem.GetCurrentDesignSize();
+        EXPECT_EQ(test.currentDesign, area);
+        EXPECT_EQ(IntRect(0, 0, screen.x, screen.y), renderSystem.GetViewport());
+
+        const Vector offset = renderSystem.GetPixelCenterOffset();
+        renderSystem.SetViewMatrix(Kavo::Matrix::CreateScale(renderSystem.GetViewportScale()));
+        renderSystem.SetProjectionMatrix(Kavo::Matrix::CreateTranslation(Vector(offset.x, -offset.y)) *
+                                         Kavo::Matrix::CreateOrthographic(Vector(screen)));
+        ASSERT_TRUE(renderSystem.CheckDevice());
+        renderSystem.BeginFrame();
+        renderSystem.DrawFilledRect(Rect(0, 0, float(area.x), float(area.y)), HardwareColor(0xFF000000u | Red));
+        renderSystem.DrawFilledRect(Rect(4, 4, area.x - 4.0f, area.y - 4.0f), HardwareColor(0xFF000000u | Green));
+        renderSystem.DrawFilledRect(Rect(140, 100, 160, 120), HardwareColor(0xFF000000u | Blue));
+        renderSystem.EndFrame();
+        const Pixels pixels = ReadBackBuffer(*device);
+        ASSERT_EQ(pixels.width, unsigned(screen.x));
+        ASSERT_EQ(pixels.height, unsigned(screen.y));
+
+        const Vector scale(screen.x / float(area.x), screen.y / float(area.y));
+        int black = 0;
+        for (int y = 0; y < screen.y; ++y)
+            for (int x = 0; x < screen.x; ++x)
+                if (RgbNear(pixels.Rgb(x, y), Black) && ++black <= 5)
+                    ADD_FAILURE() << "black pixel (" << x << ", " << y << ")";
+        EXPECT_EQ(0, black);
+        const int middleX = screen.x / 2, middleY = screen.y / 2;
+        EXPECT_TRUE(RgbNear(pixels.Rgb(middleX, 0), Red)) << "top band";
+        EXPECT_TRUE(RgbNear(pixels.Rgb(middleX, screen.y - 1), Red)) << "bottom band";
+        EXPECT_TRUE(RgbNear(pixels.Rgb(0, middleY), Red)) << "left band";
+        EXPECT_TRUE(RgbNear(pixels.Rgb(screen.x - 1, middleY), Red)) << "right band";
+        EXPECT_TRUE(RgbNear(pixels.Rgb(middleX, middleY), Green));
+        // The design keeps its place at the top left, its shape kept: a design unit is as wide as high.
+        EXPECT_NEAR(scale.x, scale.y, 0.02f);
+        EXPECT_TRUE(RgbNear(pixels.Rgb(int(150 * scale.x), int(110 * scale.y)), Blue)) << "the design's corner";
+        renderSystem.Present();
+
+        // What lies in the widened part is on screen; what lies beyond the area is not (scene units).
+        Kavo::RenderSystem* const previous = Kavo::GetTextureServices().renderSystem;
+        Kavo::GetTextureServices().renderSystem = &renderSystem;
+        const Vector widened[] = {{2 * area.x - 2.0f, 2 * area.y - 2.0f}, {2 * area.x - 1.0f, 2 * area.y - 1.0f}};
+        const Vector beyond[] = {{2 * area.x + 1.0f, 10}, {2 * area.x + 4.0f, 20}};
+        EXPECT_TRUE(Kavo::IsOnScreen(widened, 2));
+        EXPECT_FALSE(Kavo::IsOnScreen(beyond, 2));
+        Kavo::GetTextureServices().renderSystem = previous;
     }
 }
 

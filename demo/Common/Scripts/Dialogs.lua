@@ -12,7 +12,7 @@ local function Show(dialog, title)
         GetGame():ShowFailure("The dialog \"" .. title .. "\" could not be shown")
         return nil
     end
-    local modal = Place(GetGame():GetRootObject(), "Scenes/Shell/Modal", 800, 600)
+    local modal = Place(GetGame():GetRootObject(), "Scenes/Shell/Modal")
     local titleText = dialog:GetChild("Title")
     if titleText then
         titleText:SetText(title)

@@ -18,11 +18,12 @@ function Place(parent, modelPath, x, y)
     return object
 end
 
--- A model-less object with a Transform, to group what one screen shows.
+-- A group for what one screen shows, laid out on the 1600 x 1200 design. In full screen the Fill
+-- layout widens the screen area to the screen's shape (rightwards or downwards); the group's
+-- ViewportAnchor keeps it in the middle of that area.
 function NewGroup(parent, name)
-    local group = CreateObject()
+    local group = CreateObject("Scenes/Shell/Screen")
     group:SetName(name)
-    group:AddComponent("Kavo::Components::Transform")
     group:AttachTo(parent)
     return group
 end
@@ -47,12 +48,20 @@ function PlaceText(parent, modelPath, text, x, y)
     return label
 end
 
--- A button whose left-button release calls onClick (after the click sound).
-function PlaceButton(parent, modelPath, caption, x, y, onClick)
+-- Where a control the player can click was put, in design units: tools that drive the game find
+-- their controls by these rows ("Shell: control <name> at <x> <y>").
+function SayPlace(name, x, y)
+    Say(string.format("control %s at %d %d", name, math.floor(x + 0.5), math.floor(y + 0.5)))
+end
+
+-- A button whose left-button release calls onClick (after the click sound); its place is logged
+-- under the name (the caption when nil).
+function PlaceButton(parent, modelPath, caption, x, y, onClick, name)
     local button = Place(parent, modelPath, x, y)
     if not button then
         return nil
     end
+    SayPlace(name or caption, x, y)
     button:SetText(caption)
     button.OnMouseUp:Set(function(mouseButton, position)
         if mouseButton == MouseButton.Left then

@@ -140,5 +140,5 @@ function Screens.Players(shell, root)
         end, nil, "Delete")
     end)
     -- Inside the panel's top-left corner.
-    PlaceButton(root, "GUI/ButtonSmall", "<", 196, 196, function() shell:GoTo("Menu") end)
+    PlaceButton(root, "GUI/ButtonSmall", "<", 196, 196, function() shell:GoTo("Menu") end, "Players back")
 end

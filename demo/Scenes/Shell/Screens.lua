@@ -51,6 +51,7 @@ end
 local function PlaceCheck(root, caption, y, get, set)
     PlaceText(root, "GUI/Label", caption, CaptionX, y)
     local check = Place(root, "GUI/Check", ControlX, y)
+    SayPlace(caption, ControlX, y)
     check:SetPressed(get())
     check.OnPressedStateChange:Set(function()
         PlayClick()
@@ -72,7 +73,7 @@ local function PlaceChoice(root, caption, y, choices, get, set)
         buttons[index] = PlaceButton(root, "GUI/Button", choice[1], ControlX + ChoiceStep * (index - 1), y, function()
             set(choice[2])
             Refresh()
-        end)
+        end, caption .. " " .. choice[1])
         buttons[index]:GetTransform():SetScale(0.75)
     end
     Refresh()
@@ -98,8 +99,9 @@ local function PlaceVolume(root, caption, y, factorName)
         SaveOptions()
         Refresh()
     end
-    PlaceButton(root, "GUI/ButtonSmall", "-", ControlX, y, function() Change(-1) end)
-    PlaceButton(root, "GUI/ButtonSmall", "+", ControlX + ChoiceStep * 1.5, y, function() Change(1) end)
+    PlaceButton(root, "GUI/ButtonSmall", "-", ControlX, y, function() Change(-1) end, caption .. " -")
+    PlaceButton(root, "GUI/ButtonSmall", "+", ControlX + ChoiceStep * 1.5, y, function() Change(1) end,
+        caption .. " +")
     Refresh()
 end
 
@@ -199,6 +201,7 @@ function Screens.Map(shell, root)
             model = "GUI/MarkerOpen"
         end
         local marker = Place(root, model, x, y)
+        SayPlace("Level " .. number, x, y)
         marker:GetTransform():SetScale(scale)
         marker:SetText(tostring(number))
         if model == "GUI/MarkerDone" then
