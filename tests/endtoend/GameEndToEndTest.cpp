@@ -261,7 +261,8 @@ protected:
         return output.empty() ? -1.0 : std::stod(output);
     }
 
-    // The player closes the window: the game ends at once with exit code 0.
+    // The player closes the window: the game ends at once with exit code 0. A key sent while the
+    // window is busy changing screens can be lost; a player presses again.
     void ExpectClosable()
     {
         bool exited = false;
@@ -519,16 +520,9 @@ protected:
 
     void CloseWindowAndCheckTheRun()
     {
-        // A key sent while the window is busy changing screens can be lost; a player presses again.
-        bool exited = false;
-        for (int attempt = 0; attempt < 3 && !exited; ++attempt)
-        {
-            Key("alt+F4");
-            exited = WaitForExit(std::chrono::seconds(20));
-        }
-        ASSERT_TRUE(exited) << "the game is still running after Alt+F4\n" << RunLog();
-        ASSERT_TRUE(WIFEXITED(status)) << "the game ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ExpectClosable();
+        if (HasFatalFailure())
+            return;
         const std::string log = Log();
         EXPECT_EQ(Count(RunLog(), "Application destroyed"), 1);
         EXPECT_EQ(log.find(">Error:<"), std::string::npos) << log;
