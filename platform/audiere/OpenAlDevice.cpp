@@ -68,6 +68,14 @@ void TrackOpenDevice(OpenAlDevice* device)
     OpenDevices().push_back(device);
 }
 
+ALuint TryGenerateSource()
+{
+    ALuint source = 0;
+    alGetError();
+    alGenSources(1, &source);
+    return alGetError() == AL_NO_ERROR ? source : 0;
+}
+
 } // namespace
 
 AlLock::AlLock(ALCcontext* context) : lock(Mutex())
@@ -186,17 +194,11 @@ void OpenAlDevice::RemoveVoice(OpenAlStream* stream)
 
 ALuint OpenAlDevice::GenerateSource()
 {
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        ALuint source = 0;
-        alGetError();
-        alGenSources(1, &source);
-        if (alGetError() == AL_NO_ERROR)
-            return source;
-        // Sounds that ended since the last refill still hold their voices.
-        ServiceVoices();
-    }
-    return 0;
+    if (const ALuint source = TryGenerateSource())
+        return source;
+    // Sounds that ended since the last refill still hold their voices.
+    ServiceVoices();
+    return TryGenerateSource();
 }
 
 std::vector<float> OpenAlDevice::Render(int frameCount)

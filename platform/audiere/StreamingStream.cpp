@@ -34,9 +34,8 @@ public:
     {
         AlLock lock = Lock();
         Refill(); // an end reached unnoticed rewinds the stream first
-        if (playing || !AcquireVoice())
+        if (source || !AcquireVoice())
             return;
-        playing = true;
         Refill();
     }
 
@@ -44,7 +43,7 @@ public:
     {
         AlLock lock = Lock();
         Refill(); // an end reached before the stop rewinds the stream
-        if (!playing)
+        if (!source)
             return;
         const int position = PlayedPosition();
         ReleaseSource();
@@ -55,7 +54,7 @@ public:
     {
         AlLock lock = Lock();
         Refill();
-        return playing;
+        return source != 0;
     }
 
     void reset() override
@@ -91,7 +90,7 @@ public:
 private:
     void Refill()
     {
-        if (!playing || !source)
+        if (!source)
             return;
         ReclaimPlayedBuffers();
         QueueIdleBuffers();
@@ -142,7 +141,6 @@ private:
             alDeleteBuffers(1, &queued.buffer);
         idleBuffers.clear();
         queue.clear();
-        playing = false;
     }
 
     void DeleteBuffers() override {}
@@ -219,7 +217,6 @@ private:
     Pcm pcm; // the decoder's format, and the buffer being filled
     std::vector<ALuint> idleBuffers;
     std::deque<Queued> queue;
-    bool playing = false;
 };
 
 } // namespace

@@ -281,8 +281,8 @@ void Audio::OnUpdate(float)
     }
     if (!ended)
         return;
-    // The ended stream goes back to the manager's cache for the next sound of its path, whenever
-    // scripts let go of this component; playing this one again takes a stream anew.
+    // The ended stream goes back to the manager's cache now, for the next sound of its path, even
+    // while scripts still hold this component; playing this one again takes a stream anew.
     sound = AudioManager::SoundHandle();
     // The switch's and the finish callbacks may remove the component or release its object.
     HookGuard guard(*this);
