@@ -59,7 +59,9 @@ void AddExtent(const Object& object, float originY, float scaleY, Span& span)
         AddTextRows(*text, originY, scaleY, span);
     const Components::Transform* transform = object.GetTransform();
     const float anchorY = transform ? transform->GetAnchor().y : 0.0f;
-    for (const Object::ComponentPtr& component : object.GetSpatialComponents())
+    // A custom render's box comes from its script, which may change these lists: walk copies.
+    const auto spatials = object.GetSpatialComponents();
+    for (const Object::ComponentPtr& component : spatials)
     {
         const Rect box = static_cast<const Components::Spatial&>(*component).GetAABB();
         if (box.GetSize().y > 0)
@@ -68,14 +70,14 @@ void AddExtent(const Object& object, float originY, float scaleY, Span& span)
             span.Add(originY + (box.p2.y - anchorY) * scaleY);
         }
     }
-    if (const Object::Children* children = object.GetChildren())
-        for (const ObjectPtr& child : *children)
-        {
-            const Components::Transform* childTransform = child->GetTransform();
-            const float y = childTransform ? childTransform->GetPosition().y : 0.0f;
-            const float scale = childTransform ? childTransform->GetScale().y : 1.0f;
-            AddExtent(*child, originY + y * scaleY, scaleY * scale, span);
-        }
+    const Object::Children children = object.GetChildren() ? *object.GetChildren() : Object::Children();
+    for (const ObjectPtr& child : children)
+    {
+        const Components::Transform* childTransform = child->GetTransform();
+        const float y = childTransform ? childTransform->GetPosition().y : 0.0f;
+        const float scale = childTransform ? childTransform->GetScale().y : 1.0f;
+        AddExtent(*child, originY + y * scaleY, scaleY * scale, span);
+    }
 }
 
 // A child's extent in the dialog's units.

@@ -102,9 +102,10 @@ void TextBox::SetTextAndMoveCursor(const std::wstring& newText, int delta)
     if (LacksCaption("SetText"))
         return;
     const TextPtr& caption = GetTextObject();
-    const bool differs = newText != caption->GetWideText();
-    caption->SetWideText(newText);
+    const std::wstring oldText = caption->GetWideText();
     // The caption keeps at most Text::MaxCharacters of it.
+    caption->SetWideText(newText);
+    const bool differs = caption->GetWideText() != oldText;
     const int length = static_cast<int>(caption->GetWideText().size());
     if (newText.empty())
         SetCursorPosition(-1);

@@ -64,9 +64,11 @@ int NextListedItem(lua_State* L)
 // o:GetUpdateComponents() do ... end".
 luabind::object IterateComponents(lua_State* L, const Object& object, ComponentKind kind)
 {
+    // Each handle made may let the collector run finalizers that change the live list.
+    const auto components = object.GetComponents(kind);
     luabind::object items = luabind::newtable(L);
     int position = 1;
-    for (const Object::ComponentPtr& component : object.GetComponents(kind))
+    for (const Object::ComponentPtr& component : components)
         if (component)
             items[position++] = component.get();
     items.push(L);

@@ -58,7 +58,10 @@ end
 function vector_PObject(other)
   local list = setmetatable({}, List)
   if other ~= nil then
-    for index = 0, other:size() - 1 do list[index + 1] = own(other:get(index)) end
+    for index = 0, other:size() - 1 do
+      local item = other:get(index)
+      list[index + 1] = item and own(item) or false
+    end
   end
   return list
 end
@@ -83,9 +86,11 @@ luabind::object MakeObjectList(lua_State* L, const Object::Children* objects)
 {
     if (!objects)
         return luabind::object();
+    // Each handle made may let the collector run finalizers that change the live list.
+    const Object::Children snapshot = *objects;
     luabind::object list = luabind::newtable(L);
     int index = 1;
-    for (const ObjectPtr& object : *objects)
+    for (const ObjectPtr& object : snapshot)
     {
         if (object)
             list[index++] = object;

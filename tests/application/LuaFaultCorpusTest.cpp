@@ -581,7 +581,8 @@ const EngineFaultCase engineFaultCases[] = {
      "instance.mine = vector_PObject() instance.mine:push_back(child) instance.mine:push_back(root)\n"
      "instance.mine:set(0, instance.copy:get(0))\n"
      "assert(instance.mine:size() == 2 and instance.children:back():GetName() == 'C')\n"
-     "__expectError(function() instance.mine:get(2) end, 'the vector has no element 2')",
+     "__expectError(function() instance.mine:get(2) end, 'the vector has no element 2')\n"
+     "local gap = vector_PObject() rawset(gap, 1, false) assert(vector_PObject(gap):get(0) == false)",
      nullptr, &ExpectTreeDropped},
 
     // Hooks that recurse through the engine until Lua's C stack runs out.

@@ -39,13 +39,14 @@ Vector Rotated(Vector v, float angle)
     return v.Rotate(angle);
 }
 
-// The screen in scene units: twice the render system's design size; nothing without one.
-bool GetScreenDesignSize(Vector& size)
+// The screen in scene units (twice render units): the design size, or the area the viewport shows
+// (Fill in full screen widens it); nothing without a render system.
+bool GetScreenSize(Vector& size, bool shownArea)
 {
     const RenderSystem* renderSystem = GetTextureServices().renderSystem;
     if (!renderSystem)
         return false;
-    const IntegerVector& design = renderSystem->GetDesignSize();
+    const IntegerVector& design = shownArea ? renderSystem->GetCurrentDesignSize() : renderSystem->GetDesignSize();
     size = Vector(design.x * 2.0f, design.y * 2.0f);
     return true;
 }
@@ -368,6 +369,7 @@ bool Board::AddCell(const CellPtr& cell, int i, int j)
     if (!IsCellInBoardEdges(i, j))
         Resize(i + 1, j + 1);
     Cells[i][j] = cell;
+    NonEmptyCellsStale = true; // before any hook can read the list
     cell->SetName(Cell::PlaceName(i, j));
     BindCell(*cell, i, j);
     if (cell->HasBack())
@@ -390,7 +392,6 @@ bool Board::AddCell(const CellPtr& cell, int i, int j)
     if (cell->HasChip())
         OnCellNewChip(CellCoord(i, j), false);
     CallHook("OnAddCell", cell, i, j);
-    NonEmptyCellsStale = true;
     return true;
 }
 
@@ -470,8 +471,8 @@ Components::Action* Board::AddDelayedCall(float delay, const Function& function,
 
 bool Board::IsOnScreen(const ObjectPtr& object) const
 {
-    Vector design;
-    if (!object || !GetScreenDesignSize(design))
+    Vector shown;
+    if (!object || !GetScreenSize(shown, true))
         return false;
     Components::Transform* transform = object->GetTransform();
     const Vector position = transform ? transform->GetGlobalPosition() : Vector();
@@ -481,15 +482,15 @@ bool Board::IsOnScreen(const ObjectPtr& object) const
         extent.Rotate(transform->GetGlobalAngle());
         extent = Vector(std::fabs(extent.x), std::fabs(extent.y)) * transform->GetGlobalScale().GetVector();
     }
-    return -extent.x <= position.x && position.x <= design.x + extent.x && -extent.y <= position.y &&
-           position.y <= design.y + extent.y;
+    return -extent.x <= position.x && position.x <= shown.x + extent.x && -extent.y <= position.y &&
+           position.y <= shown.y + extent.y;
 }
 
 void Board::MoveToScreenCenter()
 {
     Components::Transform* transform = GetTransform();
     Vector screen;
-    if (!transform || !GetScreenDesignSize(screen))
+    if (!transform || !GetScreenSize(screen, false))
         return;
     // Board positions are scene units, as this screen size is.
     Vector half(GetColumnCount() * CellSize, GetRowCount() * CellSize);
