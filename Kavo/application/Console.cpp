@@ -103,6 +103,7 @@ Console::Console(GameBase& game, const boost::filesystem::path& userDataFolder)
     BuildOutputGrid();
     BuildCommandLine(bandHeight);
     BuildSuggestionList();
+    BuildNoticeCaption(bandHeight);
     history.Load();
     // Script errors go to the log and are shown here from there, with the engine's error rows
     // that came before them.
@@ -123,13 +124,9 @@ Console::~Console()
     {
         commandLine->onTextChange.clear();
         if (auto* input = dynamic_cast<GUI::Components::TextBoxInput*>(commandLine->GetInput()))
-        {
             input->keyDownCallback.clear();
-            for (const InputEventType::Type type : {InputEventType::KeyDown, InputEventType::Character})
-                if (game.GetFocusedInputComponent(type) == input)
-                    game.SetFocusedInputComponent(type, nullptr);
-        }
     }
+    ReleaseCommandLineFocus();
     consoleObject->Detach();
 }
 
@@ -239,25 +236,69 @@ bool Console::IsVisible() const
 
 void Console::SetVisible(bool visible)
 {
-    const float alpha = visible ? 1.0f : 0.0f;
-    consoleObject->GetTransform()->SetAlpha(Alpha(alpha));
+    noticeInput.Close();
+    ShowNoticeCaption(false);
+    ShowBand(visible);
+    ShowCommandLine(visible);
+    consoleObject->pipes.input.Set(visible);
+}
+
+// Nothing of the notice takes the mouse: its input (TakeNoticeInput) comes before any hit test.
+void Console::ShowAsNotice()
+{
+    ShowCommandLine(false);
+    consoleObject->pipes.input.Set(false);
+    ShowBand(true);
+    ShowNoticeCaption(true);
+    noticeInput.Open();
+}
+
+bool Console::TakeNoticeInput(const InputEvent& event)
+{
+    const bool wasOpen = noticeInput.IsOpen();
+    const bool taken = noticeInput.Take(event);
+    if (wasOpen && !noticeInput.IsOpen())
+        SetVisible(false);
+    return taken;
+}
+
+void Console::ShowBand(bool shown)
+{
+    consoleObject->GetTransform()->SetAlpha(Alpha(shown ? 1.0f : 0.0f));
+    EnableOutputCharacters(shown);
+}
+
+void Console::ShowCommandLine(bool shown)
+{
     if (commandLine)
     {
-        commandLine->SetVisible(visible);
+        commandLine->SetVisible(shown);
         if (Components::Input* input = commandLine->GetInput())
-            input->enabled.Set(visible);
+            input->enabled.Set(shown);
     }
     if (prompt)
-        prompt->GetTransform()->SetAlpha(Alpha(alpha));
-    EnableOutputCharacters(visible);
-    if (visible)
+        prompt->GetTransform()->SetAlpha(Alpha(shown ? 1.0f : 0.0f));
+    if (shown)
         FocusCommandLine();
     else
     {
-        game.SetFocusedInputComponent(InputEventType::KeyDown, nullptr);
-        game.SetFocusedInputComponent(InputEventType::Character, nullptr);
+        ReleaseCommandLineFocus();
         HideSuggestions();
     }
+}
+
+void Console::BuildNoticeCaption(float bandHeight)
+{
+    noticeCaption = MakeLineText();
+    noticeCaption->SetWideText(L"Click or press a key to close");
+    noticeCaption->GetTransform()->SetPosition(Vector(LeftMargin, bandHeight - lineHeight * 0.5f));
+    noticeCaption->AttachTo(consoleObject);
+}
+
+void Console::ShowNoticeCaption(bool shown)
+{
+    noticeCaption->GetTransform()->SetAlpha(Alpha(shown ? 1.0f : 0.0f));
+    noticeCaption->SetCharactersEnabled(shown);
 }
 
 void Console::FocusCommandLine()
@@ -265,6 +306,17 @@ void Console::FocusCommandLine()
     Components::Input* input = commandLine ? commandLine->GetInput() : nullptr;
     game.SetFocusedInputComponent(InputEventType::KeyDown, input);
     game.SetFocusedInputComponent(InputEventType::Character, input);
+}
+
+// Only the entries that the command line holds: a focus taken by another component stays there.
+void Console::ReleaseCommandLineFocus()
+{
+    Components::Input* input = commandLine ? commandLine->GetInput() : nullptr;
+    if (!input)
+        return;
+    for (const InputEventType::Type type : {InputEventType::KeyDown, InputEventType::Character})
+        if (game.GetFocusedInputComponent(type) == input)
+            game.SetFocusedInputComponent(type, nullptr);
 }
 
 void Console::Print(const std::string& utf8)

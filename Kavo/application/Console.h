@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kavo/application/ConsoleHistory.h"
+#include "Kavo/application/ConsoleNoticeInput.h"
 #include "Kavo/application/ConsoleOutput.h"
 #include "Kavo/application/ConsoleSuggestions.h"
 #include "Kavo/application/KeyCode.h"
@@ -21,6 +22,7 @@ namespace Kavo
 
 class GameBase;
 class IFont;
+class InputEvent;
 class Text;
 
 namespace GUI
@@ -35,6 +37,8 @@ class TextBox;
 // history (kept in "Dev/ConsoleCommandsHistory.xml" of the user-data folder); while typing, a list
 // of Lua names and model paths opens under the text cursor (Up/Down choose, Tab or Enter complete,
 // Escape closes it). Control+C / Control+Insert copy the line, Control+V / Shift+Insert paste.
+// Shown as a notice (ShowAsNotice) it has no command line, says how to close it, and the first
+// click or key closes it.
 //
 // It needs the models "Console/CommandLineText", "Common/Texts/System" and
 // "Common/Empty/ObjectWithSprite" (data/); GameBase makes one when they are there.
@@ -55,8 +59,18 @@ public:
     const ObjectPtr& GetObject() const { return consoleObject; }
 
     virtual bool IsVisible() const;
-    // Shows or hides the band; a shown console takes the keyboard for its command line.
+    // Shows or hides the band; a shown console takes the keyboard for its command line and the
+    // mouse over its band, a hidden one neither (a focus it no longer holds stays where it is).
     virtual void SetVisible(bool visible);
+    // Shows the band for the player to read: no command line and no focus taken, a caption saying
+    // how to close it; the first mouse or key press closes it (TakeNoticeInput).
+    void ShowAsNotice();
+    bool IsNotice() const { return noticeInput.IsOpen(); }
+    // Whether the event belongs to the notice (see ConsoleNoticeInput) and must reach nothing else;
+    // the press that closes the notice hides the console.
+    bool TakeNoticeInput(const InputEvent& event);
+    // The caption shown under the output while the console is a notice.
+    const boost::shared_ptr<Text>& GetNoticeCaption() const { return noticeCaption; }
 
     void Print(const std::string& utf8);
     // Prints the text: a line per line end, each wrapped to the band's width, drawn as it is
@@ -99,11 +113,16 @@ private:
     void BuildCommandLine(float bandHeight);
     void BuildOutputGrid();
     void BuildSuggestionList();
+    void BuildNoticeCaption(float bandHeight);
+    void ShowBand(bool shown);
+    void ShowCommandLine(bool shown);
+    void ShowNoticeCaption(bool shown);
     void MeasureWith(const Text& line);
     float GetCharacterWidth(wchar_t character);
     void ShowOutputLine(const boost::shared_ptr<Text>& line);
     void EnableOutputCharacters(bool enabled);
     void FocusCommandLine();
+    void ReleaseCommandLineFocus();
     void HideSuggestions();
     void ShowSuggestions(const ConsoleText::Words& rows, const std::string& typed);
     void FitSuggestionList();
@@ -124,6 +143,8 @@ private:
     ObjectPtr consoleObject;
     boost::shared_ptr<GUI::TextBox> commandLine;
     boost::shared_ptr<Text> prompt;
+    boost::shared_ptr<Text> noticeCaption;
+    ConsoleNoticeInput noticeInput;
     ObjectPtr suggestionList;
     ObjectPtr suggestionBackdrop;
     ObjectPtr suggestionSelection;

@@ -107,7 +107,9 @@ void GameBase::ShowErrorRows(std::size_t first)
     if (console)
     {
         console->ShowErrorRows(first);
-        console->SetVisible(true);
+        // A console the developer opened stays as it is; otherwise the player gets a notice.
+        if (!console->IsVisible())
+            console->ShowAsNotice();
     }
     else if (host && first < end)
     {

@@ -57,8 +57,9 @@ public:
     // window is in the background.
     void OnFocusLost() override;
     void OnFocusGain() override;
-    // Routes one event: focus drop on a press outside the focused object, the focused component or
-    // the scene, the console keys, the Spatial under the mouse, then the cursors root (its answer
+    // Routes one event: a console shown as a notice takes the press that closes it (and what
+    // belongs to that press) from everything but the cursors; then focus drop on a press outside
+    // the focused object, the focused component or the scene, the console keys, the Spatial under the mouse, then the cursors root (its answer
     // is the result). Console keys, at a cheat level above None: Grave without Control shows or
     // hides the console; Enter that no focused component took runs again the last command typed
     // into the console in this run.
@@ -72,7 +73,8 @@ public:
     ObjectPtr GetCursorsRoot() const override { return cursorsRoot; }
     Console* GetConsole() const override { return console.get(); }
     // Shows the log's error rows from the number `first` on (GetLogErrorCount) where the player
-    // sees them: in the console, which opens, or in a message box where there is no console.
+    // sees them: in the console, which opens as a notice that the next click or key closes (a
+    // console already open stays as it is), or in a message box where there is no console.
     void ShowErrorRows(std::size_t first);
     // A failure that would leave the player without a word (a screen or a question that could not
     // be made): the reason becomes an error row, and the error rows not yet shown by either

@@ -86,6 +86,9 @@ void GameBase::SetFocusDropHandler(const FocusDropHandler& handler)
 bool GameBase::OnInputEvent(InputEvent& event)
 {
     const Vector mouse = GetMousePosition();
+    // The press that closes a notice of error rows changes nothing of what lies beneath.
+    if (console && console->TakeNoticeInput(event))
+        return DeliverToCursors(event, mouse);
     if (event.type == InputEventType::MouseDown)
         DropFocusOutsideHover();
     const ObjectPtr dialog = GetOpenDialog();

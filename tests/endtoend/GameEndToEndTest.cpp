@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -223,10 +224,15 @@ protected:
 
     void Xdotool(const std::string& arguments) { RunWithDisplay(display, xdotool + " " + arguments); }
 
-    // The game in a folder of its own with a copy of the demo, in which one file has the contents:
-    // the executable (linked where it can be), the framework data and the demo as the build lays
-    // them out.
     void UseGameWithDemoFile(const std::string& name, const std::string& contents)
+    {
+        UseGameWithDemoFiles({{name, contents}});
+    }
+
+    // The game in a folder of its own with a copy of the demo, in which the files (name, contents)
+    // have their contents: the executable (linked where it can be), the framework data and the
+    // demo as the build lays them out.
+    void UseGameWithDemoFiles(const std::vector<std::pair<std::string, std::string>>& files)
     {
         const fs::path built = fs::path(KAVO_GAME_EXECUTABLE).parent_path();
         const fs::path folder = home / "bin";
@@ -246,7 +252,8 @@ protected:
             else
                 fs::copy_file(entry->path(), copy);
         }
-        fs::ofstream(folder / "demo" / name, std::ios::binary | std::ios::trunc) << contents;
+        for (const auto& file : files)
+            fs::ofstream(folder / "demo" / file.first, std::ios::binary | std::ios::trunc) << file.second;
     }
 
     // The mean brightness (0..255) of the window's top quarter, where the console opens.
@@ -384,6 +391,12 @@ protected:
     {
         StartRun(std::move(options));
         ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
+        SkipIntroAndGiveName();
+    }
+
+    // On the intro of a first start: Escape, the name Ada, and the menu shows.
+    void SkipIntroAndGiveName()
+    {
         Key("Escape");
         ASSERT_TRUE(WaitForRunRow("Shell: dialog text: What is your name?")) << Log();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -479,6 +492,29 @@ protected:
         const fs::path scriptFile = home / (name + ".py");
         fs::ofstream(scriptFile) << script;
         return RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display + " " + arguments);
+    }
+
+    // The mean brightness (0..255) of the window's top rows, found where the window is on the screen.
+    double WindowTopBrightness(int rows)
+    {
+        int x = 0, y = 0;
+        std::istringstream geometry(RunWithDisplay(display, xdotool + " getwindowgeometry --shell " + window));
+        for (std::string line; std::getline(geometry, line);)
+        {
+            if (line.rfind("X=", 0) == 0)
+                x = std::atoi(line.c_str() + 2);
+            else if (line.rfind("Y=", 0) == 0)
+                y = std::atoi(line.c_str() + 2);
+        }
+        const std::string script =
+            "import sys\n"
+            "from PIL import ImageGrab, ImageStat\n"
+            "x, y, rows = (int(value) for value in sys.argv[2:5])\n"
+            "band = ImageGrab.grab(xdisplay=sys.argv[1]).crop((x, y, x + 800, y + rows)).convert('L')\n"
+            "print(ImageStat.Stat(band).mean[0])\n";
+        const std::string output =
+            RunPython("top", script, std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(rows));
+        return output.empty() ? -1.0 : std::stod(output);
     }
 
     // The edges of the whole screen (a band two pixels wide along each side) that are black: "top",
@@ -675,6 +711,43 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     EXPECT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
     CloseWindowAndCheckTheRun();
     std::cout << LastRow("Frame times: ") << std::endl;
+}
+
+// A start-up error at DEBUG_LEVEL 0, the background picture refused: its rows show at the top of
+// the window with a line saying how to close them. The player's first click closes them, the
+// console key does not bring them back, and the game goes on: the player gives a name and starts
+// level 1 from its marker, part of which lay under the rows.
+TEST_F(DemoGameEndToEndTest, AStartUpErrorShownAtDebugLevelZeroClosesOnAClickAndLevelOneStarts)
+{
+    UseGameWithDemoFiles({{"Common/Scripts/Debug.lua", "DEBUG_LEVEL = 0\n"},
+                          {"Images/GUI/Background.png", "not a picture"}});
+    StartRun({"--seed", "1"});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
+    EXPECT_NE(Log().find("Images/GUI/Background"), std::string::npos) << Log();
+    // The intro and the welcome screen leave the window's top rows black; the error rows' band is
+    // grey with text.
+    const int topRows = 50;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double shown = WindowTopBrightness(topRows);
+    EXPECT_GT(shown, 1.0) << "the error rows are not on screen";
+
+    ClickAt(FirstMarkerX, FirstMarkerY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(WindowTopBrightness(topRows), shown / 2) << "the click left the error rows on screen";
+    Key("grave");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(WindowTopBrightness(topRows), shown / 2) << "the console key brought the rows back at DEBUG_LEVEL 0";
+
+    SkipIntroAndGiveName();
+    if (HasFatalFailure())
+        return;
+    ClickControl("Play");
+    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
+    ClickControl("Level 1");
+    EXPECT_TRUE(WaitForRunRow("Level: start 1")) << "level 1's marker does not answer\n" << RunLog();
+    ExpectClosable();
 }
 
 // Damaged start-up content: the reason is on screen (the console opens with it over what the

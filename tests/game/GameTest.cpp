@@ -4,10 +4,12 @@
 
 #include "Kavo/application/Console.h"
 #include "Kavo/application/Game.h"
+#include "Kavo/application/InputEvent.h"
 #include "Kavo/application/Localization.h"
 #include "Kavo/application/LogErrorRows.h"
 #include "Kavo/application/StringHelpers.h"
 #include "Kavo/object/Components/IComponent.h"
+#include "Kavo/object/Components/Input.h"
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
@@ -242,11 +244,58 @@ TEST_F(GameTest, AFailedStartUpStepOpensTheConsoleWithItsReason)
         Kavo::Console* console = game.GetConsole();
         ASSERT_NE(console, nullptr) << c.name;
         EXPECT_EQ(console->IsVisible(), !c.reason.empty()) << c.name;
+        EXPECT_EQ(console->IsNotice(), !c.reason.empty()) << c.name;
         if (!c.reason.empty())
             EXPECT_EQ(ConsoleLinesWith(*console, c.reason), 1u) << c.name;
         game.Shutdown();
     }
     EXPECT_TRUE(host.messages.empty());
+}
+
+// The scene's key presses, heard by an object under the scene root.
+class KeyRecorder : public Kavo::Components::Input
+{
+public:
+    KeyRecorder(Kavo::Object& owner, std::vector<Kavo::KeyCode::Type>& keys) : Input(owner), keys(keys) {}
+
+protected:
+    void OnInputEvent(const Kavo::InputEvent& event, bool&) override
+    {
+        if (event.type == Kavo::InputEventType::KeyDown)
+            keys.push_back(event.key);
+    }
+
+private:
+    std::vector<Kavo::KeyCode::Type>& keys;
+};
+
+// At cheat level None a failed start-up's console is a notice that the player's first key closes;
+// the scene never hears that key, hears the next ones, and the console key opens nothing.
+TEST_F(GameTest, AFailedStartUpsNoticeClosesOnTheFirstKeyAndTheGameGoesOn)
+{
+    storage.Mount(KAVO_FRAMEWORK_DATA, false);
+    folder.WriteFile("Common/Scripts/Init.lua", "error('the shell is broken')");
+    folder.WriteFile("Text/Text.xml", "<Texts/>");
+    host.firstStartupErrorRow = Kavo::GetLogErrorCount();
+    host.cheatLevel = Kavo::CheatLevel::None;
+    game.GetFontCache().Insert("Fonts/system", std::make_shared<GuiFont>());
+    game.Init();
+    Kavo::Console* console = game.GetConsole();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(console->IsNotice());
+    std::vector<Kavo::KeyCode::Type> heard;
+    ObjectPtr listener = Kavo::CreateEmptyObject();
+    listener->AddComponent<KeyRecorder>("Input", heard);
+    listener->AttachTo(game.GetRootObject());
+
+    for (const Kavo::KeyCode::Type key : {Kavo::KeyCode::Escape, Kavo::KeyCode::Grave, Kavo::KeyCode::Escape})
+    {
+        Kavo::InputEvent event(Kavo::InputEventType::KeyDown, key, 0);
+        game.OnInputEvent(event);
+        EXPECT_FALSE(console->IsVisible()) << "after key " << key;
+    }
+    EXPECT_EQ(heard, (std::vector<Kavo::KeyCode::Type>{Kavo::KeyCode::Grave, Kavo::KeyCode::Escape}));
+    listener->Detach();
 }
 
 // A failure after the start-up that would leave the player waiting (a question whose dialog could
