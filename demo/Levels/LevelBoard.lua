@@ -94,7 +94,8 @@ end
 
 -- The HUD's texts, top to bottom, with their models. Each has a slot as tall as the longest text it
 -- will show (LongestHudTexts), so that nothing moves or overlaps while the level is played.
--- A row marked oneLine never wraps: its text is made smaller until its longest value fits.
+-- A row marked oneLine never wraps: its text is made smaller until its longest value fits, but not
+-- below MinOneLineScale; what is still too wide there is cut with "..." (SetTextCut).
 local HudRows = {
     { key = "title", model = "Levels/HUD/Title", oneLine = true },
     { key = "goal", model = "Levels/HUD/Label" },
@@ -102,6 +103,7 @@ local HudRows = {
     { key = "moves", model = "Levels/HUD/Label", oneLine = true },
     { key = "left", model = "Levels/HUD/Label" },
 }
+local MinOneLineScale = 0.6
 local HudPadding = 40
 local HudGap = 36
 
@@ -136,6 +138,8 @@ function LevelBoard:BuildHud(root)
     local top = panel.y + HudPadding
     self.hud = {}
     local width = panel.width - 2 * HudPadding
+    -- The width each one-line text may take, in its own units.
+    self.hudRoom = {}
     for _, row in ipairs(HudRows) do
         -- Each text hangs from the top of its slot and wraps within the panel, or shrinks to one line.
         local label = CreateText(row.model)
@@ -143,12 +147,19 @@ function LevelBoard:BuildHud(root)
         label:GetTransform():SetPosition(Vector(panel.x + panel.width / 2, top))
         label:SetVerticalAlignment(Text.ALIGN_TOP)
         label:SetBoxParams(Vector(row.oneLine and 0 or width, 0))
-        label:SetText(longest[row.key])
+        if row.oneLine then
+            SetTextCut(label, longest[row.key], width / MinOneLineScale)
+        else
+            label:SetText(longest[row.key])
+        end
         local size = label:GetTextSize()
         local scale = 1
-        if row.oneLine and size.x > width then
-            scale = width / size.x
-            label:GetTransform():SetScale(scale)
+        if row.oneLine then
+            if size.x > width then
+                scale = math.max(width / size.x, MinOneLineScale)
+                label:GetTransform():SetScale(scale)
+            end
+            self.hudRoom[row.key] = width / scale
         end
         top = top + size.y * scale + HudGap
         label:SetText("")
@@ -167,7 +178,12 @@ function LevelBoard:SetHudText(key, text)
         return
     end
     self.hudTexts[key] = text
-    self.hud[key]:SetText(text)
+    local room = self.hudRoom[key]
+    if room then
+        SetTextCut(self.hud[key], text, room)
+    else
+        self.hud[key]:SetText(text)
+    end
 end
 
 -- Score and moves change many times in a frame of a big cascade: the row and the texts follow

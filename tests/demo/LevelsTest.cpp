@@ -97,6 +97,7 @@ protected:
         Kavo::Match3::Board::SetMousePositionSource([this] { return mouse; });
         Kavo::SetRandomState(2024);
         game.GetRootObject()->AddComponent<Kavo::Components::Input>();
+        Kavo::ScriptManager::GetInstance()->RunFile("Common/Scripts/Helpers.lua");
         Kavo::ScriptManager::GetInstance()->RunFile("Levels/Levels.lua");
         luabind::globals(ObjectLua())["test_root"] = game.GetRootObject();
         RunObjectLua("Levels.Mode = 'swap' finished_calls = {}\n"
@@ -506,6 +507,57 @@ TEST_F(LevelsTest, HudTextsAndBoardsKeepApartInEveryLevel)
         EXPECT_LE(board.bottom, 1200.0);
         RunObjectLua("Levels.Abort() test_panel, test_at, test_size, test_scale = nil");
     }
+    EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// A level's title too long for the panel is drawn no smaller than a readable size and cut where the
+// panel ends, with "..." after it: between characters, never inside a mark-up tag, whatever the
+// title's length. A title that fits shows whole.
+TEST_F(LevelsTest, ALongTitleStaysReadableAndIsCutWithAnEllipsis)
+{
+    const struct
+    {
+        const char* name;
+        std::string title; // a Lua expression
+        bool cut;
+    } cases[] = {
+        {"short", "'First steps'", false},
+        {"long words", "string.rep('Wide words ', 20)", true},
+        {"two-byte characters", "string.rep('\xc3\xa9\xc3\x9f', 60)", true},
+        {"a tag at the panel's edge", "'Green [custom color=0xFF00FF00]' .. string.rep('and more ', 40) .. '[/custom]'",
+         true},
+        {"a tag before the cut", "'[custom color=0xFF00FF00]Green[/custom] ' .. string.rep('W', 200)", true},
+        {"twenty thousand letters", "string.rep('a', 20000)", true},
+    };
+    const double room = Eval<double>("Levels.HudPanel.width") - 2 * 40;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RunObjectLua("Levels.Settings[1].Title = " + c.title);
+        Start(1);
+        const std::string full = "Level 1: " + Eval<std::string>("Levels.Settings[1].Title");
+        RunObjectLua("test_label = Levels.Running.level.hud.title");
+        const std::string shown = Eval<std::string>("test_label:GetText()");
+        const double scale = Eval<double>("test_label:GetTransform():GetScale().x");
+        EXPECT_GE(scale, 0.6);
+        EXPECT_LE(Eval<double>("test_label:GetTextSize().x") * scale, room + 0.5);
+        EXPECT_EQ(1, Eval<int>("test_label:GetRowsCount()"));
+        if (!c.cut)
+            EXPECT_EQ(full, shown);
+        else
+        {
+            ASSERT_GT(shown.size(), 3u);
+            const std::string kept = shown.substr(0, shown.size() - 3);
+            EXPECT_EQ("...", shown.substr(kept.size())) << shown;
+            EXPECT_GT(kept.size(), std::string("Level 1: ").size()) << shown;
+            EXPECT_EQ(0u, full.compare(0, kept.size(), kept)) << shown;
+            EXPECT_NE(0x80, static_cast<unsigned char>(full[kept.size()]) & 0xC0) << "cut inside a character";
+            const std::size_t open = kept.rfind('[');
+            EXPECT_TRUE(open == std::string::npos || kept.find(']', open) != std::string::npos) << shown;
+        }
+        RunObjectLua("Levels.Abort() test_label = nil");
+    }
+    RunObjectLua("Levels.Settings[1].Title = 'First steps'");
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
 }
 

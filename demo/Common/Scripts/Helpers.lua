@@ -48,6 +48,57 @@ function PlaceText(parent, modelPath, text, x, y)
     return label
 end
 
+-- A text cut to fit a line: it never ends inside a mark-up tag ("[" without its "]") or with
+-- spaces, and "..." shows that it goes on.
+local Ellipsis = "..."
+-- A line holds far fewer bytes than this; a longer text is cut without being laid out whole.
+local LongestMeasured = 1024
+
+local function CutBefore(text, stop)
+    local kept = string.sub(text, 1, stop)
+    local open = string.match(kept, ".*()%[")
+    if open and not string.find(kept, "]", open, true) then
+        kept = string.sub(kept, 1, open - 1)
+    end
+    return (string.gsub(kept, "%s+$", "")) .. Ellipsis
+end
+
+-- Shows the text in the label on one line no wider than room (in the label's own units): whole
+-- when it fits, else the longest start that fits with "..." after it, cut between characters.
+-- Returns what is shown.
+function SetTextCut(label, text, room)
+    if #text <= LongestMeasured then
+        label:SetText(text)
+        if label:GetTextSize().x <= room then
+            return text
+        end
+    end
+    -- The byte where each character ends (UTF-8 continuation bytes never end one).
+    local ends = {}
+    local measured = string.sub(text, 1, LongestMeasured)
+    for position in string.gmatch(measured, "()[^\128-\191][\128-\191]*") do
+        if position > 1 then
+            ends[#ends + 1] = position - 1
+        end
+    end
+    if #measured == #text then
+        ends[#ends + 1] = #text
+    end
+    local low, high = 0, #ends
+    while low < high do
+        local middle = math.floor((low + high + 1) / 2)
+        label:SetText(CutBefore(text, ends[middle]))
+        if label:GetTextSize().x <= room then
+            low = middle
+        else
+            high = middle - 1
+        end
+    end
+    local shown = low > 0 and CutBefore(text, ends[low]) or Ellipsis
+    label:SetText(shown)
+    return shown
+end
+
 -- Where a control the player can click was put, in design units: tools that drive the game find
 -- their controls by these rows ("Shell: control <name> at <x> <y>").
 function SayPlace(name, x, y)

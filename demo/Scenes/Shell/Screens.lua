@@ -164,6 +164,8 @@ local MarkerStep = 350
 local RowStep = 340
 local MarkersTop = 380
 local MarkersBottom = 720
+-- The line below the markers that describes the level under the mouse stays this wide.
+local MapInfoWidth = 1400
 
 -- Where marker n of count goes and the scale of the markers (1 for up to six levels).
 function Screens.MarkerPlace(number, count)
@@ -208,7 +210,8 @@ function Screens.Map(shell, root)
             PlaceStars(root, Progress.Stars(number), x, y + 170 * scale, scale)
         end
         marker.OnMouseEnter:Set(function()
-            info:SetText((description.Title or ("Level " .. number)) .. ": " .. (description.Goal or ""))
+            SetTextCut(info, (description.Title or ("Level " .. number)) .. ": " .. (description.Goal or ""),
+                MapInfoWidth)
         end)
         marker.OnMouseUp:Set(function(mouseButton)
             if mouseButton ~= MouseButton.Left then
