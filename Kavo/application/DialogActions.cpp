@@ -101,7 +101,7 @@ void RunTextEntry(const TextEntry& entry)
 
 } // namespace
 
-void Close(IGame& game, Object& dialog)
+void ReleaseKeys(IGame& game, Object& dialog)
 {
     for (const InputEventType::Type type : {InputEventType::KeyDown, InputEventType::Character})
     {
@@ -109,6 +109,11 @@ void Close(IGame& game, Object& dialog)
         if (focused && IsInside(focused->GetObject(), dialog))
             game.SetFocusedInputComponent(type, nullptr);
     }
+}
+
+void Close(IGame& game, Object& dialog)
+{
+    ReleaseKeys(game, dialog);
     dialog.Detach();
 }
 

@@ -20,8 +20,11 @@ namespace DialogActions
 using Action = boost::function<void()>;
 using TextAction = boost::function<void(const std::string&)>;
 
-// Takes every KeyDown and Character focus that an input component inside the dialog holds, then
-// detaches the dialog.
+// Takes every KeyDown and Character focus that an input component inside the dialog holds, and
+// only those: what another part of the game holds stays with it.
+void ReleaseKeys(IGame& game, Object& dialog);
+
+// Releases the dialog's keys, then detaches the dialog.
 void Close(IGame& game, Object& dialog);
 
 // True when the object is the root or lies below it.

@@ -67,15 +67,14 @@ ObjectPtr MakeDialog(const GameBase& game, const std::string& modelPath)
     return dialog;
 }
 
-// Steps shared by every dialog once its actions exist: the dialog input with the focus, and the
-// message.
+// Steps shared by every dialog once its actions exist: the dialog input, and the message. The
+// game lists the dialog; it takes the keys once it is shown (GameBase::AddOpenDialog).
 void CompleteDialog(GameBase& game, Object& dialog, const std::wstring& text, const Action& accept,
-                    const Action& cancel)
+                    const Action& cancel, const DialogActions::OutcomePtr& outcome,
+                    const ObjectPtr& keyHolder = ObjectPtr())
 {
-    auto* input = dialog.AddComponent<Components::DialogInput>("DialogInput", accept, cancel);
-    game.AddOpenDialog(dialog.LockSelf());
-    game.SetFocusedInputComponent(InputEventType::KeyDown, input);
-    game.SetFocusedInputComponent(InputEventType::Character, input);
+    dialog.AddComponent<Components::DialogInput>("DialogInput", accept, cancel);
+    game.AddOpenDialog(dialog.LockSelf(), outcome, keyHolder);
     const auto message = boost::dynamic_pointer_cast<Text>(dialog.GetChild("Message"));
     if (!message)
     {
@@ -117,7 +116,7 @@ ObjectPtr CreateInfoDialog(GameBase& game, const std::wstring& text, const Actio
     const auto outcome = NewOutcome();
     const Action accept = DialogActions::MakeCloseAction(game, dialog, onClose, outcome);
     const Action cancel = DialogActions::MakeCloseAction(game, dialog, onClose, outcome);
-    CompleteDialog(game, *dialog, text, accept, cancel);
+    CompleteDialog(game, *dialog, text, accept, cancel, outcome);
     WireButton(*dialog, "OKButton", accept);
     return dialog;
 }
@@ -130,7 +129,7 @@ ObjectPtr CreateYesNoDialog(GameBase& game, const std::wstring& text, const Acti
     const auto outcome = NewOutcome();
     const Action accept = DialogActions::MakeCloseAction(game, dialog, onYes, outcome);
     const Action cancel = DialogActions::MakeCloseAction(game, dialog, onNo, outcome);
-    CompleteDialog(game, *dialog, text, accept, cancel);
+    CompleteDialog(game, *dialog, text, accept, cancel, outcome);
     WireButton(*dialog, "YesButton", accept);
     WireButton(*dialog, "NoButton", cancel);
     return dialog;
@@ -146,17 +145,17 @@ ObjectPtr CreateEnterTextDialog(GameBase& game, const std::wstring& text, const 
     const Action accept =
         DialogActions::MakeTextEntryAction(game, dialog, onOk, allowEmpty, PixelScale(game), outcome);
     const Action cancel = DialogActions::MakeCloseAction(game, dialog, onCancel, outcome);
-    CompleteDialog(game, *dialog, text, accept, cancel);
+    const auto box = boost::dynamic_pointer_cast<GUI::TextBox>(dialog->GetChild("TextBox"));
+    // Shown, the dialog presses its box, which takes the keys for its own input; Enter and Escape
+    // still act.
+    CompleteDialog(game, *dialog, text, accept, cancel, outcome, box);
     WireButton(*dialog, "OKButton", accept);
     WireButton(*dialog, "CancelButton", cancel);
-    const auto box = boost::dynamic_pointer_cast<GUI::TextBox>(dialog->GetChild("TextBox"));
     if (!box)
     {
         ReportMissingChild(*dialog, "TextBox");
         return dialog;
     }
-    // The pressed box takes the key focus for its own input; Enter and Escape still act.
-    box->SetPressed(true);
     if (auto* boxInput = dynamic_cast<GUI::Components::TextBoxInput*>(box->GetInput()))
         boxInput->keyDownCallback = boost::bind(&HandleKeyWith, accept, cancel, boost::placeholders::_1);
     return dialog;

@@ -14,8 +14,9 @@ class GameBase;
 
 // The standard dialogs, built from the models "Dialogs/Info", "Dialogs/YesNo" and
 // "Dialogs/EnterText". Each returns the new dialog, not attached to anything: the caller attaches
-// it where it is to be shown. The dialog holds the KeyDown and Character focus (the text box holds
-// it in the text dialog); Enter and the first button accept, Escape and the second button cancel.
+// it where it is to be shown. Shown, and on top of the dialogs shown, the dialog holds the mouse
+// and the KeyDown and Character focus (the text box holds it in the text dialog); a dialog made but
+// not shown holds nothing. Enter and the first button accept, Escape and the second button cancel.
 // Whichever runs first closes the dialog (detaches it and takes its focus entries) and calls back
 // once. A model that lacks a named child is reported and the dialog works without it. Null when
 // the model cannot be made.

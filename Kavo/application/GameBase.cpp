@@ -142,6 +142,8 @@ void GameBase::Update(float dt)
     UpdateTree(sceneRoot, dt);
     UpdateTree(utilityRoot, dt);
     UpdateTree(cursorsRoot, dt);
+    // A dialog shown in this frame takes the keys now, not at the next event.
+    GetOpenDialog();
     UpdateSpatialComponentUnderMouse();
     MoveDebugCamera(dt);
 }

@@ -3,6 +3,7 @@
 #include "Kavo/application/CheatLevel.h"
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/InputEvent.h"
+#include "Kavo/application/OpenDialogs.h"
 #include "Kavo/object/FramePipes.h"
 #include "Kavo/object/Object.h"
 #include "Kavo/object/Switch.h"
@@ -114,20 +115,20 @@ public:
 
     static void SetFocusDropHandler(const FocusDropHandler& handler);
 
-    // While the dialog is attached to the scene it takes every mouse event: nothing outside it
-    // hears a press, a release, the wheel or a move, and the release of a press made while it was
-    // open reaches nothing behind it even when the press closed it.
-    void AddOpenDialog(const ObjectPtr& dialog);
+    // While the dialog is shown (under a root, unanswered) and on top of the dialogs shown it
+    // takes every mouse event and the keys: nothing outside it hears a press, a release, the
+    // wheel or a move, and the release of a press made while it was open reaches nothing behind
+    // it even when the press closed it. It takes the keys when it comes on top (keyHolder, when
+    // given, takes them for it: OpenDialogs::Add), not when it is made.
+    void AddOpenDialog(const ObjectPtr& dialog, const DialogActions::OutcomePtr& outcome,
+                       const ObjectPtr& keyHolder = ObjectPtr());
 
 private:
-    // The topmost dialog still attached under a root; null when none is.
+    // The top dialog shown under a root; null when none is.
     ObjectPtr GetOpenDialog();
     // Whether the mouse event is for the dialog's objects only (or for nothing of the scene when
     // the dialog is null).
     bool IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog);
-    // A press may have taken the open dialog's key focus: the keys it held come back to it, so
-    // that they never reach the scene behind the dialog.
-    void ReturnKeyFocusToDialog(InputEventType::Type type, Object& dialog);
     void DropFocusOutsideHover();
     void DeliverToFocusOrScene(const InputEvent& event);
     void DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse);
@@ -161,7 +162,7 @@ private:
     std::size_t shownErrorRows = 0;
     int hoverDepth = 0;
     FontCache fonts;
-    std::vector<boost::weak_ptr<Object>> openDialogs;
+    OpenDialogs openDialogs;
     std::set<MouseButton::Type> pressesHeldByDialog;
 };
 

@@ -7,7 +7,6 @@
 #include "Kavo/application/DialogActions.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/gui/Trigger.h"
-#include "Kavo/object/Components/DialogInput.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Spatial.h"
 #include "Kavo/object/Components/Transform.h"
@@ -40,26 +39,15 @@ bool IsInsideBox(const Components::Spatial& spatial, const Vector& scaledLocal, 
 
 } // namespace
 
-void GameBase::AddOpenDialog(const ObjectPtr& dialog)
+void GameBase::AddOpenDialog(const ObjectPtr& dialog, const DialogActions::OutcomePtr& outcome,
+                             const ObjectPtr& keyHolder)
 {
-    if (dialog)
-        openDialogs.push_back(dialog);
+    openDialogs.Add(dialog, outcome, keyHolder);
 }
 
 ObjectPtr GameBase::GetOpenDialog()
 {
-    while (!openDialogs.empty())
-    {
-        ObjectPtr dialog = openDialogs.back().lock();
-        if (dialog && ((sceneRoot && DialogActions::IsInside(*dialog, *sceneRoot)) ||
-                       (utilityRoot && DialogActions::IsInside(*dialog, *utilityRoot))))
-            return dialog;
-        // A dialog made but not yet shown waits for its turn; a closed one is forgotten.
-        if (dialog && !dialog->GetParent())
-            return nullptr;
-        openDialogs.pop_back();
-    }
-    return nullptr;
+    return openDialogs.Refresh(*this, {sceneRoot, utilityRoot});
 }
 
 bool GameBase::IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog)
@@ -93,7 +81,7 @@ bool GameBase::OnInputEvent(InputEvent& event)
         DropFocusOutsideHover();
     const ObjectPtr dialog = GetOpenDialog();
     if (dialog)
-        ReturnKeyFocusToDialog(event.type, *dialog);
+        OpenDialogs::ReturnKeys(*this, event.type, *dialog, utilityRoot.get());
     const bool keyWasFocused = GetFocusedInputComponent(InputEventType::KeyDown) != nullptr;
     if (IsHeldByDialog(event, dialog))
     {
@@ -110,14 +98,6 @@ bool GameBase::OnInputEvent(InputEvent& event)
     HandleConsoleKeys(event, keyWasFocused);
     DeliverToSpatialUnderMouse(event, mouse);
     return DeliverToCursors(event, mouse);
-}
-
-void GameBase::ReturnKeyFocusToDialog(InputEventType::Type type, Object& dialog)
-{
-    if ((type != InputEventType::KeyDown && type != InputEventType::Character) || GetFocusedInputComponent(type))
-        return;
-    if (auto* input = dynamic_cast<Components::DialogInput*>(dialog.GetInput()))
-        SetFocusedInputComponent(type, input);
 }
 
 // A press anywhere but on the focused object's own shapes takes its focus away. The handler may

@@ -83,12 +83,12 @@ void TextBox::OnPressedStateChanged()
     if (isReadOnly)
         return;
     IGame* game = GetGame();
-    Kavo::Components::Input* input = IsPressed() ? GetInput() : nullptr;
+    Kavo::Components::Input* own = GetInput();
+    // Let go, the box gives up only the keys it holds: another part (a dialog on top) keeps its own.
     if (game)
-    {
-        game->SetFocusedInputComponent(InputEventType::KeyDown, input);
-        game->SetFocusedInputComponent(InputEventType::Character, input);
-    }
+        for (const InputEventType::Type type : {InputEventType::KeyDown, InputEventType::Character})
+            if (IsPressed() || game->GetFocusedInputComponent(type) == own)
+                game->SetFocusedInputComponent(type, IsPressed() ? own : nullptr);
     ShowCursor(IsPressed());
 }
 

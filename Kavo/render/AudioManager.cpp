@@ -35,15 +35,34 @@ audiere::FilePtr CreateMemoryFile(const MemoryStream& stream)
     return audiere::CreateMemoryFile(stream.GetData(), static_cast<int>(stream.GetSize()));
 }
 
+// A sound decoded whole is decoded into a sound that later streams of its path share.
+audiere::OutputStreamPtr OpenDecodedOrStreamed(const audiere::AudioDevicePtr& device,
+                                               const audiere::SampleSourcePtr& source, bool streaming,
+                                               audiere::DecodedSoundPtr& decoded,
+                                               audiere::OpenSoundFailure& failure)
+{
+    if (streaming)
+        return audiere::OpenSound(device, source, true, &failure);
+    decoded = audiere::DecodeSound(device, source, &failure);
+    audiere::OutputStreamPtr stream = audiere::OpenSound(decoded);
+    if (!stream)
+    {
+        decoded = nullptr;
+        if (failure == audiere::OpenSoundFailure::None)
+            failure = audiere::OpenSoundFailure::Unplayable;
+    }
+    return stream;
+}
+
 } // namespace
 
-AudioManager::SoundHandle::SoundHandle(const audiere::OutputStreamPtr& stream, const std::shared_ptr<int>& useCount)
-    : stream(stream), useCount(useCount)
+AudioManager::SoundHandle::SoundHandle(const audiere::OutputStreamPtr& stream, const std::shared_ptr<Use>& use)
+    : stream(stream), use(use)
 {
     Take();
 }
 
-AudioManager::SoundHandle::SoundHandle(const SoundHandle& other) : stream(other.stream), useCount(other.useCount)
+AudioManager::SoundHandle::SoundHandle(const SoundHandle& other) : stream(other.stream), use(other.use)
 {
     Take();
 }
@@ -54,7 +73,7 @@ AudioManager::SoundHandle& AudioManager::SoundHandle::operator=(const SoundHandl
     {
         Release();
         stream = other.stream;
-        useCount = other.useCount;
+        use = other.use;
         Take();
     }
     return *this;
@@ -64,16 +83,37 @@ AudioManager::SoundHandle::~SoundHandle() { Release(); }
 
 void AudioManager::SoundHandle::Take()
 {
-    if (useCount)
-        ++*useCount;
+    if (use)
+        ++use->count;
 }
 
 void AudioManager::SoundHandle::Release()
 {
-    if (useCount)
-        --*useCount;
-    useCount.reset();
+    const std::shared_ptr<Use> released = std::move(use);
     stream = nullptr;
+    if (!released || --released->count != 0)
+        return;
+    if (const std::shared_ptr<Cache> cache = released->cache.lock())
+        cache->LetGo(released->path);
+}
+
+void AudioManager::Cache::LetGo(const std::string& path)
+{
+    const auto found = paths.find(path);
+    if (found == paths.end())
+        return;
+    CacheEntries& entries = found->second;
+    bool keptOne = false;
+    for (auto entry = entries.begin(); entry != entries.end();)
+    {
+        if (entry->use->count != 0 || !keptOne)
+        {
+            keptOne = keptOne || entry->use->count == 0;
+            ++entry;
+            continue;
+        }
+        entry = entries.erase(entry);
+    }
 }
 
 AudioManager::AudioManager(const Storage* storage, MessageShower showMessage)
@@ -88,7 +128,7 @@ AudioManager::AudioManager(const Storage* storage, MessageShower showMessage)
 
 AudioManager::~AudioManager()
 {
-    soundCache.clear();
+    soundCache.reset();
     // Objects that scripts still hold may keep streams, and so the device, alive: closing it here
     // releases every source before the context and the device, on this thread, before exit.
     audiere::CloseDevice(device);
@@ -97,30 +137,54 @@ AudioManager::~AudioManager()
 
 AudioManager::SoundHandle AudioManager::GetSound(const std::string& path, bool streaming)
 {
-    CacheEntries& entries = soundCache[path];
+    CacheEntries& entries = soundCache->paths[path];
     CacheEntry* chosen = FindFreeEntry(entries);
     if (chosen)
         chosen->stream->reset();
     else
     {
-        audiere::OutputStreamPtr stream = IsRefused(path, streaming) ? nullptr : OpenSound(path, streaming);
+        audiere::DecodedSoundPtr decoded;
+        audiere::OutputStreamPtr stream = OpenStream(path, streaming, entries, decoded);
         if (!stream)
         {
             if (entries.empty())
-                soundCache.erase(path);
+                soundCache->paths.erase(path);
             return SoundHandle();
         }
         chosen = &entries.emplace_back();
         chosen->stream = stream;
+        chosen->decoded = decoded;
+        chosen->use = std::make_shared<Use>();
+        chosen->use->cache = soundCache;
+        chosen->use->path = path;
     }
     chosen->stream->play();
-    return SoundHandle(chosen->stream, chosen->useCount);
+    return SoundHandle(chosen->stream, chosen->use);
+}
+
+std::size_t AudioManager::GetCachedStreamCount(const std::string& path) const
+{
+    const auto found = soundCache->paths.find(path);
+    return found == soundCache->paths.end() ? 0 : found->second.size();
+}
+
+audiere::OutputStreamPtr AudioManager::OpenStream(const std::string& path, bool streaming, const CacheEntries& entries,
+                                                  audiere::DecodedSoundPtr& decoded)
+{
+    if (!streaming)
+        for (const CacheEntry& entry : entries)
+            if (entry.decoded)
+            {
+                decoded = entry.decoded;
+                return audiere::OpenSound(decoded);
+            }
+    return IsRefused(path, streaming) ? nullptr : OpenSound(path, streaming, decoded);
 }
 
 AudioManager::CacheEntry* AudioManager::FindFreeEntry(CacheEntries& entries) const
 {
     for (CacheEntry& entry : entries)
-        if (*entry.useCount == 0)
+        if (entry.use->count == 0)
             return &entry;
     return nullptr;
 }
@@ -139,7 +203,8 @@ bool AudioManager::IsRefused(const std::string& path, bool streaming)
     return false;
 }
 
-audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool streaming)
+audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool streaming,
+                                                 audiere::DecodedSoundPtr& decoded)
 {
     Storage::OpenedFile file;
     if (storage)
@@ -158,7 +223,7 @@ audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool s
         return nullptr;
     }
     audiere::OpenSoundFailure failure = audiere::OpenSoundFailure::None;
-    audiere::OutputStreamPtr stream = audiere::OpenSound(device, source, streaming, &failure);
+    audiere::OutputStreamPtr stream = OpenDecodedOrStreamed(device, source, streaming, decoded, failure);
     if (failure == audiere::OpenSoundFailure::TooLongToDecode)
     {
         WriteErrorRow("Sound too long to play unstreamed: " + path + " decodes to more than " +

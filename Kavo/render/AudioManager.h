@@ -17,11 +17,18 @@ class Package;
 class Storage;
 
 // The game's audio output: the sound device, opened once, and every sound opened through the
-// mounted packages, kept as a reusable stream per path. A sound played again and again reuses a
-// stream whose handles are all gone (rewound) instead of decoding the file anew. A file that the
-// reader refuses is reported once and not read again until its package changes.
+// mounted packages, kept as reusable streams per path. A sound played again and again reuses a
+// stream whose handles are all gone (rewound) instead of decoding the file anew. The streams of a
+// path that are not streamed share one decoded copy of the sound, so that what the cache holds is
+// bounded by the sounds in use, not by how many were asked for: when a stream's last handle goes,
+// the path keeps one free stream for its next request and lets the other free ones go, and the
+// decoded copy goes with the last stream that plays it. A file that the reader refuses is reported
+// once and not read again until its package changes.
 class AudioManager
 {
+    struct Cache;
+    struct Use;
+
 public:
     // Shows a modal message (caption, text); the application passes its own ShowMessage.
     using MessageShower = std::function<void(const std::wstring& caption, const std::wstring& text)>;
@@ -33,7 +40,7 @@ public:
     {
     public:
         SoundHandle() = default;
-        SoundHandle(const audiere::OutputStreamPtr& stream, const std::shared_ptr<int>& useCount);
+        SoundHandle(const audiere::OutputStreamPtr& stream, const std::shared_ptr<Use>& use);
         SoundHandle(const SoundHandle& other);
         SoundHandle& operator=(const SoundHandle& other);
         ~SoundHandle();
@@ -46,7 +53,7 @@ public:
         void Release();
 
         audiere::OutputStreamPtr stream;
-        std::shared_ptr<int> useCount;
+        std::shared_ptr<Use> use;
     };
 
     // Without storage no sound file is ever found (a manager made by a script has no use for
@@ -65,14 +72,35 @@ public:
     // mounted or unloaded so that the file is loaded from another one.
     SoundHandle GetSound(const std::string& path, bool streaming);
 
+    // How many streams, in use or free, the cache holds for that path.
+    std::size_t GetCachedStreamCount(const std::string& path) const;
+
 private:
+    // What a cache entry shares with its handles, which may outlive the entry and the manager: how
+    // many hold it, and the cache to tell when none does.
+    struct Use
+    {
+        int count = 0;
+        std::weak_ptr<Cache> cache;
+        std::string path;
+    };
     struct CacheEntry
     {
         audiere::OutputStreamPtr stream;
-        // Shared with the handles, which may outlive the entry.
-        std::shared_ptr<int> useCount = std::make_shared<int>(0);
+        // The decoded sound the stream plays from, shared by the path's other such streams; null
+        // for a streamed one.
+        audiere::DecodedSoundPtr decoded;
+        std::shared_ptr<Use> use;
     };
     using CacheEntries = std::list<CacheEntry>;
+    struct Cache
+    {
+        std::map<std::string, CacheEntries> paths;
+
+        // A stream of the path has no handle left: the first free stream stays for the next
+        // request, the other free ones go.
+        void LetGo(const std::string& path);
+    };
 
     // A file the reader refused, and the package it came from.
     struct Refusal
@@ -82,13 +110,17 @@ private:
         bool wholeOnly = false;
     };
 
-    audiere::OutputStreamPtr OpenSound(const std::string& path, bool streaming);
+    // A new stream of the path: one more of the decoded sound that the path's streams share, else
+    // one opened from the file (decoded is then set for a sound decoded whole).
+    audiere::OutputStreamPtr OpenStream(const std::string& path, bool streaming, const CacheEntries& entries,
+                                        audiere::DecodedSoundPtr& decoded);
+    audiere::OutputStreamPtr OpenSound(const std::string& path, bool streaming, audiere::DecodedSoundPtr& decoded);
     CacheEntry* FindFreeEntry(CacheEntries& entries) const;
     // True for a refusal that still holds: the file comes from the package that it was refused from.
     bool IsRefused(const std::string& path, bool streaming);
 
     audiere::AudioDevicePtr device;
-    std::map<std::string, CacheEntries> soundCache;
+    std::shared_ptr<Cache> soundCache = std::make_shared<Cache>();
     std::map<std::string, Refusal> refusals;
     const Storage* storage;
 };

@@ -43,5 +43,8 @@ std::vector<float> Render(const AudioDevicePtr& device, int frameCount);
 // play hold one.
 int VoicesInUse(const AudioDevicePtr& device);
 
+// How many whole decoded sounds (DecodedSound) the device holds in its memory now.
+int DecodedSoundsHeld(const AudioDevicePtr& device);
+
 } // namespace testing
 } // namespace audiere

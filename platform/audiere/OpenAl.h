@@ -32,6 +32,7 @@ private:
 };
 
 class OpenAlStream;
+class OpenAlDecodedSound;
 
 class OpenAlDevice : public AudioDevice
 {
@@ -46,8 +47,9 @@ public:
     // Null once the device is closed.
     ALCcontext* Context() const { return context; }
     bool IsOpen() const { return context != nullptr; }
-    // Silences and releases every stream's source and buffers, then the context, then the device.
-    // The streams stay valid and do nothing from then on. Closing again does nothing.
+    // Silences and releases every stream's source and buffers, then every decoded sound's buffer,
+    // then the context, then the device. The streams and sounds stay valid and do nothing from then
+    // on. Closing again does nothing.
     void Close();
 
     // With the lock held. Every stream opened on the device is listed until it closes; the ones
@@ -56,6 +58,10 @@ public:
     void RemoveStream(OpenAlStream* stream);
     void AddVoice(OpenAlStream* stream);
     void RemoveVoice(OpenAlStream* stream);
+    // With the lock held: every decoded sound holding a buffer of the device is listed.
+    void AddDecodedSound(OpenAlDecodedSound* sound);
+    void RemoveDecodedSound(OpenAlDecodedSound* sound);
+    std::size_t DecodedSoundCount() const { return decodedSounds.size(); }
     std::size_t VoiceCount() const { return voices.size(); }
     // With the lock held: a new source, or 0 when the device has none left even after the voices
     // of sounds that have ended were given back.
@@ -77,6 +83,7 @@ private:
     bool loopback;
     std::vector<OpenAlStream*> streams;
     std::vector<OpenAlStream*> voices;
+    std::vector<OpenAlDecodedSound*> decodedSounds;
     std::thread refiller;
     std::condition_variable wake;
     bool closing = false;

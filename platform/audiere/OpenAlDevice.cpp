@@ -1,4 +1,5 @@
 #include "platform/audiere/AudiereTesting.h"
+#include "platform/audiere/OpenAlDecodedSound.h"
 #include "platform/audiere/OpenAlStream.h"
 
 #include <algorithm>
@@ -149,6 +150,8 @@ void OpenAlDevice::Close()
     // Sources and buffers belong to the context and the device: they go first.
     while (!streams.empty())
         streams.back()->Close();
+    while (!decodedSounds.empty())
+        decodedSounds.back()->Close();
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alcCloseDevice(device);
@@ -190,6 +193,13 @@ void OpenAlDevice::AddVoice(OpenAlStream* stream) { voices.push_back(stream); }
 void OpenAlDevice::RemoveVoice(OpenAlStream* stream)
 {
     voices.erase(std::remove(voices.begin(), voices.end(), stream), voices.end());
+}
+
+void OpenAlDevice::AddDecodedSound(OpenAlDecodedSound* sound) { decodedSounds.push_back(sound); }
+
+void OpenAlDevice::RemoveDecodedSound(OpenAlDecodedSound* sound)
+{
+    decodedSounds.erase(std::remove(decodedSounds.begin(), decodedSounds.end(), sound), decodedSounds.end());
 }
 
 ALuint OpenAlDevice::GenerateSource()
@@ -265,14 +275,24 @@ std::vector<float> Render(const AudioDevicePtr& device, int frameCount)
     return openAl->Render(frameCount);
 }
 
-int VoicesInUse(const AudioDevicePtr& device)
+namespace
+{
+
+// What the count member of the device tells under the lock; 0 for any other device.
+int CountOn(const AudioDevicePtr& device, std::size_t (OpenAlDevice::*count)() const)
 {
     auto* openAl = dynamic_cast<OpenAlDevice*>(device.get());
     if (!openAl)
         return 0;
     AlLock lock(openAl->Context());
-    return static_cast<int>(openAl->VoiceCount());
+    return static_cast<int>((openAl->*count)());
 }
+
+} // namespace
+
+int VoicesInUse(const AudioDevicePtr& device) { return CountOn(device, &OpenAlDevice::VoiceCount); }
+
+int DecodedSoundsHeld(const AudioDevicePtr& device) { return CountOn(device, &OpenAlDevice::DecodedSoundCount); }
 
 } // namespace testing
 } // namespace audiere

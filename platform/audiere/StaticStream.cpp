@@ -1,3 +1,4 @@
+#include "platform/audiere/OpenAlDecodedSound.h"
 #include "platform/audiere/OpenAlStream.h"
 
 #include <algorithm>
@@ -8,44 +9,28 @@ namespace audiere
 namespace
 {
 
-// A sound decoded whole into one OpenAL buffer, which it keeps; OpenAL loops it. A stop remembers
-// the position, and the next play starts its new voice there.
+// A sound decoded whole, played from the buffer of its decoded sound, which every stream of that
+// sound shares; OpenAL loops it. A stop remembers the position, and the next play starts its new
+// voice there.
 class StaticStream : public OpenAlStream
 {
 public:
-    explicit StaticStream(const OpenAlDevicePtr& device) : OpenAlStream(device) {}
+    explicit StaticStream(const OpenAlDecodedSoundPtr& sound) : OpenAlStream(sound->Device()), sound(sound) {}
 
+    // The decoded sound goes after the lock is released: its own clean-up takes the lock.
     ~StaticStream() override
     {
         AlLock lock = Lock();
         Close();
     }
 
-    bool Load(const Pcm& pcm)
-    {
-        AlLock lock = Lock();
-        if (!IsOpen())
-            return false;
-        alGetError();
-        alGenBuffers(1, &buffer);
-        if (alGetError() != AL_NO_ERROR)
-        {
-            buffer = 0;
-            return false;
-        }
-        alBufferData(buffer, pcm.format, pcm.samples.data(),
-                     static_cast<ALsizei>(pcm.samples.size() * sizeof(short)), pcm.sampleRate);
-        length = pcm.Frames();
-        return alGetError() == AL_NO_ERROR;
-    }
-
     void play() override
     {
         AlLock lock = Lock();
         ReleaseIfEnded();
-        if (source || !AcquireSource())
+        if (source || !sound->Buffer() || !AcquireSource())
             return;
-        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(sound->Buffer()));
         alSourcei(source, AL_LOOPING, repeat ? AL_TRUE : AL_FALSE);
         alSourcei(source, AL_SAMPLE_OFFSET, stoppedAt);
         alSourcePlay(source);
@@ -88,7 +73,7 @@ public:
             alSourcei(source, AL_LOOPING, repeat ? AL_TRUE : AL_FALSE);
     }
 
-    int getLength() override { return length; }
+    int getLength() override { return sound->getLength(); }
 
     int getPosition() override
     {
@@ -114,14 +99,10 @@ private:
         return offset;
     }
 
-    void DeleteBuffers() override
-    {
-        alDeleteBuffers(1, &buffer);
-        buffer = 0;
-    }
+    // The buffer is the decoded sound's.
+    void DeleteBuffers() override {}
 
-    ALuint buffer = 0;
-    int length = 0;
+    const OpenAlDecodedSoundPtr sound;
     int stoppedAt = 0; // where the next play starts
 };
 
@@ -130,25 +111,21 @@ private:
 OutputStream* OpenStaticStream(const OpenAlDevicePtr& device, const SampleSourcePtr& source,
                                OpenSoundFailure& failure)
 {
-    Pcm pcm;
-    if (!DescribePcm(*source, pcm))
+    const DecodedSoundPtr sound = DecodeWhole(device, source, failure);
+    return OpenSound(sound);
+}
+
+OutputStream* OpenSound(const DecodedSoundPtr& sound)
+{
+    OpenAlDecodedSoundPtr decoded = dynamic_cast<OpenAlDecodedSound*>(sound.get());
+    if (!decoded)
+        return nullptr;
     {
-        failure = OpenSoundFailure::UnsupportedFormat;
-        return nullptr;
+        AlLock lock(decoded->Device()->Context());
+        if (!decoded->Buffer())
+            return nullptr;
     }
-    // A length beyond the limit is refused before anything is decoded; a file may also claim less
-    // than it holds, which the decoding finds.
-    const std::size_t frameBytes = static_cast<std::size_t>(pcm.channels) * sizeof(short);
-    if (static_cast<std::size_t>(std::max(source->getLength(), 0)) > MaxDecodedSoundBytes / frameBytes ||
-        !ReadAllPcm(*source, pcm, MaxDecodedSoundBytes))
-    {
-        failure = OpenSoundFailure::TooLongToDecode;
-        return nullptr;
-    }
-    auto stream = std::make_unique<StaticStream>(device);
-    if (!stream->Load(pcm))
-        return nullptr;
-    return stream.release();
+    return new StaticStream(decoded);
 }
 
 } // namespace audiere

@@ -218,9 +218,30 @@ enum class OpenSoundFailure
 };
 
 // A stream of the source on the device: streaming decodes while playing, otherwise the whole
-// source is decoded now. Null without a device or source, or when the sound cannot be played;
-// failure (when given) says why.
+// source is decoded now (DecodeSound), for this stream alone. Null without a device or source, or
+// when the sound cannot be played; failure (when given) says why.
 OutputStream* OpenSound(const AudioDevicePtr& device, const SampleSourcePtr& source, bool streaming = false,
                         OpenSoundFailure* failure = nullptr);
+
+// Not in audiere: a sound decoded whole, once, into the device's memory, for any number of streams
+// (OpenSound with it). Its samples are held once however many of its streams exist, and go with
+// the last stream or holder that lets it go; on a closed device it holds nothing.
+class DecodedSound : public RefCounted
+{
+public:
+    // In frames.
+    virtual int getLength() = 0;
+};
+typedef RefPtr<DecodedSound> DecodedSoundPtr;
+
+// Not in audiere: the whole source decoded on the device (at most MaxDecodedSoundBytes of samples).
+// Null without a device or source, or when the sound cannot be played; failure (when given) says
+// why.
+DecodedSound* DecodeSound(const AudioDevicePtr& device, const SampleSourcePtr& source,
+                          OpenSoundFailure* failure = nullptr);
+
+// Not in audiere: a new stream of the decoded sound, stopped at its start, on the sound's device.
+// Null for a null sound or once its device is closed.
+OutputStream* OpenSound(const DecodedSoundPtr& sound);
 
 } // namespace audiere

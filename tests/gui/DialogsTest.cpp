@@ -166,16 +166,23 @@ TEST_F(DialogsTest, TheMessageIsShownAndTheTextDialogPassesTypedText)
     EXPECT_EQ("Zoé Ж", Eval<std::string>("calls.okText"));
 }
 
-TEST_F(DialogsTest, ADialogTheScriptRemovedStillClosesOnce)
+TEST_F(DialogsTest, ADialogTheScriptTookAwayHoldsNothingUntilItIsShownAgain)
 {
-    // The script takes the dialog away itself and keeps it: Enter still reaches it and calls back
-    // once.
+    // The script takes the dialog away itself and keeps it: the keys reach the scene, not the
+    // dialog; shown again, it answers once.
+    PressCounter* counter = ListenBehindTheDialogs();
     ObjectPtr dialog = Open("CreateYesNoDialog('Sure?', Count('yes'), Count('no'))");
     RunLua("dialog:Detach()");
+    Key(KeyCode::Enter);
+    EXPECT_EQ(0, Calls("yes"));
+    EXPECT_EQ(1, counter->keys);
+    EXPECT_TRUE(NoFocus());
+    RunLua("dialog:AttachTo(scene)");
     Key(KeyCode::Enter);
     Key(KeyCode::Escape);
     EXPECT_EQ(1, Calls("yes"));
     EXPECT_EQ(0, Calls("no"));
+    EXPECT_EQ(2, counter->keys);
     EXPECT_TRUE(NoFocus());
 
     // Dropped by everyone: its focus goes with it, and keys reach the scene.
@@ -341,6 +348,95 @@ TEST_F(DialogsTest, AfterAClickBesideTheDialogItsKeysStillAnswerItOnce)
     }
     Key(KeyCode::Escape);
     EXPECT_EQ(1, counter->keys) << "with no dialog open the scene hears the keys";
+}
+
+// Whatever second dialog a script makes, holds, shows, answers or takes away, the dialog shown
+// keeps the mouse and the keys: a click beside it and its keys reach neither the scene behind it
+// nor the second dialog. A dialog that only a function's local held is the control.
+TEST_F(DialogsTest, TheShownDialogKeepsTheInputWhateverOtherDialogsAreMadeOrHeld)
+{
+    PressCounter* counter = ListenBehindTheDialogs();
+    const struct
+    {
+        const char* how;
+        const char* script;       // run once the first dialog is shown, then a frame passes
+        bool answerSecond;        // then Enter answers the second dialog, else "afterFrame" runs
+        const char* secondCalled; // the second dialog's callback that ran, "" for none
+        const char* afterFrame = "";
+    } cases[] = {
+        {"held, never shown", "second = CreateYesNoDialog('B?', Count('bYes'), Count('bNo'))", false, ""},
+        {"held text dialog, never shown", "second = CreateEnterTextDialog('B?', Count('bOk'), Count('bNo'), true)",
+         false, ""},
+        {"held, shown and answered", "second = CreateInfoDialog('B', Count('bClose')) second:AttachTo(scene)", true,
+         "bClose"},
+        {"held text dialog, shown and answered",
+         "second = CreateEnterTextDialog('B?', Count('bOk'), Count('bNo'), true) second:AttachTo(scene)", true, "bOk"},
+        {"held, shown and taken away", "second = CreateYesNoDialog('B?', Count('bYes')) second:AttachTo(scene)",
+         false, "", "second:Detach()"},
+        {"local, never shown", "local d = CreateYesNoDialog('B?', Count('bYes'), Count('bNo'))", false, ""},
+        {"local, shown and answered", "local d = CreateInfoDialog('B', Count('bClose')) d:AttachTo(scene)", true,
+         "bClose"},
+    };
+    for (const auto& c : cases)
+        for (const KeyCode::Type key : {KeyCode::Enter, KeyCode::Escape})
+        {
+            const std::string what = std::string(c.how) + (key == KeyCode::Enter ? ", Enter" : ", Escape");
+            RunLua("calls = {}");
+            counter->presses = counter->keys = 0;
+            LuaErrors errors;
+            ObjectPtr first = Open("CreateYesNoDialog('A?', Count('yes'), Count('no'))");
+            RunLua(c.script);
+            game.Update(0.01f);
+            if (c.answerSecond)
+                Key(KeyCode::Enter);
+            else
+                RunLua(c.afterFrame);
+            Kavo::ScriptManager::GetInstance()->CollectGarbage();
+            MoveMouse(Vector(-700, -500));
+            Click();
+            EXPECT_TRUE(IsOpen(first)) << what;
+            EXPECT_EQ(0, counter->presses) << what << ": the click beside the dialog reached the scene";
+            Key(key);
+            EXPECT_FALSE(IsOpen(first)) << what;
+            EXPECT_EQ(key == KeyCode::Enter ? 1 : 0, Calls("yes")) << what;
+            EXPECT_EQ(key == KeyCode::Escape ? 1 : 0, Calls("no")) << what;
+            EXPECT_EQ(0, counter->keys) << what << ": the key reached the scene";
+            for (const char* name : {"bYes", "bNo", "bOk", "bClose"})
+                EXPECT_EQ(std::string(name) == c.secondCalled ? 1 : 0, Calls(name)) << what << ": " << name;
+            EXPECT_TRUE(NoFocus()) << what;
+            EXPECT_EQ(0u, errors.Count()) << what << ": " << errors.Line();
+            RunLua("second = nil");
+        }
+}
+
+// Dialogs shown over one another: the top one answers the keys, and when it goes the one below it
+// takes them back, its text box included.
+TEST_F(DialogsTest, WhenTheTopDialogClosesTheOneBelowTakesTheKeysBack)
+{
+    PressCounter* counter = ListenBehindTheDialogs();
+    ObjectPtr below = Open("CreateEnterTextDialog('Name?', Count('ok'), Count('cancel'))");
+    Type(L'A');
+    // Made first, shown last: the order of showing counts, not of making.
+    RunLua("middle = CreateYesNoDialog('Sure?', Count('yes'), Count('no')) "
+           "top = CreateInfoDialog('Note', Count('close')) top:AttachTo(scene)");
+    game.Update(0.01f);
+    RunLua("middle:AttachTo(scene)");
+    Type(L'x');
+    Key(KeyCode::Escape);
+    EXPECT_EQ(1, Calls("no")) << "the dialog shown last answers first";
+    EXPECT_EQ(0, Calls("close"));
+    Key(KeyCode::Enter);
+    EXPECT_EQ(1, Calls("close"));
+    Type(L'b');
+    Key(KeyCode::Enter);
+    EXPECT_FALSE(IsOpen(below));
+    EXPECT_EQ(1, Calls("ok"));
+    EXPECT_EQ("Ab", Eval<std::string>("calls.okText"));
+    EXPECT_EQ(0, Calls("cancel"));
+    EXPECT_EQ(0, Calls("yes"));
+    EXPECT_EQ(0, counter->keys);
+    EXPECT_TRUE(NoFocus());
+    RunLua("middle = nil top = nil");
 }
 
 // A message of any length starts below the title (when the model has one) and ends above the

@@ -135,6 +135,26 @@ TEST_F(AudioManagerTest, HandlesStayValidWhileTheCacheGrows)
     EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), stream);
 }
 
+// Sounds of one path decoded whole share one decoded copy however many are asked for; when their
+// handles go the path keeps one free stream, and its copy, for the next request.
+TEST_F(AudioManagerTest, TheStreamsOfAPathShareOneDecodedCopyAndOnlyOneFreeStreamStays)
+{
+    const audiere::AudioDevicePtr device = manager.GetDevice();
+    std::vector<AudioManager::SoundHandle> sounds;
+    for (int i = 0; i < 40; ++i)
+        sounds.push_back(manager.GetSound(TonePath, false));
+    EXPECT_EQ(40u, manager.GetCachedStreamCount(TonePath));
+    EXPECT_EQ(1, audiere::testing::DecodedSoundsHeld(device));
+    const audiere::OutputStreamPtr first = sounds[0].GetStream();
+
+    sounds.erase(sounds.begin() + 20, sounds.end());
+    EXPECT_EQ(21u, manager.GetCachedStreamCount(TonePath));
+    sounds.clear();
+    EXPECT_EQ(1u, manager.GetCachedStreamCount(TonePath));
+    EXPECT_EQ(1, audiere::testing::DecodedSoundsHeld(device));
+    EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), first);
+}
+
 // A missing file is looked for at every request; a file that was found and refused is reported
 // once, and its later requests neither read nor decode it again.
 TEST_F(AudioManagerTest, ASoundThatCannotBeOpenedGivesAnEmptyHandleAndIsNotCached)
@@ -247,9 +267,11 @@ TEST_F(AudioManagerTest, AFailedExtraStreamLeavesTheCachedOnesAsTheyWere)
     AudioManager::SoundHandle held = manager.GetSound(TonePath, false);
     const audiere::OutputStreamPtr stream = held.GetStream();
 
-    // The file goes away while its only stream is in use: no extra stream can be opened.
+    // The file goes away while its only stream is in use: no extra streamed one can be opened; one
+    // more of the decoded copy still can.
     storage.UnloadPackage(fixtures);
-    EXPECT_TRUE(manager.GetSound(TonePath, false).IsEmpty());
+    EXPECT_TRUE(manager.GetSound(TonePath, true).IsEmpty());
+    EXPECT_FALSE(manager.GetSound(TonePath, false).IsEmpty());
 
     held = AudioManager::SoundHandle();
     EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), stream);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace KavoTest;
 using audiere::testing::DeviceKind;
@@ -157,6 +158,50 @@ TEST(OpenSound, SystemDeviceFeedsStreamsOnItsOwn)
     // Far past the 0.37 s that the buffers hold, and never ahead of the clock.
     EXPECT_GT(position, FramesIn(0.6));
     EXPECT_LE(position, FramesIn(elapsed) + 4096);
+}
+
+// One decoded copy for any number of streams: each plays from its own place, and closing the device
+// while streams and holders keep the copy lets its samples go; the streams then play nothing.
+TEST(OpenSound, ADecodedSoundIsSharedByItsStreamsAndGoesWithTheDevice)
+{
+    audiere::testing::ScopedDeviceKind kind(DeviceKind::Loopback);
+    audiere::AudioDevicePtr device = audiere::OpenDevice("");
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(audiere::OpenSound(audiere::DecodedSoundPtr()));
+    audiere::DecodedSoundPtr sound = audiere::DecodeSound(device, OpenSource(EncodeOggTone({1, 441.0, 0.5, 0.5})));
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(FramesIn(0.5), sound->getLength());
+    std::vector<audiere::OutputStreamPtr> streams;
+    for (int i = 0; i < 3; ++i)
+        streams.push_back(audiere::OpenSound(sound));
+    EXPECT_EQ(1, audiere::testing::DecodedSoundsHeld(device));
+    streams[0]->play();
+    Render(device, 0.2);
+    streams[1]->play();
+    Render(device, 0.1);
+    EXPECT_NEAR(streams[0]->getPosition(), FramesIn(0.3), FramesIn(0.02));
+    EXPECT_NEAR(streams[1]->getPosition(), FramesIn(0.1), FramesIn(0.02));
+    EXPECT_EQ(0, streams[2]->getPosition());
+    EXPECT_FALSE(streams[2]->isPlaying());
+
+    audiere::CloseDevice(device);
+    EXPECT_EQ(0, audiere::testing::DecodedSoundsHeld(device));
+    streams[2]->play();
+    EXPECT_FALSE(streams[2]->isPlaying());
+    EXPECT_FALSE(audiere::OpenSound(sound));
+    streams.clear();
+    sound = nullptr;
+
+    // Let go of in the other order: the holder after the streams' device, before the streams.
+    device = audiere::OpenDevice("");
+    sound = audiere::DecodeSound(device, OpenSource(EncodeOggTone({})));
+    audiere::OutputStreamPtr stream = audiere::OpenSound(sound);
+    ASSERT_TRUE(stream);
+    stream->play();
+    sound = nullptr;
+    EXPECT_EQ(1, audiere::testing::DecodedSoundsHeld(device)) << "the playing stream keeps its sound";
+    stream = nullptr;
+    EXPECT_EQ(0, audiere::testing::DecodedSoundsHeld(device));
 }
 
 } // namespace

@@ -118,7 +118,7 @@ Audio::~Audio()
 int Audio::GetUsedmemory() const
 {
     return Temporal::GetUsedmemory() + StringMemory(path) + StringMemory(volumeFactorName) +
-           GetCallbackUsedMemory() + 3 * GetFlagUsedMemory() + 4 * int(sizeof(float)) + int(sizeof(sound));
+           GetCallbackUsedMemory() + 4 * GetFlagUsedMemory() + 4 * int(sizeof(float)) + int(sizeof(sound));
 }
 
 void Audio::Save(DataStorage& data) const
@@ -223,6 +223,7 @@ void Audio::UpdatePlayback()
         return;
     if (!IsActive())
     {
+        waitsForVoice = false;
         if (GetStream())
             GetStream()->stop();
         return;
@@ -231,7 +232,9 @@ void Audio::UpdatePlayback()
         UpdatePanFromPosition();
     if (GetStream())
     {
+        // Resumed on a full device, it keeps its place and waits for a voice.
         GetStream()->play();
+        waitsForVoice = !IsPlaying();
         return;
     }
     sound = manager->GetSound(path, streaming);
@@ -241,6 +244,18 @@ void Audio::UpdatePlayback()
     UpdateVolume();
     GetStream()->setPan(SafePan(horizontalPan));
     GetStream()->setPitchShift(pitch);
+    // A sound that plays once and finds every voice taken is dropped, as a full device drops it; a
+    // cyclic one has no end to reach and waits for a voice.
+    waitsForVoice = isCyclic && !IsPlaying();
+}
+
+bool Audio::TryAgainForVoice()
+{
+    if (!waitsForVoice || !GetStream())
+        return false;
+    GetStream()->play();
+    waitsForVoice = !IsPlaying();
+    return true;
 }
 
 void Audio::UpdateVolume()
@@ -268,7 +283,8 @@ void Audio::UpdatePanFromPosition()
     SetHorizontalPan((x - half) / half);
 }
 
-// A component whose sound could not be opened ends like one without a device: at once.
+// A component whose sound could not be opened ends like one without a device: at once. One that
+// waits for a voice has not ended.
 void Audio::OnUpdate(float)
 {
     bool ended = true;
@@ -277,7 +293,8 @@ void Audio::OnUpdate(float)
         if (PansFromPosition())
             UpdatePanFromPosition();
         UpdateVolume();
-        ended = enabled.Get() && !IsPlaying();
+        const bool waited = TryAgainForVoice();
+        ended = enabled.Get() && !waited && !IsPlaying();
     }
     if (!ended)
         return;

@@ -27,7 +27,10 @@ AudioServices& GetAudioServices();
 // own times the options' factor of its volume group; its pan may follow the object's position on
 // the screen. When the sound ends the component lets its stream go, switches itself off, removes
 // and detaches as its flags say, then calls OnFinish; switched on again, it plays its sound anew.
-// Without a sound device every component ends at its first update.
+// Without a sound device every component ends at its first update. A sound resumed while every
+// voice of the device is taken keeps its place and tries again at each update until it gets one,
+// and so does a cyclic sound started then; a sound that plays once and gets no voice when it starts
+// is dropped: it ends at the next update.
 class Audio : public Temporal
 {
 public:
@@ -86,6 +89,8 @@ private:
     void UpdateVolume();
     void UpdatePanFromPosition();
     bool PansFromPosition() const;
+    // Asks again for a voice when the sound waits for one; false when it does not wait.
+    bool TryAgainForVoice();
 
     std::string path;
     bool streaming = false;
@@ -95,6 +100,8 @@ private:
     float horizontalPan = 0;
     float verticalPan = 0;
     float pitch = 1;
+    // Told to play, it found every voice of the device taken.
+    bool waitsForVoice = false;
     AudioManager::SoundHandle sound;
     std::string volumeFactorName = "Default";
 };

@@ -531,3 +531,185 @@ TEST(AudioOnSixteenVoices, ThousandsOfSoundsFromScriptsPlayWithoutACollection)
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
+
+namespace
+{
+
+// A loopback device of sixteen voices, in a process of its own, with audio components in a game.
+class SixteenVoiceScene
+{
+public:
+    SixteenVoiceScene()
+    {
+        storage.Mount("data/audio", true);
+        Kavo::Components::GetAudioServices() = {&manager, nullptr};
+    }
+    ~SixteenVoiceScene() { Kavo::Components::GetAudioServices() = {}; }
+
+    // Takes every voice that is free with cyclic sounds of the manager.
+    void TakeEveryVoice()
+    {
+        while (audiere::testing::VoicesInUse(manager.GetDevice()) < 16)
+        {
+            hogs.push_back(manager.GetSound(TonePath, false));
+            Check(!hogs.back().IsEmpty() && hogs.back().GetStream()->isPlaying(), "a sound takes a free voice");
+            hogs.back().GetStream()->setRepeat(true);
+        }
+    }
+    void FreeOneVoice()
+    {
+        hogs.back().GetStream()->stop();
+        hogs.pop_back();
+    }
+    void FreeEveryVoice()
+    {
+        while (!hogs.empty())
+            FreeOneVoice();
+    }
+    void Frame(double seconds)
+    {
+        audiere::testing::Render(manager.GetDevice(), FramesIn(seconds));
+        game.Update(float(seconds));
+    }
+    int Voices() { return audiere::testing::VoicesInUse(manager.GetDevice()); }
+
+    static void UseSixteenVoices()
+    {
+        setenv("ALSOFT_CONF", KAVO_TEST_DATA "/audio/SixteenVoices.conf", 1);
+        audiere::testing::SetDeviceKind(DeviceKind::Loopback);
+    }
+
+    LogCapture log;
+    Kavo::Storage storage;
+    Kavo::AudioManager manager{&storage};
+    TestGame game;
+    std::vector<Kavo::AudioManager::SoundHandle> hogs;
+};
+
+// A sound paused, or switched off, and resumed while every voice is taken keeps its place and waits:
+// it reports no finish, and plays on from there once a voice is free; one that plays once then ends
+// once. A cyclic sound started on the full device waits as well; one that plays once is dropped.
+void ResumeOnAFullDevice()
+{
+    SixteenVoiceScene::UseSixteenVoices();
+    SixteenVoiceScene scene;
+    Check(bool(scene.manager.GetDevice()), "a loopback device opens");
+    enum class Way
+    {
+        ParentPaused,
+        SwitchedOff,
+        StartedOnTheFullDevice
+    };
+    const struct
+    {
+        const char* name;
+        Way way;
+    } ways[] = {{"paused by its parent's update pipe", Way::ParentPaused},
+                {"switched off and on", Way::SwitchedOff},
+                {"started on the full device", Way::StartedOnTheFullDevice}};
+    for (const auto& way : ways)
+        for (const bool cyclic : {true, false})
+            for (const bool streaming : {false, true})
+            {
+                const std::string what = std::string(way.name) + (cyclic ? ", cyclic" : ", once") +
+                                         (streaming ? ", streamed" : ", decoded") + ": ";
+                ObjectPtr parent = MakeObject("Parent", scene.game.GetRootObject());
+                ObjectPtr owner = MakeObject("Music", parent);
+                DataStorage data = SoundRecord();
+                data.Set("Cyclic", cyclic);
+                data.Set("Streaming", streaming);
+                int finished = 0;
+                if (way.way == Way::StartedOnTheFullDevice)
+                    scene.TakeEveryVoice();
+                auto* audio = static_cast<Audio*>(owner->AddComponent(new Audio(*owner, data), "Sound"));
+                audio->OnFinish = [&finished] { ++finished; };
+                if (way.way == Way::StartedOnTheFullDevice && !cyclic)
+                {
+                    scene.Frame(0.02);
+                    Check(finished == 1 && !audio->enabled.Get(), what + "a sound that got no voice is dropped");
+                    scene.FreeEveryVoice();
+                    parent->Detach();
+                    continue;
+                }
+                int pausedAt = 0;
+                if (way.way != Way::StartedOnTheFullDevice)
+                {
+                    Check(audio->IsPlaying(), what + "it plays");
+                    scene.Frame(0.1);
+                    if (way.way == Way::ParentPaused)
+                        parent->pipes.update.Set(false);
+                    else
+                        audio->enabled.Set(false);
+                    pausedAt = audio->GetStream()->getPosition();
+                    Check(pausedAt > 0, what + "it stopped along the way");
+                    scene.TakeEveryVoice();
+                    if (way.way == Way::ParentPaused)
+                        parent->pipes.update.Set(true);
+                    else
+                        audio->enabled.Set(true);
+                }
+                Check(!audio->IsPlaying(), what + "every voice is taken");
+                for (int frame = 0; frame < 6; ++frame)
+                    scene.Frame(0.125);
+                Check(finished == 0, what + "no finish is reported while it waits for a voice");
+                Check(audio->enabled.Get() && audio->GetStream(), what + "it keeps its stream while it waits");
+                Check(audio->GetStream()->getPosition() == pausedAt, what + "it keeps its place while it waits");
+
+                scene.FreeOneVoice();
+                scene.Frame(0.02);
+                Check(audio->IsPlaying(), what + "it plays once a voice is free");
+                Check(audio->GetStream()->getPosition() >= pausedAt, what + "it plays on from where it stopped");
+                scene.Frame(0.4);
+                scene.Frame(0.02);
+                Check(finished == (cyclic ? 0 : 1), what + "a sound that plays once ends once, a cyclic one never");
+                scene.FreeEveryVoice();
+                parent->Detach();
+            }
+    Check(scene.log.ErrorCount() == 0, "no error row");
+    std::exit(0);
+}
+
+// Sounds that got no voice keep nothing decoded: sixty-four components starting the same short sound
+// in one frame share one decoded copy, and the manager lets the streams of the ended ones go.
+void ManySoundsInOneFrame()
+{
+    SixteenVoiceScene::UseSixteenVoices();
+    SixteenVoiceScene scene;
+    const audiere::AudioDevicePtr device = scene.manager.GetDevice();
+    Check(bool(device), "a loopback device opens");
+    int finished = 0;
+    std::vector<ObjectPtr> owners;
+    for (int i = 0; i < 64; ++i)
+    {
+        owners.push_back(MakeObject("Sound" + std::to_string(i), scene.game.GetRootObject()));
+        auto* audio = static_cast<Audio*>(owners.back()->AddComponent(new Audio(*owners.back(), SoundRecord()), "Sound"));
+        audio->OnFinish = [&finished] { ++finished; };
+    }
+    Check(scene.Voices() == 16, "sixteen of them play");
+    Check(audiere::testing::DecodedSoundsHeld(device) == 1, "the sounds share one decoded copy");
+    scene.game.Update(0.01f);
+    Check(finished == 48, "the ones without a voice are dropped");
+    Check(scene.manager.GetCachedStreamCount(TonePath) <= 17,
+          "the cache keeps the playing streams and one free one, not every stream asked for");
+    scene.Frame(0.4);
+    scene.Frame(0.02);
+    Check(finished == 64, "the others end");
+    Check(scene.manager.GetCachedStreamCount(TonePath) == 1, "once they ended one free stream is left");
+    Check(audiere::testing::DecodedSoundsHeld(device) == 1, "and one decoded copy");
+    owners.clear();
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(AudioOnSixteenVoices, ASoundResumedOnAFullDeviceWaitsForAVoiceAndReportsNoFinishItDidNotReach)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ResumeOnAFullDevice(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(AudioOnSixteenVoices, SoundsThatGotNoVoiceKeepNothingDecoded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ManySoundsInOneFrame(), ::testing::ExitedWithCode(0), "");
+}
