@@ -39,9 +39,10 @@ struct Row
         width += static_cast<float>(glyph.advance) + tracking;
         glyphs.push_back(std::move(glyph));
     }
+    // The row grows as push_back grows it: reserving the exact size here would copy the row for
+    // every word, which a font without a space glyph appends one after another.
     void Append(Row& other)
     {
-        glyphs.reserve(glyphs.size() + other.glyphs.size());
         for (IFont::Glyph& glyph : other.glyphs)
             glyphs.push_back(std::move(glyph));
         width += other.width;
