@@ -73,12 +73,18 @@ protected:
         DetachLua,
         ChildAttachCpp,
         ChildAttachLua,
+        ChildDetachLua,
     };
     static const char* NameOf(Hook hook)
     {
         static const char* const names[] = {"OnDetach from C++", "SetOnDetach from Lua",
-                                            "OnChildAttach from C++", "OnChildAttach from Lua"};
+                                            "OnChildAttach from C++", "OnChildAttach from Lua",
+                                            "OnChildDetach from Lua"};
         return names[static_cast<int>(hook)];
+    }
+    static bool IsLua(Hook hook)
+    {
+        return hook == Hook::DetachLua || hook == Hook::ChildAttachLua || hook == Hook::ChildDetachLua;
     }
 
     // A text that shows "Q", its hook set: the C++ hooks run `change`, the Lua ones `luaChange`.
@@ -108,20 +114,27 @@ protected:
             text->AddComponent<AttachHook>("ChildControl")->hook = runOnce;
             break;
         case Hook::ChildAttachLua:
-        {
-            text->AddComponent<Kavo::Components::ChildControl>("ChildControl");
-            RunLua("handler = { OnChildAttach = function(self, child) Change() return false end }");
-            auto* script = text->AddComponent<Kavo::Components::Script>("Script");
-            script->SetHandler(luabind::object(luabind::globals(KavoTest::Lua())["handler"]));
-            text->InitScript();
+            GiveController(*text, "OnChildAttach = function(self, child) Change() return false end");
             break;
-        }
+        case Hook::ChildDetachLua:
+            GiveController(*text, "OnChildDetach = function(self, child) Change() return false end");
+            break;
         }
         return text;
     }
 
+    // A ChildControl and a script whose handler table has the fields.
+    static void GiveController(Text& text, const std::string& fields)
+    {
+        text.AddComponent<Kavo::Components::ChildControl>("ChildControl");
+        RunLua("handler = { " + fields + " }");
+        auto* script = text.AddComponent<Kavo::Components::Script>("Script");
+        script->SetHandler(luabind::object(luabind::globals(KavoTest::Lua())["handler"]));
+        text.InitScript();
+    }
+
     static constexpr Hook AllHooks[] = {Hook::DetachCpp, Hook::DetachLua, Hook::ChildAttachCpp,
-                                        Hook::ChildAttachLua};
+                                        Hook::ChildAttachLua, Hook::ChildDetachLua};
     KavoTest::LuaErrors errors;
 };
 
@@ -205,7 +218,7 @@ TEST_F(TextLayoutHooksTest, SettersCalledFromTheLayoutApplyToItsResult)
     for (const auto& c : cases)
         for (const Hook hook : AllHooks)
         {
-            if (!c.lua && (hook == Hook::DetachLua || hook == Hook::ChildAttachLua))
+            if (!c.lua && IsLua(hook))
                 continue;
             SCOPED_TRACE(std::string(c.what) + ", " + NameOf(hook));
             TextPtr expected = MakeFixtureText(laidOut);
@@ -243,13 +256,9 @@ TEST_F(TextLayoutHooksTest, HooksThatSetTheTextAtEveryLayoutStopAtTheBoundOfPass
         SCOPED_TRACE(c.what);
         TextPtr text = MakeFixtureText(L"Q");
         luabind::globals(KavoTest::Lua())["text"] = Kavo::ObjectPtr(text);
-        text->AddComponent<Kavo::Components::ChildControl>("ChildControl");
-        RunLua(std::string("attaches = 0 handler = { OnChildAttach = function(self, child) attaches = "
-                           "attaches + 1 ") +
-               c.handler + " return false end }");
-        auto* script = text->AddComponent<Kavo::Components::Script>("Script");
-        script->SetHandler(luabind::object(luabind::globals(KavoTest::Lua())["handler"]));
-        text->InitScript();
+        RunLua("attaches = 0");
+        GiveController(*text, std::string("OnChildAttach = function(self, child) attaches = attaches + 1 ") +
+                                  c.handler + " return false end");
         KavoTest::LogCapture passLog;
         text->SetText("AB");
         EXPECT_EQ(passLog.ErrorCount(), c.errorRows);
