@@ -2,6 +2,8 @@
 
 #include "Kavo/application/ConsoleHistory.h"
 #include "Kavo/application/ConsoleNames.h"
+#include "Kavo/application/StringHelpers.h"
+#include "Kavo/render/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,6 +82,12 @@ std::string ConsoleSuggestions::Accept(const std::string& line, int cursor, cons
             growth = CompleteWord(words[index], selection);
         for (std::size_t i = 0; i < words.size(); ++i)
             completed += (i ? " " : "") + words[i];
+    }
+    // A completion beyond what the command line keeps is not made: the line would lose its end.
+    if (Utf8ToWide(completed).size() + 1 > Text::MaxCharacters)
+    {
+        cursorStep = 0;
+        return line;
     }
     cursorStep = growth + 1;
     ++usage[selection];

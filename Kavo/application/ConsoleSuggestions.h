@@ -28,6 +28,7 @@ public:
 
     // The line with the word at the cursor completed by the selection, followed by a space; the
     // cursor moves on by the growth. The selection's use count goes up and the file is rewritten.
+    // A line that would grow beyond Text::MaxCharacters comes back as it was, the step 0.
     std::string Accept(const std::string& line, int cursor, const std::string& selection, int& cursorStep);
 
     const ConsoleText::UsageMap& GetUsage() const { return usage; }

@@ -1,5 +1,7 @@
 #include "Kavo/application/ConsoleText.h"
 
+#include "Kavo/render/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cwctype>
@@ -212,9 +214,11 @@ std::wstring EscapeMarkUp(const std::wstring& line)
 std::wstring PasteIntoLine(const std::wstring& line, std::size_t& cursor, const std::wstring& pasted)
 {
     cursor = std::min(cursor, line.size());
+    const std::size_t room = line.size() < Text::MaxCharacters ? Text::MaxCharacters - line.size() : 0;
+    const std::size_t kept = std::min(pasted.size(), room);
     std::wstring result = line;
-    result.insert(cursor, pasted);
-    cursor += pasted.size();
+    result.insert(cursor, pasted, 0, kept);
+    cursor += kept;
     return result;
 }
 

@@ -52,7 +52,8 @@ std::vector<std::wstring> WrapOutputLine(const std::wstring& line, float width, 
 // every backslash (which with "n" would break the row) is written as a character tag.
 std::wstring EscapeMarkUp(const std::wstring& line);
 // The line with the pasted text inserted at the cursor (a character index, clamped to the line);
-// the cursor moves to the end of the insertion.
+// the cursor moves to the end of the insertion. The line keeps at most Text::MaxCharacters, as the
+// command line does: the paste's end is left out, never the end of the line.
 std::wstring PasteIntoLine(const std::wstring& line, std::size_t& cursor, const std::wstring& pasted);
 
 // The cursor after a word jump from the cursor (Control with Left or Right, once the text box has

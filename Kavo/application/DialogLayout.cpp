@@ -170,16 +170,19 @@ void FitMessageIntoFrame(Object& dialog, Text& message, float maxHeight)
     if (room.frame.IsEmpty())
         return;
     const float width = WidthOf(*panel) - 2 * FrameMargin;
-    const float shortfall = room.frame.Height() - (room.bottom - room.top);
+    const float roomHeight = room.bottom - room.top;
+    // The frame grows up to maxHeight; one that the fixed parts already make taller keeps its size.
+    const float tallest = std::max(roomHeight, maxHeight - (room.frame.Height() - roomHeight));
     float scale = transform->GetScale().y;
     if (message.GetTextSize().x * scale > width && width > 0)
         scale = width / message.GetTextSize().x;
-    if (message.GetTextSize().y * scale + shortfall > maxHeight && maxHeight > shortfall)
-        scale = std::min(scale, (maxHeight - shortfall) / message.GetTextSize().y);
+    if (message.GetTextSize().y * scale > tallest && tallest > 0)
+        scale = std::min(scale, tallest / message.GetTextSize().y);
     transform->SetScale(Scale(scale));
     const float height = message.GetTextSize().y * scale;
-    if (height > room.bottom - room.top)
-        Grow(*panel, room, height - (room.bottom - room.top));
+    const float extra = std::min(height - roomHeight, maxHeight - room.frame.Height());
+    if (extra > 0)
+        Grow(*panel, room, extra);
     Span rows;
     AddTextRows(message, 0, scale, rows);
     // Where the model put it when it fits; else as close to that as the room allows.

@@ -130,14 +130,33 @@ template <typename Change> void Text::ForEachCharacterSprite(Change change) cons
             change(*component);
 }
 
+// A change of a kind replaces the one held before it, so a layout holds a few whatever its hooks do.
+void Text::ChangeCharacters(CharacterChangeKind kind, const CharacterChange& change)
+{
+    if (layingOut)
+        changesHeldByLayout[static_cast<std::size_t>(kind)] = change;
+    else
+        ForEachCharacterSprite(change);
+}
+
+// Taken out first: a change may run a switch's callback that lays the text out again.
+void Text::ApplyChangesHeldByLayout()
+{
+    const HeldChanges changes = std::move(changesHeldByLayout);
+    changesHeldByLayout = HeldChanges();
+    for (const CharacterChange& change : changes)
+        if (change)
+            ForEachCharacterSprite(change);
+}
+
 void Text::SetColor(const Color& newColor)
 {
     if (newColor == color)
         return;
     color = newColor;
-    ForEachCharacterSprite([this](Components::Sprite& component) {
+    ChangeCharacters(CharacterChangeKind::Color, [newColor](Components::Sprite& component) {
         if (Sprite* sprite = component.GetSprite())
-            sprite->SetColorTo(color);
+            sprite->SetColorTo(newColor);
     });
 }
 
@@ -146,7 +165,7 @@ void Text::SetAlphaBlendMode(Sprite::AlphaBlendMode mode)
     if (mode == alphaBlendMode)
         return;
     alphaBlendMode = mode;
-    ForEachCharacterSprite([mode](Components::Sprite& component) {
+    ChangeCharacters(CharacterChangeKind::AlphaBlend, [mode](Components::Sprite& component) {
         if (Sprite* sprite = component.GetSprite())
             sprite->SetAlphaBlendMode(mode);
     });
@@ -157,7 +176,7 @@ void Text::SetColorBlendMode(Sprite::ColorBlendMode mode)
     if (mode == colorBlendMode)
         return;
     colorBlendMode = mode;
-    ForEachCharacterSprite([mode](Components::Sprite& component) {
+    ChangeCharacters(CharacterChangeKind::ColorBlend, [mode](Components::Sprite& component) {
         if (Sprite* sprite = component.GetSprite())
             sprite->SetColorBlendMode(mode);
     });
@@ -236,7 +255,8 @@ Components::Sprite* Text::GetCharacter(std::uint32_t index) const
 
 void Text::SetCharactersEnabled(bool enabled)
 {
-    ForEachCharacterSprite([enabled](Components::Sprite& component) { component.enabled.Set(enabled); });
+    ChangeCharacters(CharacterChangeKind::Enabled,
+                     [enabled](Components::Sprite& component) { component.enabled.Set(enabled); });
 }
 
 void Text::RemoveCharacters()

@@ -5,7 +5,9 @@
 #include "Kavo/object/Object.h"
 #include "Kavo/render/Sprite.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ class Sprite;
 //   [custom char=65/]                draws the character of that decimal code
 // Setters lay the characters out again where a change needs it. Distances are scene units.
 // A text holds at most MaxCharacters characters and a layout builds at most that many.
+// A layout runs hooks (the old characters' detach handlers, the text's child controller): what they
+// change in the text waits for the running pass, which then runs again on the new values, so a
+// text always ends with one layout, of what was set last.
 class Text : public Object
 {
 public:
@@ -39,6 +44,9 @@ public:
     // out with an error row. Each character is an object with two components and a sprite (about
     // 2 KiB), so a text costs at most some tens of MiB.
     static constexpr std::size_t MaxCharacters = 16384;
+    // The passes one layout runs at most when its hooks keep changing the text; the last pass's
+    // characters stay, with an error row.
+    static constexpr int MaxLayoutPasses = 8;
 
     enum HorizontalAlignment : std::int32_t
     {
@@ -75,7 +83,9 @@ public:
     IFont* GetFont() const { return font.get(); }
     const std::string& GetFontName() const { return fontName; }
 
-    // Colours every current character; mark-up colours come back at the next layout.
+    // Colours every current character; mark-up colours come back at the next layout. These and the
+    // other setters of the current characters, called while the text is laid out, apply to the
+    // characters of that layout once it is complete.
     void SetColor(const Color& newColor);
     const Color& GetColor() const { return color; }
     // The blend modes apply to the current characters; a new layout makes sprites with the
@@ -120,8 +130,21 @@ public:
 private:
     class Layouter;
     friend class Layouter;
+    struct LayoutInputs;
+    using CharacterChange = std::function<void(Components::Sprite&)>;
+    enum class CharacterChangeKind
+    {
+        Color,
+        AlphaBlend,
+        ColorBlend,
+        Enabled,
+        Count,
+    };
+    using HeldChanges = std::array<CharacterChange, static_cast<std::size_t>(CharacterChangeKind::Count)>;
 
+    // Lays the text out; called while a layout runs, it leaves the running one to notice the change.
     void Layout();
+    bool RunLayoutPass();
     // Keeps at most MaxCharacters of the new text; `source` names where a longer one came from.
     void StoreText(const std::wstring& newText, const std::string& source);
     void RemoveCharacters();
@@ -129,6 +152,9 @@ private:
     void ReadKeys(Model& model);
     static Components::Sprite* SpriteOf(const ObjectPtr& character);
     template <typename Change> void ForEachCharacterSprite(Change change) const;
+    // Applies the change to the current characters, or to those of the running layout once it ends.
+    void ChangeCharacters(CharacterChangeKind kind, const CharacterChange& change);
+    void ApplyChangesHeldByLayout();
 
     std::shared_ptr<IFont> font;
     std::string fontName = "Fonts/system";
@@ -149,6 +175,8 @@ private:
     std::uint32_t rowsOutlined = 0;
     int spacesForOutlining = 0;
     bool ignoreCustomModifiers = false;
+    bool layingOut = false;
+    HeldChanges changesHeldByLayout;
 };
 
 } // namespace Kavo

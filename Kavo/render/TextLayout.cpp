@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace Kavo
@@ -38,9 +39,10 @@ struct Row
         width += static_cast<float>(glyph.advance) + tracking;
         glyphs.push_back(std::move(glyph));
     }
+    // The row grows as push_back grows it: reserving the exact size here would copy the row for
+    // every word, which a font without a space glyph appends one after another.
     void Append(Row& other)
     {
-        glyphs.reserve(glyphs.size() + other.glyphs.size());
         for (IFont::Glyph& glyph : other.glyphs)
             glyphs.push_back(std::move(glyph));
         width += other.width;
@@ -137,7 +139,7 @@ private:
     bool ParseCustomTag(const std::wstring& characters, wchar_t& c, std::size_t& i);
     void PushColor(const std::string& tag);
     void BuildCharacters();
-    void BuildCharacter(const ObjectPtr& owner, IFont::Glyph& glyph, const Vector& pen);
+    bool BuildCharacter(const ObjectPtr& owner, IFont::Glyph& glyph, const Vector& pen);
 
     Text& text;
     // A hook run while the characters are built may change the text's font.
@@ -155,9 +157,73 @@ private:
     bool tagCloseSearched = false;
 };
 
+// What a layout is made from; a pass whose hooks changed any of it is not the last. The text's
+// colour is not among them: SetColor during a layout colours the characters it ends with.
+struct Text::LayoutInputs
+{
+    explicit LayoutInputs(const Text& text)
+        : text(text.text), font(text.font), box(text.box), tracking(text.tracking), spacing(text.spacing),
+          rowsOutlined(text.rowsOutlined), spacesForOutlining(text.spacesForOutlining),
+          horizontalAlignment(text.horizontalAlignment), verticalAlignment(text.verticalAlignment),
+          ignoreCustomModifiers(text.ignoreCustomModifiers)
+    {
+    }
+
+    // Floats compare by their bits, so that a NaN the text keeps is no change.
+    bool Match(const Text& other) const
+    {
+        return text == other.text && font == other.font && SameBits(box.x, other.box.x) &&
+               SameBits(box.y, other.box.y) && SameBits(tracking, other.tracking) &&
+               SameBits(spacing, other.spacing) && rowsOutlined == other.rowsOutlined &&
+               spacesForOutlining == other.spacesForOutlining &&
+               horizontalAlignment == other.horizontalAlignment &&
+               verticalAlignment == other.verticalAlignment &&
+               ignoreCustomModifiers == other.ignoreCustomModifiers;
+    }
+    static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    std::wstring text;
+    std::shared_ptr<IFont> font;
+    Vector box;
+    float tracking;
+    float spacing;
+    std::uint32_t rowsOutlined;
+    int spacesForOutlining;
+    HorizontalAlignment horizontalAlignment;
+    VerticalAlignment verticalAlignment;
+    bool ignoreCustomModifiers;
+};
+
 void Text::Layout()
 {
-    Layouter(*this).Run(WithNewlines(text));
+    if (layingOut)
+        return;
+    // A hook may let go of the text's last holder.
+    const ObjectPtr self = LockSelf();
+    struct Running
+    {
+        explicit Running(bool& flag) : flag(flag) { flag = true; }
+        ~Running() { flag = false; }
+        bool& flag;
+    };
+    bool settled = false;
+    {
+        const Running running(layingOut);
+        for (int pass = 0; !settled && pass < MaxLayoutPasses; ++pass)
+            settled = RunLayoutPass();
+    }
+    if (!settled)
+        GetLog()->WriteError("Text \"" + GetName() + "\": the hooks its layout runs changed the text in each of " +
+                             std::to_string(MaxLayoutPasses) + " passes; the characters of the last one stay");
+    ApplyChangesHeldByLayout();
+}
+
+// True when the hooks the pass ran left what it was made from as it was.
+bool Text::RunLayoutPass()
+{
+    const LayoutInputs inputs(*this);
+    Layouter(*this).Run(WithNewlines(inputs.text));
+    return inputs.Match(*this);
 }
 
 void Text::Layouter::Run(const std::wstring& characters)
@@ -329,6 +395,8 @@ void Text::Layouter::BuildCharacters()
     for (const Row& row : rows)
         count += row.glyphs.size();
     text.characters.reserve(count);
+    // Once the text refuses a child (a hook destroyed it), the rest would be refused one by one.
+    bool attaching = owner != nullptr;
     for (Row& row : rows)
     {
         text.textSize.x = std::max(text.textSize.x, row.width);
@@ -337,12 +405,12 @@ void Text::Layouter::BuildCharacters()
             pen.x = -row.width;
         else if (text.horizontalAlignment == ALIGN_CENTER)
             pen.x = -row.width * 0.5f;
-        if (owner)
-            for (IFont::Glyph& glyph : row.glyphs)
-            {
-                BuildCharacter(owner, glyph, pen);
-                pen.x += static_cast<float>(glyph.advance) + text.tracking;
-            }
+        for (IFont::Glyph& glyph : row.glyphs)
+        {
+            if (attaching && !BuildCharacter(owner, glyph, pen))
+                attaching = false;
+            pen.x += static_cast<float>(glyph.advance) + text.tracking;
+        }
         pen.y += lineHeight + text.spacing;
     }
     text.characters.shrink_to_fit();
@@ -351,7 +419,8 @@ void Text::Layouter::BuildCharacters()
 // The glyph sprite's hot spot is its centre: its top-left corner goes to the pen plus the offsets.
 // The character is attached once complete: attaching makes the tree look over the text's children
 // for layers that follow it, and doing that once per character is what a layout can afford.
-void Text::Layouter::BuildCharacter(const ObjectPtr& owner, IFont::Glyph& glyph, const Vector& pen)
+// False when the text refused the character.
+bool Text::Layouter::BuildCharacter(const ObjectPtr& owner, IFont::Glyph& glyph, const Vector& pen)
 {
     ObjectPtr character = CreateEmptyObject();
     if (!glyph.sprite)
@@ -362,13 +431,15 @@ void Text::Layouter::BuildCharacter(const ObjectPtr& owner, IFont::Glyph& glyph,
     auto* component = character->AddComponent<Components::Sprite>("Render");
     auto* transform = character->AddComponent<Components::Transform>("Transform");
     if (!component || !transform)
-        return;
+        return true;
     component->SetSprite(glyph.sprite.release());
     transform->SetPosition(position);
     sprite->SetForceIntegralPositioning(true);
     sprite->SetColorTo(glyph.color);
-    character->AttachTo(owner);
+    if (!character->AttachTo(owner))
+        return false;
     text.characters.push_back(std::move(character));
+    return true;
 }
 
 } // namespace Kavo

@@ -4,6 +4,7 @@
 #include "Kavo/application/ConsoleOutput.h"
 #include "Kavo/application/ConsoleText.h"
 #include "Kavo/application/StringHelpers.h"
+#include "Kavo/render/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,7 @@ TEST(ConsoleOutput, EscapesWhatTextMarkUpWouldTakeAway)
 
 TEST(ConsolePaste, InsertsWholeCharactersAtTheCursor)
 {
+    const std::size_t max = Kavo::Text::MaxCharacters;
     const struct
     {
         std::wstring line;
@@ -152,6 +154,9 @@ TEST(ConsolePaste, InsertsWholeCharactersAtTheCursor)
         {L"Print('ü')", 7, L"日本", L"Print('日本ü')", 9},
         {L"ab", 1, L"€", L"a€b", 2},
         {L"ab", 9, L"x", L"abx", 3}, // a cursor past the end pastes at the end
+        // Near the bound the paste's end is left out, never the line's.
+        {std::wstring(max - 2, L'a') + L"b", 1, L"xyz", L"ax" + std::wstring(max - 3, L'a') + L"b", 2},
+        {std::wstring(max, L'a'), 0, L"x", std::wstring(max, L'a'), 0},
     };
     for (const auto& c : cases)
     {

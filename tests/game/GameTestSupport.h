@@ -21,7 +21,7 @@ public:
     Kavo::CheatLevel::Type GetCheatLevel() const override { return cheatLevel; }
     void SetCheatLevel(Kavo::CheatLevel::Type level) override { cheatLevel = level; }
     void SetKeyboardVisible(bool visible) override { keyboardVisible = visible; }
-    Kavo::Vector GetViewportScale() const override { return Kavo::Vector(1, 1); }
+    Kavo::Vector GetViewportScale() const override { return viewportScale; }
     Kavo::Storage* GetStorage() override { return storage; }
     Kavo::RenderSystem* GetRenderSystem() override { return nullptr; }
     Kavo::Localization* GetLocalization() override { return localization; }
@@ -45,6 +45,7 @@ public:
 
     Kavo::Vector mouse;
     Kavo::Vector previousMouse;
+    Kavo::Vector viewportScale = Kavo::Vector(1, 1);
     std::set<Kavo::KeyCode::Type> keys;
     Kavo::CheatLevel::Type cheatLevel = Kavo::CheatLevel::None;
     bool keyboardVisible = false;

@@ -519,6 +519,43 @@ TEST_F(ConsoleTest, PasteInsertsWideTextAtTheCursorAndCopyTakesTheLine)
     EXPECT_EQ(L"Ж", Output().back());
 }
 
+// The command line keeps at most Text::MaxCharacters: near that bound a paste gives up its own
+// end and a completion that would not fit is not made, so the line the player had keeps its end.
+TEST_F(ConsoleTest, NearTheBoundAPasteIsCutAndTheLineKeepsItsEnd)
+{
+    const std::size_t max = Kavo::Text::MaxCharacters;
+    Toggle();
+    const std::wstring line = L"s = '" + std::wstring(max - 11, L'a') + L"'";
+    console->GetCommandLine()->SetWideText(line);
+    console->GetCommandLine()->SetCursorPosition(5);
+    Kavo::SetClipboardText(L"0123456789");
+    WithKey(KeyCode::Control, KeyCode::V);
+    EXPECT_EQ(L"s = '01234" + line.substr(5), Line());
+    EXPECT_EQ(10, Cursor());
+    WithKey(KeyCode::Control, KeyCode::V);
+    Type(L'x');
+    EXPECT_EQ(L"s = '01234" + line.substr(5), Line()) << "a full line takes nothing more";
+    EXPECT_EQ(10, Cursor());
+
+    RunLua("qxjFoo = 1");
+    for (const std::size_t room : {std::size_t(5), std::size_t(4)})
+    {
+        // "qx" typed before the filler; completing it adds "jFoo" and a space at the end.
+        const std::wstring filler = L" " + std::wstring(max - room - 3, L'b');
+        console->GetCommandLine()->SetWideText(filler);
+        console->GetCommandLine()->SetCursorPosition(0);
+        TypeText(L"qx");
+        ASSERT_EQ(console->GetSuggestionRows(), Kavo::ConsoleText::Words{"qxjFoo"});
+        Key(KeyCode::Tab);
+        if (room == 5)
+            EXPECT_EQ(L"qxjFoo" + filler + L" ", Line());
+        else
+            EXPECT_EQ(L"qx" + filler, Line());
+        EXPECT_LE(Line().size(), max);
+    }
+    RunLua("qxjFoo = nil");
+}
+
 TEST_F(ConsoleTest, AddMakesAModelsObjectOrSaysWhyNot)
 {
     WriteModel("Things/Box", "<Model TYPE=\"Kavo::Object\"/>");

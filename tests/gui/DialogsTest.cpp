@@ -453,12 +453,39 @@ protected:
         return text + "Levels/Level7.lua:6:attempt_to_index_a_nil_value_without_any_space_to_break_the_line_at";
     }
 
+    ObjectPtr OpenWithMessage(const std::string& kind, const std::string& text)
+    {
+        RunLua("text = [==[" + text + "]==]");
+        return Open("Create" + kind + "Dialog(text" + (kind == "Info" ? ")" : ", nil)"));
+    }
+
+    static float PanelHalf(const ObjectPtr& dialog)
+    {
+        return PanelHalfHeight * dialog->GetChild("Panel")->GetTransform()->GetScale().y;
+    }
+
     void ExpectInsideTheFrame(const std::string& kind, bool isLong)
     {
         const std::string what = kind + (isLong ? ", long" : ", short");
-        RunLua("text = [==[" + (isLong ? LongText() : std::string("Sure?")) + "]==]");
-        ObjectPtr dialog = Open("Create" + kind + "Dialog(text" + (kind == "Info" ? ")" : ", nil)"));
+        ObjectPtr dialog = OpenWithMessage(kind, isLong ? LongText() : std::string("Sure?"));
         ASSERT_TRUE(dialog) << what;
+        ExpectMessageInsideTheFrame(dialog, what);
+        const float middle = dialog->GetChild("Message")->GetTransform()->GetPosition().y;
+        const float panelHalf = PanelHalf(dialog);
+        if (isLong)
+            EXPECT_GT(panelHalf, PanelHalfHeight) << what << ": the frame did not grow";
+        else
+        {
+            EXPECT_FLOAT_EQ(-90, middle) << what;
+            EXPECT_FLOAT_EQ(PanelHalfHeight, panelHalf) << what;
+        }
+        RunLua("dialog:Detach() dialog = nil");
+    }
+
+    // The message starts below the title (when the model has one) and ends above the buttons and
+    // the text box, all inside the frame, and the dialog is centred.
+    static void ExpectMessageInsideTheFrame(const ObjectPtr& dialog, const std::string& what)
+    {
         const auto message = boost::dynamic_pointer_cast<Kavo::Text>(dialog->GetChild("Message"));
         const ObjectPtr panel = dialog->GetChild("Panel");
         ASSERT_TRUE(message && panel) << what;
@@ -467,7 +494,7 @@ protected:
         const float top = middle - message->GetTextSize().y * scale / 2;
         const float bottom = middle + message->GetTextSize().y * scale / 2;
         const float panelY = panel->GetTransform()->GetPosition().y;
-        const float panelHalf = PanelHalfHeight * panel->GetTransform()->GetScale().y;
+        const float panelHalf = PanelHalf(dialog);
         EXPECT_NEAR(0, panelY, 0.01f) << what << ": the dialog is not centred";
         EXPECT_GE(top, panelY - panelHalf) << what;
         EXPECT_LE(message->GetTextSize().x * message->GetTransform()->GetScale().x, 640.0f) << what;
@@ -483,14 +510,6 @@ protected:
             EXPECT_LE(bottom, y - half) << what << ": the message runs into " << name;
             EXPECT_LE(y + half, panelY + panelHalf) << what << ": " << name << " leaves the frame";
         }
-        if (isLong)
-            EXPECT_GT(panelHalf, PanelHalfHeight) << what << ": the frame did not grow";
-        else
-        {
-            EXPECT_FLOAT_EQ(-90, middle) << what;
-            EXPECT_FLOAT_EQ(PanelHalfHeight, panelHalf) << what;
-        }
-        RunLua("dialog:Detach() dialog = nil");
     }
 
     static constexpr float PanelHalfHeight = 170; // Dialogs/Looks/Panel: 640 x 340
@@ -520,6 +539,35 @@ TEST_F(DialogMessageTest, ALongMessageStartsBelowTheTitleThatAGamesModelAdds)
     storage.Mount(content.Path(), false);
     for (const bool isLong : {false, true})
         ExpectInsideTheFrame("YesNo", isLong);
+}
+
+// The frame grows with a long message up to the window's height; in a window shorter than the
+// dialog's fixed parts it keeps its size and the message is made smaller (a 300-row message made
+// the frame 6,148 units high in a window of 120 pixels).
+TEST_F(DialogMessageTest, TheFrameNeverGrowsBeyondTheWindowAndTheMessageIsMadeSmallerInstead)
+{
+    std::string rows;
+    for (int n = 1; n <= 300; ++n)
+        rows += "Row " + std::to_string(n) + "\n";
+    const struct
+    {
+        float windowHeight;
+        float mostPanelHalf;
+    } cases[] = {{120, PanelHalfHeight}, {400, 200}, {1200, 600}};
+    for (const auto& c : cases)
+        for (const char* kind : {"Info", "YesNo", "EnterText"})
+        {
+            const std::string what = std::string(kind) + " in a window " + std::to_string(c.windowHeight) + " high";
+            // The dialog keeps its size in window pixels: its units are the window's pixels.
+            host.viewportScale = Vector(c.windowHeight / 1200, c.windowHeight / 1200);
+            ObjectPtr dialog = OpenWithMessage(kind, rows);
+            ASSERT_TRUE(dialog) << what;
+            ExpectMessageInsideTheFrame(dialog, what);
+            EXPECT_LE(PanelHalf(dialog), c.mostPanelHalf + 0.01f) << what;
+            EXPECT_GE(PanelHalf(dialog), PanelHalfHeight - 0.01f) << what;
+            RunLua("dialog:Detach() dialog = nil");
+        }
+    host.viewportScale = Vector(1, 1);
 }
 
 TEST_F(DialogsTest, AModelWithoutItsNamedChildrenIsReported)

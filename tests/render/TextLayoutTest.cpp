@@ -1,5 +1,6 @@
 #include "Kavo/application/StringHelpers.h"
 #include "tests/render/TextTestSupport.h"
+#include "tests/support/AllocationWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,30 @@ TEST_F(TextLayoutTest, AFontWithoutASpaceLaysSpacesOutAsNothing)
     text->SetBoxParams(Vector(25, 0));
     text->SetWideText(L"AB CD  E");
     EXPECT_EQ(RowsOf(*text), (std::vector<std::wstring>{L"AB", L"CD", L"E"}));
+}
+
+// Appending word after word to a row copied the row for every word: a row of one-letter words at
+// the bound made some hundred times the heap traffic of one eighth of it.
+TEST_F(TextLayoutTest, LayoutWorkGrowsLinearlyWithTheWordsInAFontWithoutASpace)
+{
+    const auto layoutBytes = [this](std::size_t words, bool& watched) {
+        TextPtr text = MakeText("Font=\"fonts/nospace\"");
+        std::wstring content;
+        for (std::size_t n = 0; n < words; ++n)
+            content += L"A ";
+        KavoTest::AllocationWatch watch(std::uint64_t(1) << 32);
+        text->SetWideText(content);
+        watched = watch.IsWatching();
+        EXPECT_EQ(text->GetCharacterCount(), words);
+        return watch.TotalBytes();
+    };
+    const std::size_t most = Text::MaxCharacters / 2;
+    bool watched = false;
+    const std::uint64_t eighth = layoutBytes(most / 8, watched);
+    const std::uint64_t whole = layoutBytes(most, watched);
+    if (!watched)
+        GTEST_SKIP() << "the heap is watched under AddressSanitizer only";
+    EXPECT_LT(whole, eighth * 12) << eighth << " bytes for " << most / 8 << " words, " << whole << " for " << most;
 }
 
 TEST_F(TextLayoutTest, WithoutAFontATextIsEmpty)

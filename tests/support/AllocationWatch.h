@@ -1,11 +1,11 @@
 #pragma once
 
 // Watches the heap through AddressSanitizer's allocation hooks while it lives: the largest single
-// block and the peak of the bytes allocated since it started (frees of older blocks count too, so
-// the peak is an upper bound). An allocation above the cap ends the process at once with a
-// message, before the block is touched: a test of a decoder that would otherwise clear gigabytes
-// fails quickly instead. Without AddressSanitizer nothing is watched (IsWatching is false).
-// One watch at a time.
+// block, the sum of every block allocated since it started, and the peak of the bytes allocated
+// since it started (frees of older blocks count too, so the peak is an upper bound). An
+// allocation above the cap ends the process at once with a message, before the block is touched:
+// a test of a decoder that would otherwise clear gigabytes fails quickly instead. Without
+// AddressSanitizer nothing is watched (IsWatching is false). One watch at a time.
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +33,7 @@ public:
         state.current = 0;
         state.peak = 0;
         state.largest = 0;
+        state.total = 0;
         state.active = true;
         // Hooks stay installed for the process (there is no way to remove them); they do nothing
         // while no watch is active.
@@ -46,6 +47,7 @@ public:
 
     bool IsWatching() const { return watching; }
     std::uint64_t LargestBlock() const { return Shared().largest; }
+    std::uint64_t TotalBytes() const { return Shared().total; }
     std::uint64_t PeakBytes() const { return static_cast<std::uint64_t>(std::max<std::int64_t>(0, Shared().peak)); }
 
 private:
@@ -56,6 +58,7 @@ private:
         std::atomic<std::int64_t> current{0};
         std::atomic<std::int64_t> peak{0};
         std::atomic<std::uint64_t> largest{0};
+        std::atomic<std::uint64_t> total{0};
     };
 
     static State& Shared()
@@ -79,6 +82,7 @@ private:
         while (size > largest && !state.largest.compare_exchange_weak(largest, size))
         {
         }
+        state.total += size;
         const std::int64_t now = state.current += static_cast<std::int64_t>(size);
         std::int64_t peak = state.peak;
         while (now > peak && !state.peak.compare_exchange_weak(peak, now))
