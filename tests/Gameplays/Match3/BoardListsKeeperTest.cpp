@@ -46,24 +46,8 @@ protected:
         RunObjectLua("test_board, hostile, heard, __hear, again = nil, nil, nil, nil, nil collectgarbage()");
     }
 
-    bool AnyBusy() const
-    {
-        for (const CellPtr& cell : board->GetNonEmptyCells())
-            if (cell->IsBusy())
-                return true;
-        return false;
-    }
-
-    void Settle()
-    {
-        for (int n = 0; n < 200; ++n)
-        {
-            Step(0.0625f);
-            if (n > 4 && !AnyBusy())
-                return;
-        }
-        ADD_FAILURE() << "the board did not settle";
-    }
+    bool AnyBusy() const { return AnyCellBusy(*board); }
+    void Settle() { Match3Fixture::Settle(*board); }
 
     // Lets go of the board everywhere but in scripts: the board and every cell it had go.
     void ExpectBoardAndCellsGo()
