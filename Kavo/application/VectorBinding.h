@@ -1,6 +1,8 @@
 #pragma once
 
-// RegisterVector<T>("vector_Name"): the Lua class of a std::vector of engine values.
+// RegisterVector<T>("vector_Name"): the Lua class of a std::vector of engine values. Never of
+// pointers: a vector of owning pointers would hold engine objects past their owners' lives (lists
+// of objects are object lists, Kavo/object/ObjectList.h), and one of raw pointers would dangle.
 // Every index is checked: "at", "get", "get_ref", "set" and "back" raise a Lua error outside the
 // vector instead of reading past it. Nothing a script holds can dangle: "get_ref" hands out an
 // element handle that keeps the vector alive and looks the element up at each use, and
@@ -24,6 +26,14 @@ template <typename T>
 struct VectorElementByReference
     : std::integral_constant<bool, std::is_class<T>::value && !std::is_same<T, std::string>::value &&
                                        !luabind::detail::has_get_pointer<T>::value>
+{
+};
+
+// Elements that hold pointers: pointers of any kind (luabind's get_pointer), and vectors of them.
+template <typename T> struct VectorElementHoldsPointers : luabind::detail::has_get_pointer<T>
+{
+};
+template <typename T> struct VectorElementHoldsPointers<std::vector<T>> : VectorElementHoldsPointers<T>
 {
 };
 
@@ -95,6 +105,8 @@ template <typename T> struct VectorBinding
 
 template <typename T> luabind::scope RegisterVector(const char* name)
 {
+    static_assert(!VectorElementHoldsPointers<T>::value,
+                  "a Lua vector class holds values: hand lists of objects out as object lists (ObjectList.h)");
     using Binding = VectorBinding<T>;
     using Vector = typename Binding::Vector;
     return luabind::class_<Vector>(name)

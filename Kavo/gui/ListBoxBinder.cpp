@@ -1,5 +1,4 @@
 #include "Kavo/application/LuaBinding.h"
-#include "Kavo/application/VectorBinding.h"
 #include "Kavo/gui/ListBox.h"
 #include "Kavo/object/LuaHandle.h"
 
@@ -32,7 +31,7 @@ void SetAutoResizeBackToListSize(ListBox& list) { list.SetAutoResizeBackToListSi
 
 } // namespace
 
-// "vector_PTextBox", and "ListBox" and "ControlType" in Kavo.GUI.
+// "ListBox" and "ControlType" in Kavo.GUI. Lists of rows are object lists ("vector_PObject").
 void BindListBox()
 {
     static bool done = false;
@@ -40,7 +39,6 @@ void BindListBox()
     if (!L)
         return;
     using namespace luabind;
-    module(L)[RegisterVector<ListBox::TextBoxPtr>("vector_PTextBox")];
     module(L)[namespace_("Kavo")[namespace_("GUI")[
         class_<ListBox, GUI::Control, boost::shared_ptr<ListBox>>("ListBox")
             .def("Append", &Append)

@@ -14,8 +14,9 @@ namespace Kavo
 namespace
 {
 
-// Registry key (its address) of the lists' metatable.
-const char listMetatableKey = 0;
+// Registry keys (their addresses) of the metatables of object lists and of lists of rows.
+char listMetatableKey = 0;
+char rowsMetatableKey = 0;
 
 // The list's element for any handle of an object: an owning handle. An object being destroyed
 // cannot be owned any more.
@@ -27,35 +28,40 @@ ObjectPtr OwnObject(Object& object)
     return owned;
 }
 
-// Gets the owning function; returns the lists' metatable and defines "vector_PObject".
+// Gets the owning function; returns the metatables of object lists and of lists of rows, and
+// defines "vector_PObject".
 const char* const listClass = R"lua(
 local own = ...
-local methods = {}
-local List = { __index = methods, __metatable = 'vector_PObject' }
-local function slot(list, index)
-  if type(index) ~= 'number' or index % 1 ~= 0 or index < 0 or index >= #list then
-    error('the vector has no element ' .. tostring(index), 3)
+local function ListClass(name, keep)
+  local methods = {}
+  local class = { __index = methods, __metatable = name }
+  local function slot(list, index)
+    if type(index) ~= 'number' or index % 1 ~= 0 or index < 0 or index >= #list then
+      error('the vector has no element ' .. tostring(index), 3)
+    end
+    return index + 1
   end
-  return index + 1
-end
-function methods.size(list) return #list end
-function methods.empty(list) return #list == 0 end
-function methods.at(list, index) return list[slot(list, index)] end
-methods.get, methods.get_ref = methods.at, methods.at
-function methods.back(list)
-  if #list == 0 then error('back of an empty vector', 2) end
-  return list[#list]
-end
-function methods.push_back(list, object) list[#list + 1] = own(object) end
-function methods.set(list, index, object) list[slot(list, index)] = own(object) end
-function methods.get_iterator(list)
-  local index = 0
-  return function()
-    index = index + 1
-    if index <= #list then return list[index] end
+  function methods.size(list) return #list end
+  function methods.empty(list) return #list == 0 end
+  function methods.at(list, index) return list[slot(list, index)] end
+  methods.get, methods.get_ref = methods.at, methods.at
+  function methods.back(list)
+    if #list == 0 then error('back of an empty vector', 2) end
+    return list[#list]
   end
+  function methods.push_back(list, item) list[#list + 1] = keep(item) end
+  function methods.set(list, index, item) list[slot(list, index)] = keep(item) end
+  function methods.get_iterator(list)
+    local index = 0
+    return function()
+      index = index + 1
+      if index <= #list then return list[index] end
+    end
+  end
+  return class
 end
-function vector_PObject(other)
+local List = ListClass('vector_PObject', own)
+local function CopyList(other)
   local list = setmetatable({}, List)
   if other ~= nil then
     for index = 0, other:size() - 1 do
@@ -65,8 +71,22 @@ function vector_PObject(other)
   end
   return list
 end
-return List
+local function KeepRow(row)
+  if getmetatable(row) ~= 'vector_PObject' then error('a row is a list of objects (vector_PObject)', 3) end
+  return CopyList(row)
+end
+vector_PObject = CopyList
+return List, ListClass('vector_PObjectRows', KeepRow)
 )lua";
+
+void SetListClass(const luabind::object& list, const char& metatableKey)
+{
+    lua_State* L = list.interpreter();
+    list.push(L);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &metatableKey);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
 
 } // namespace
 
@@ -76,8 +96,9 @@ void RegisterObjectList(lua_State* L)
     if (luaL_loadstring(L, listClass) != LUA_OK)
         throw std::logic_error(lua_tostring(L, -1));
     luabind::make_function(L, &OwnObject).push(L);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK)
+    if (lua_pcall(L, 1, 2, 0) != LUA_OK)
         throw std::logic_error(lua_tostring(L, -1));
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &rowsMetatableKey);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &listMetatableKey);
     lua_settop(L, top);
 }
@@ -97,10 +118,17 @@ luabind::object MakeObjectList(lua_State* L, const Object::Children* objects)
         else
             list[index++] = false;
     }
-    list.push(L);
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &listMetatableKey);
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
+    SetListClass(list, listMetatableKey);
+    return list;
+}
+
+luabind::object MakeObjectRows(lua_State* L, const std::vector<Object::Children>& rows)
+{
+    luabind::object list = luabind::newtable(L);
+    int index = 1;
+    for (const Object::Children& row : rows)
+        list[index++] = MakeObjectList(L, &row);
+    SetListClass(list, rowsMetatableKey);
     return list;
 }
 

@@ -369,7 +369,7 @@ TEST_F(ListBoxTest, ScriptsFillAndDriveAList)
            "types = Kavo.GUI.ControlType.CursorAndKeyboard .. Kavo.GUI.ControlType.Cursor .. "
            "Kavo.GUI.ControlType.Keyboard\n"
            "list:SetAutoResizeBackToListSize()\n"
-           "rows = vector_PTextBox()\n"
+           "rows = vector_PObject()\n"
            "rows:push_back(first)\n"
            "firstText = rows:at(0):GetText()\n"
            "list:Clear()\n"

@@ -509,16 +509,25 @@ void Board::NotifyStateChanged()
 
 void Board::SetEnabled(bool value)
 {
+    const bool changes = Enabled != value;
+    if (changes)
+    {
+        if (!value)
+            Hovered = CellCoord::Invalid;
+        Enabled = value;
+    }
+    // The switches' callbacks may run scripts that rebuild the list (the walk is over a copy) or
+    // set the board again: that call has set every cell, and this one stops.
     pipes.input.Set(value);
-    if (Enabled == value)
+    if (!changes)
         return;
-    if (!value)
-        Hovered = CellCoord::Invalid;
-    Enabled = value;
-    // A copy: the switches' callbacks may run scripts that rebuild the list.
     const std::vector<CellPtr> cells = GetNonEmptyCells();
     for (const CellPtr& cell : cells)
+    {
+        if (Enabled != value)
+            return;
         cell->pipes.input.Set(value);
+    }
 }
 
 } // namespace Match3

@@ -1,12 +1,13 @@
 // The Lua class Kavo.Match3.Board. Calls with a coordinate outside the grid or on a hole, where
-// the board needs a cell, raise a Lua error; lists are handed out as copies.
+// the board needs a cell, raise a Lua error; lists are handed out as copies (cells as object lists,
+// Kavo/object/ObjectList.h).
 
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/Gameplays/Match3/CellCoordBinding.h"
 #include "Kavo/Gameplays/Match3/CellsLocker.h"
 #include "Kavo/application/LuaBinding.h"
-#include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/LuaHandle.h"
+#include "Kavo/object/ObjectList.h"
 
 #include <stdexcept>
 
@@ -17,8 +18,6 @@ namespace
 {
 
 using namespace Match3;
-
-using BoardRow = std::vector<CellPtr>;
 
 [[noreturn]] void Refuse(const Board& board, const std::string& what)
 {
@@ -50,9 +49,10 @@ CellPtr NeedCell(const Board& board, const CellCoord& c)
     return cell;
 }
 
-// A copy: a script changing it changes nothing of the board.
-std::vector<BoardRow> GetCells(const Board& board) { return board.GetCells(); }
-std::vector<CellPtr> GetNonEmptyCells(const Board& board) { return board.GetNonEmptyCells(); }
+// A copy: a script changing it changes nothing of the board. The grid is a list of rows of cells,
+// a hole reading as false.
+luabind::object GetCells(const Board& board, lua_State* L) { return MakeObjectRows(L, board.GetCells()); }
+luabind::object GetNonEmptyCells(const Board& board, lua_State* L) { return MakeObjectList(L, board.GetNonEmptyCells()); }
 std::vector<CellCoord> GetNonEmptyCoords(const Board& board) { return board.GetNonEmptyCellCoords(); }
 std::vector<CellCoord> GetSelected(const Board& board) { return board.GetSelectedCellsCoords(); }
 std::vector<std::string> GetChipTypes(const Board& board) { return board.GetAvailableChipTypes(); }
@@ -177,7 +177,7 @@ void BindBoard()
             .def("ApplyClearOneTypeChipsUnderMouse", &DoNothing)
             .def("Hint", &DoNothing)
             .def("ApplyBombBonusUnderMouse", &ApplyBombBonusUnderMouse)
-    ]], RegisterVector<CellPtr>("vector_BoardCell"), RegisterVector<BoardRow>("vector_BoardRow")];
+    ]]];
     SetWrongCellCoordGlobal(L);
 }
 

@@ -132,12 +132,17 @@ void Board::DeselectCells()
 {
     const std::vector<CellCoord> selected = Selection;
     Selection.clear();
+    if (selected.empty())
+        return;
+    // Hidden before any hook runs: a hook that selects a cell again shows the marker.
+    if (SelectedCellObject)
+        SelectedCellObject->pipes.render.Set(false);
     for (const CellCoord& c : selected)
     {
+        if (IsCellSelected(c))
+            continue; // a hook selected it again
         if (const CellPtr cell = GetCellSafe(c))
             cell->OnDeselect();
-        if (SelectedCellObject)
-            SelectedCellObject->pipes.render.Set(false);
         CallHook("OnDeselectCell");
     }
 }

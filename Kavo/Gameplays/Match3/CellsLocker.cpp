@@ -43,6 +43,7 @@ void CellsLocker::OnUpdate(float)
 void CellsLocker::Start(bool reservedFlag, bool waitForAllFlag, bool keepLocksFlag, const Function& lockedWork,
                         const Function& stoppedWork)
 {
+    ++run;
     reserved = reservedFlag;
     waitForAll = waitForAllFlag;
     keepLocks = keepLocksFlag;
@@ -50,7 +51,10 @@ void CellsLocker::Start(bool reservedFlag, bool waitForAllFlag, bool keepLocksFl
     onStopped = stoppedWork;
     Components::HookGuard guard(*this); // the switch's callback may run a script
     enabled.Set(true);
-    LockRequest();
+    if (settling > 0)
+        passWaiting = true;
+    else
+        LockRequest();
 }
 
 bool CellsLocker::HoldsLock(const Cell& cell) const
@@ -62,13 +66,15 @@ bool CellsLocker::HoldsLock(const Cell& cell) const
     return false;
 }
 
-bool CellsLocker::LockCell(const CellPtr& cell)
+bool CellsLocker::LockCell(const CellPtr& cell, unsigned pass)
 {
     CellJob* job = cell->AddJob(CreateCellDoNothing(*cell), "CellsLocker");
     if (!job)
         return false;
-    // The queue's handlers may have removed this locker, which let its locks go: not this one.
-    if (!IsAttached())
+    // The queue's handlers may have removed this locker, which let its locks go, or stopped it:
+    // not this one. A start made meanwhile (locking or holding) takes it as its own.
+    const bool stopped = run != pass && !enabled.Get() && locks.empty();
+    if (!IsAttached() || stopped)
     {
         cell->RemoveJob(*job);
         return false;
@@ -78,18 +84,40 @@ bool CellsLocker::LockCell(const CellPtr& cell)
     return true;
 }
 
+class CellsLocker::Settling
+{
+public:
+    explicit Settling(CellsLocker& locker) : locker(locker) { ++locker.settling; }
+    ~Settling() { --locker.settling; }
+    Settling(const Settling&) = delete;
+    Settling& operator=(const Settling&) = delete;
+
+private:
+    CellsLocker& locker;
+};
+
 void CellsLocker::LockRequest()
 {
     // Queuing and removing jobs runs the cells' handlers and so the board's hooks: a script may
-    // remove this locker or release the board (whose grid this walks).
+    // remove this locker, release the board (whose grid this walks), or stop or start the locker.
     Components::HookGuard guard(*this);
+    const unsigned pass = run;
+    if (LockCells(pass))
+        Finish(pass);
+}
+
+bool CellsLocker::LockCells(unsigned pass)
+{
     bool allLocked = true;
     const CellGrid rows = grid; // the work of a cell may change the grid
     for (const std::vector<CellPtr>& row : rows)
     {
         for (const CellPtr& cell : row)
         {
-            if (!cell || !IsAttached())
+            // A locker removed meanwhile has let its locks go (Board::OnComponentRemoved).
+            if (run != pass || !IsAttached())
+                return false;
+            if (!cell)
                 continue;
             const bool busy = cell->IsBusy();
             bool locked = busy && HoldsOnlyUnlockedWaits(*cell);
@@ -98,7 +126,7 @@ void CellsLocker::LockRequest()
             CellJob* spawnJob = cell->GetJob("CellSpawnChip");
             if (!busy || (spawnJob && cell->GetJobs().size() == 1))
             {
-                LockCell(cell);
+                LockCell(cell, pass);
                 // Looked up again: queuing the lock ran handlers that may have changed the queue.
                 if (spawnJob)
                     if (CellJob* spawn = cell->GetJob("CellSpawnChip"))
@@ -108,24 +136,56 @@ void CellsLocker::LockRequest()
                 allLocked = allLocked && locked;
         }
     }
-    // A locker removed meanwhile has let its locks go (Board::OnComponentRemoved) and runs nothing.
-    if ((!allLocked && waitForAll) || !IsAttached())
-        return;
-    enabled.Set(false);
-    if (!onLocked.empty())
+    return run == pass && IsAttached() && (allLocked || !waitForAll);
+}
+
+void CellsLocker::Finish(unsigned pass)
+{
+    // This start's functions, taken before any of them runs: the work may start the locker again.
+    const Function work = std::move(onLocked);
+    onLocked.clear();
+    const bool keep = keepLocks;
+    Function stopped;
+    if (!keep)
     {
-        const Function work = onLocked;
-        onLocked.clear();
-        work();
+        stopped = std::move(onStopped);
+        onStopped.clear();
     }
-    if (!keepLocks)
-        Stop();
+    {
+        const Settling scope(*this);
+        enabled.Set(false);
+        // A switch callback that stopped or started the locker again dropped this start's work.
+        if (run == pass && IsAttached() && !work.empty())
+            work();
+        if (!keep && IsAttached())
+            RemoveLocks();
+    }
+    if (!stopped.empty())
+        stopped();
+    RunWaitingPass();
 }
 
 void CellsLocker::Stop()
 {
     Components::HookGuard guard(*this); // removing jobs runs the board's hooks
-    enabled.Set(false);
+    ++run;
+    // Taken before any hook runs: a hook may start the locker again with functions of its own.
+    onLocked.clear();
+    const Function stopped = std::move(onStopped);
+    onStopped.clear();
+    passWaiting = false;
+    {
+        const Settling scope(*this);
+        enabled.Set(false);
+        RemoveLocks();
+    }
+    if (!stopped.empty())
+        stopped();
+    RunWaitingPass();
+}
+
+void CellsLocker::RemoveLocks()
+{
     const std::vector<Lock> held = std::move(locks);
     locks.clear();
     locksByCell.clear();
@@ -135,13 +195,15 @@ void CellsLocker::Stop()
         if (job)
             lock.cell->RemoveJob(static_cast<CellJob&>(*job));
     }
-    onLocked.clear();
-    if (!onStopped.empty())
-    {
-        const Function stopped = onStopped;
-        onStopped.clear();
-        stopped();
-    }
+}
+
+void CellsLocker::RunWaitingPass()
+{
+    if (settling > 0 || !passWaiting)
+        return;
+    passWaiting = false;
+    if (IsAttached() && enabled.Get())
+        LockRequest();
 }
 
 bool CellsLocker::IsActive() const

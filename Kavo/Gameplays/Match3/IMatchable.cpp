@@ -67,12 +67,17 @@ void IMatchable::LoadMatchKeys(Model& model)
     maxAngle = model.GetInheritedFloat("MaxAngle", 0);
 }
 
+// Detach and attach hooks may load the item again: the later load's states stand, and this one
+// stops.
 void IMatchable::LoadStates(Model& model)
 {
+    const unsigned load = ++stateLoads;
     DropStates();
     const ObjectPtr self = shared_from_this();
     for (int index = 0; index < StateCount; ++index)
     {
+        if (stateLoads != load)
+            return;
         const char* key = stateKeys[index];
         if (!model.Has(key))
             continue;
@@ -81,20 +86,25 @@ void IMatchable::LoadStates(Model& model)
             continue;
         SetPipes(*state, false);
         state->AttachTo(self);
+        if (stateLoads != load)
+        {
+            state->Detach();
+            return;
+        }
         states[index] = state;
     }
 }
 
-// A reload makes the states again; the old ones leave the item.
+// A reload makes the states again; the old ones leave the item, taken out first so that the
+// states of a load that their hooks run stay.
 void IMatchable::DropStates()
 {
     currentState.reset();
-    for (ObjectPtr& state : states)
-    {
+    std::array<ObjectPtr, StateCount> dropped;
+    dropped.swap(states);
+    for (const ObjectPtr& state : dropped)
         if (state)
             state->Detach();
-        state.reset();
-    }
 }
 
 void IMatchable::Save(bool withChildren) const

@@ -79,6 +79,8 @@ private:
 
     ObjectPtr currentState;
     std::array<ObjectPtr, StateCount> states;
+    // Counts the loads of the states: a load whose hooks loaded them again stops.
+    unsigned stateLoads = 0;
     MatchCondition::Type matchCondition = MatchCondition::SameName;
     float rotateSpeed = 0;
     float maxAngle = 0;

@@ -22,9 +22,12 @@ bool Multilayered::PullDataFrom(Model& model, bool withBase)
     return true;
 }
 
+// Detach and attach hooks may run scripts that load the item again: the later load's layers stand,
+// and this one stops.
 void Multilayered::LoadLayers(Model& model)
 {
-    // Taken out first: the detach hooks may run scripts that load the item again.
+    const unsigned load = ++layerLoads;
+    // Taken out first, so that the layers of a load that their hooks run stay.
     const std::vector<ObjectPtr> previous = std::move(states);
     states.clear();
     stateIndex = -1;
@@ -33,14 +36,23 @@ void Multilayered::LoadLayers(Model& model)
     const ObjectPtr self = shared_from_this();
     for (const std::string& path : model.GetPathArray("States"))
     {
+        if (layerLoads != load)
+            return;
         ObjectPtr layer = CreateObject(path, false);
         if (!layer)
             continue;
         layer->pipes.update.Set(false);
         layer->pipes.render.Set(false);
         layer->AttachTo(self);
+        if (layerLoads != load)
+        {
+            layer->Detach();
+            return;
+        }
         states.push_back(layer);
     }
+    if (layerLoads != load)
+        return;
     if (model.Has("StateIndex"))
         SetStateIndex(int(model.GetInheritedUnsigned("StateIndex", 0)));
     else

@@ -33,6 +33,8 @@ private:
 
     int stateIndex = 0;
     std::vector<ObjectPtr> states;
+    // Counts the loads of the layers: a load whose hooks loaded them again stops.
+    unsigned layerLoads = 0;
 };
 
 class Chain : public Multilayered

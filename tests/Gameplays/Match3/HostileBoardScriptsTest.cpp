@@ -40,24 +40,8 @@ class HostileBoardScripts : public Match3Fixture, public ::testing::WithParamInt
 public:
     void Step(float dt = 0.0625f) { Match3Fixture::Step(dt); }
 
-    bool AnyBusy() const
-    {
-        for (const CellPtr& cell : board->GetNonEmptyCells())
-            if (cell->IsBusy())
-                return true;
-        return false;
-    }
-
-    void Settle()
-    {
-        for (int n = 0; n < 200; ++n)
-        {
-            Step();
-            if (n > 4 && !AnyBusy())
-                return;
-        }
-        ADD_FAILURE() << "the board did not settle";
-    }
+    bool AnyBusy() const { return AnyCellBusy(*board); }
+    void Settle() { Match3Fixture::Settle(*board); }
 
     BoardPtr board;
 

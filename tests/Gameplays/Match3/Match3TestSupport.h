@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/Gameplays/Match3/Cell.h"
 #include "Kavo/Gameplays/Match3/StateAnimation.h"
 #include "Kavo/application/ScriptManager.h"
@@ -110,6 +111,26 @@ protected:
     }
 
     void Step(float dt = 0.125f) { Kavo::RunUpdatePipe(game.GetRootObject(), dt); }
+
+    static bool AnyCellBusy(const Kavo::Match3::Board& board)
+    {
+        for (const Kavo::Match3::CellPtr& cell : board.GetNonEmptyCells())
+            if (cell->IsBusy())
+                return true;
+        return false;
+    }
+
+    // Steps until no cell of the board is busy, five steps at least.
+    void Settle(const Kavo::Match3::Board& board)
+    {
+        for (int n = 0; n < 200; ++n)
+        {
+            Step(0.0625f);
+            if (n > 4 && !AnyCellBusy(board))
+                return;
+        }
+        ADD_FAILURE() << "the board did not settle";
+    }
 
     Kavo::ModelManager models;
     Kavo::Storage storage;

@@ -11,6 +11,7 @@ function HostileBoard:OnCellJobsStart(c) run('OnCellJobsStart', self, c) end
 function HostileBoard:OnCellJobsFinish(c) run('OnCellJobsFinish', self, c) end
 function HostileBoard:OnChipMoveFinish(c) run('OnChipMoveFinish', self, c) end
 function HostileBoard:OnCellFree(c) run('OnCellFree', self, c) end
+function HostileBoard:OnDeselectCell() run('OnDeselectCell', self) end
 function HostileBoard:InterchangeCellsRequest(target, selected) return true end
 function HostileBoard:ProceedMatchRequest(match) return true end
 function HostileBoard:TestChipFallDownPossibility(c) return true end
@@ -19,7 +20,6 @@ function HostileBoard:TestChipFallDownTargetPossibility(c) return true end
 function HostileBoard:OnResize(rows, cols) end
 function HostileBoard:OnAddCell(c, i, j) end
 function HostileBoard:OnSelectCell(c, mousePos) end
-function HostileBoard:OnDeselectCell() end
 function HostileBoard:OnProceedMatch(match, effects) end
 function HostileBoard:OnCellMatchBefore(c) end
 function HostileBoard:OnCellMatch(c) end
