@@ -12,9 +12,10 @@ namespace Kavo
 namespace
 {
 
-// Registry keys (their addresses): the weak-keyed table from owning handles to tokens; during a
-// collection, the weak-valued table index → token and the weak-keyed table token → index.
-const char tokenLinksKey = 0;
+// The key of the token in a handle's own field table (a light userdata no script can make).
+const char tokenKey = 0;
+// Registry keys (their addresses): during a collection, the weak-valued table index → token and
+// the weak-keyed table token → index.
 const char tokensByIndexKey = 0;
 const char indexesByTokenKey = 0;
 
@@ -228,13 +229,32 @@ bool LuaKeeper::PushLentToken(lua_State* L)
     return false;
 }
 
+// luabind looks a handle's fields up in the handle's user value, and then in that table's
+// metatable: a new handle's user value is its class's table, and the first field a script sets on
+// the handle gets it a table of its own whose metatable is the class's table. The handle gets that
+// table now, with the token under a key that scripts cannot name: the collector reaches the token
+// exactly when it reaches the handle, in one step, however long a chain of handles and tokens is.
 void LuaKeeper::ReferToToken(lua_State* L)
 {
-    PushRegistryTable(L, &tokenLinksKey, "k");
-    lua_pushvalue(L, -2);
+    const int handle = lua_gettop(L);
+    lua_getuservalue(L, handle);
+    if (!lua_istable(L, -1) || !lua_getmetatable(L, -1))
+    {
+        lua_newtable(L);
+        if (lua_istable(L, -2))
+        {
+            lua_pushvalue(L, -2);
+            lua_setmetatable(L, -2);
+        }
+        lua_pushvalue(L, -1);
+        lua_setuservalue(L, handle);
+    }
+    else
+        lua_settop(L, handle + 1);
+    lua_pushlightuserdata(L, const_cast<char*>(&tokenKey));
     PushToken(L);
     lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_settop(L, handle);
 }
 
 // Moves the values into a loan table held by the token, and lists the token under the index.
