@@ -123,8 +123,8 @@ void RunShapes()
 
 void RunFrames(int frames, bool bigHeap, bool failing)
 {
-    Scripts()->RunString(bigHeap ? "heap = {} local i = 0\n"
-                                   "while collectgarbage('count') < 100 * 1024 do i = i + 1 heap[i] = { i } end"
+    Scripts()->RunString(bigHeap ? "if not heap then heap = {} local i = 0\n"
+                                   "while collectgarbage('count') < 100 * 1024 do i = i + 1 heap[i] = { i } end end"
                                  : "heap = nil");
     Scripts()->RunString(failing ? "failing = true" : "failing = false");
     Scripts()->CollectGarbage();

@@ -16,8 +16,10 @@ namespace LuaFinalizerGuard
 namespace
 {
 
-// Registry key (its address): the weak-keyed set of the metatables that setmetatable guarded.
+// Registry keys (their addresses): the weak-keyed set of the metatables that setmetatable guarded;
+// the instances whose finalizer failed twice, each with that finalizer (RunDeferred).
 const char guardedMetatablesKey = 0;
+const char deferredInstancesKey = 0;
 
 void RecordError(lua_State* L)
 {
@@ -51,6 +53,24 @@ int GuardedFinalizer(lua_State* L)
 
 int DoNothing(lua_State*) { return 0; }
 
+// Keeps the instance with its finalizer (upvalue 1) for RunDeferred: a finalizer that runs deep in
+// Lua's C stack fails for want of room ("C stack overflow") whatever it does.
+void Defer(lua_State* L, int instance)
+{
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &deferredInstancesKey);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &deferredInstancesKey);
+    }
+    lua_pushvalue(L, instance);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 // luabind's finalizer of a class instance calls the instance's "__finalize" first, and when that
 // fails the C++ object is never released. So after a failure the instance gets a "__finalize" of
 // its own that does nothing (in its own field table, made as luabind makes one) and goes again.
@@ -74,7 +94,8 @@ int GuardedInstanceFinalizer(lua_State* L)
         lua_pop(L, 1);
     lua_pushcfunction(L, &DoNothing);
     lua_setfield(L, -2, "__finalize");
-    CallFinalizer(L, 1);
+    if (!CallFinalizer(L, 1))
+        Defer(L, 1);
     return 0;
 }
 
@@ -175,6 +196,27 @@ void GuardClasses(lua_State* L, const luabind::detail::class_registry& registry)
 }
 
 } // namespace
+
+void RunDeferred(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &deferredInstancesKey);
+    if (!lua_istable(L, -1))
+    {
+        lua_settop(L, top);
+        return;
+    }
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &deferredInstancesKey);
+    lua_pushnil(L);
+    while (lua_next(L, top + 1))
+    {
+        lua_pushvalue(L, -2);
+        if (lua_pcall(L, 1, 0, 0) != LUA_OK)
+            RecordError(L);
+    }
+    lua_settop(L, top);
+}
 
 void GuardNewClasses(lua_State* L)
 {

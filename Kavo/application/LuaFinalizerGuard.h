@@ -10,7 +10,8 @@
 // Guarded are: a metatable's __gc at the time setmetatable or debug.setmetatable gives the
 // metatable to a value (the only time Lua marks a value for finalization), a __gc that a script
 // puts into such a metatable later (before each collection the engine runs), and the finalizer of
-// the instances of every class registered with luabind (it calls an instance's "__finalize").
+// the instances of every class registered with luabind (it calls an instance's "__finalize"; after
+// a failure the instance's C++ object is still released, at once or at the next safe point).
 
 struct lua_State;
 
@@ -27,6 +28,10 @@ void Install(lua_State* L);
 void GuardAll(lua_State* L);
 // Guards the instances of the luabind classes registered since the last call (cheap when none).
 void GuardNewClasses(lua_State* L);
+// Runs again the finalizers of the class instances whose finalizer failed even with a
+// "__finalize" that does nothing (one that runs deep in Lua's C stack fails for want of room):
+// their C++ objects are released here. Only where no Lua function runs.
+void RunDeferred(lua_State* L);
 
 } // namespace LuaFinalizerGuard
 

@@ -248,6 +248,7 @@ void ScriptManager::CollectGarbage()
         return collected;
     };
     LuaFinalizerGuard::GuardAll(L);
+    LuaFinalizerGuard::RunDeferred(L);
     const auto started = CollectionPacing::Clock::now();
     if (collectionHook)
         collectionHook(L, collect);
@@ -269,6 +270,7 @@ void ScriptManager::CollectAtSafePoint(bool paced)
     lua_Debug running;
     if (lua_getstack(L, 0, &running))
         return;
+    LuaFinalizerGuard::RunDeferred(L);
     if (collectionCheckRequested)
     {
         collectionCheckRequested = false;

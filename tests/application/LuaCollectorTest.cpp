@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/weak_ptr.hpp>
+
 #include <algorithm>
 #include <chrono>
 
@@ -88,7 +90,7 @@ protected:
         Kavo::RegisterObjectTypes(factory);
         globals.Set("sceneRoot", game.GetRootObject());
         globals.Run(Shapes, {"heard", "MakeChain", "MakeTable", "MakeTrees", "CountHeard", "FailingFinalizers",
-                             "kept", "shape"});
+                             "kept", "shape", "pool"});
     }
     ~LuaCollectorTest() override
     {
@@ -263,6 +265,33 @@ TEST_F(LuaCollectorTest, AFrameRunsARequestedCollectionOnlyWhenThePacingAllows)
     EXPECT_EQ(before + 1, Scripts()->GetCollectionCount());
     EXPECT_EQ(20, CountEnds());
     RunObjectLua("kept = nil");
+}
+
+} // namespace
+
+namespace
+{
+
+// A handle finalized deep in Lua's C stack (a collection run at the bottom of nested protected
+// calls) fails for want of room whatever its "__finalize" does; its object is still released, at
+// the next safe point. (One level deeper Lua cannot call a finalizer at all: LUAI_MAXCCALLS.)
+TEST_F(LuaCollectorTest, AHandleFinalizedAtTheEndOfLuasCStackStillReleasesItsObject)
+{
+    const int count = 197;
+    std::vector<boost::weak_ptr<Kavo::Object>> objects;
+    RunObjectLua("pool = {}");
+    for (int i = 1; i <= count; ++i)
+    {
+        Kavo::ObjectPtr object = Kavo::CreateEmptyObject();
+        objects.push_back(object);
+        luabind::globals(ObjectLua())["pool"][i] = object;
+    }
+    RunObjectLua("local function deep(n) if n == 0 then collectgarbage() else pcall(deep, n - 1) end end\n"
+                 "for depth = 1, #pool do pool[depth] = nil deep(depth) end pool = nil");
+    Scripts()->CollectGarbage();
+    Scripts()->CollectRequestedGarbage();
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(objects[i].expired()) << "the object finalized at depth " << i + 1;
 }
 
 } // namespace
