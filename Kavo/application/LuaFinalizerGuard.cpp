@@ -1,5 +1,6 @@
 #include "Kavo/application/LuaFinalizerGuard.h"
 
+#include "Kavo/application/LuaInstanceFields.h"
 #include "Kavo/application/ScriptManager.h"
 
 #include <luabind/detail/class_registry.hpp>
@@ -73,25 +74,12 @@ void Defer(lua_State* L, int instance)
 
 // luabind's finalizer of a class instance calls the instance's "__finalize" first, and when that
 // fails the C++ object is never released. So after a failure the instance gets a "__finalize" of
-// its own that does nothing (in its own field table, made as luabind makes one) and goes again.
+// its own that does nothing and goes again.
 int GuardedInstanceFinalizer(lua_State* L)
 {
     if (CallFinalizer(L, 1) || !lua_isuserdata(L, 1))
         return 0;
-    lua_getuservalue(L, 1);
-    if (!lua_istable(L, -1) || !lua_getmetatable(L, -1))
-    {
-        lua_newtable(L);
-        if (lua_istable(L, -2))
-        {
-            lua_pushvalue(L, -2);
-            lua_setmetatable(L, -2);
-        }
-        lua_pushvalue(L, -1);
-        lua_setuservalue(L, 1);
-    }
-    else
-        lua_pop(L, 1);
+    PushOwnFieldTable(L, 1);
     lua_pushcfunction(L, &DoNothing);
     lua_setfield(L, -2, "__finalize");
     if (!CallFinalizer(L, 1))

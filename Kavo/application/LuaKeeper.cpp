@@ -1,5 +1,7 @@
 #include "Kavo/application/LuaKeeper.h"
 
+#include "Kavo/application/LuaInstanceFields.h"
+
 #include <lua.hpp>
 
 #include <stdexcept>
@@ -229,28 +231,13 @@ bool LuaKeeper::PushLentToken(lua_State* L)
     return false;
 }
 
-// luabind looks a handle's fields up in the handle's user value, and then in that table's
-// metatable: a new handle's user value is its class's table, and the first field a script sets on
-// the handle gets it a table of its own whose metatable is the class's table. The handle gets that
-// table now, with the token under a key that scripts cannot name: the collector reaches the token
-// exactly when it reaches the handle, in one step, however long a chain of handles and tokens is.
+// The handle's own field table holds the token under a key that scripts cannot name: the collector
+// reaches the token exactly when it reaches the handle, in one step, however long a chain of
+// handles and tokens is.
 void LuaKeeper::ReferToToken(lua_State* L)
 {
     const int handle = lua_gettop(L);
-    lua_getuservalue(L, handle);
-    if (!lua_istable(L, -1) || !lua_getmetatable(L, -1))
-    {
-        lua_newtable(L);
-        if (lua_istable(L, -2))
-        {
-            lua_pushvalue(L, -2);
-            lua_setmetatable(L, -2);
-        }
-        lua_pushvalue(L, -1);
-        lua_setuservalue(L, handle);
-    }
-    else
-        lua_settop(L, handle + 1);
+    PushOwnFieldTable(L, handle);
     lua_pushlightuserdata(L, const_cast<char*>(&tokenKey));
     PushToken(L);
     lua_rawset(L, -3);
