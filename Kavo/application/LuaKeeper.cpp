@@ -1,5 +1,7 @@
 #include "Kavo/application/LuaKeeper.h"
 
+#include "Kavo/application/LuaInstanceFields.h"
+
 #include <lua.hpp>
 
 #include <stdexcept>
@@ -12,9 +14,10 @@ namespace Kavo
 namespace
 {
 
-// Registry keys (their addresses): the weak-keyed table from owning handles to tokens; during a
-// collection, the weak-valued table index → token and the weak-keyed table token → index.
-const char tokenLinksKey = 0;
+// The key of the token in a handle's own field table (a light userdata no script can make).
+const char tokenKey = 0;
+// Registry keys (their addresses): during a collection, the weak-valued table index → token and
+// the weak-keyed table token → index.
 const char tokensByIndexKey = 0;
 const char indexesByTokenKey = 0;
 
@@ -228,13 +231,17 @@ bool LuaKeeper::PushLentToken(lua_State* L)
     return false;
 }
 
+// The handle's own field table holds the token under a key that scripts cannot name: the collector
+// reaches the token exactly when it reaches the handle, in one step, however long a chain of
+// handles and tokens is.
 void LuaKeeper::ReferToToken(lua_State* L)
 {
-    PushRegistryTable(L, &tokenLinksKey, "k");
-    lua_pushvalue(L, -2);
+    const int handle = lua_gettop(L);
+    PushOwnFieldTable(L, handle);
+    lua_pushlightuserdata(L, const_cast<char*>(&tokenKey));
     PushToken(L);
     lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_settop(L, handle);
 }
 
 // Moves the values into a loan table held by the token, and lists the token under the index.

@@ -126,8 +126,8 @@ public:
 
     bool HasValues() const { return first != nullptr; }
 
-    // The owning handle on top of the stack refers to the token from now on (through a weak-keyed
-    // table in the registry: the link goes with the handle).
+    // The owning handle (a new luabind instance) on top of the stack refers to the token from now on
+    // (through its own field table: the link goes with the handle).
     void ReferToToken(lua_State* L);
 
     // One keeper whose values a collection lends out.

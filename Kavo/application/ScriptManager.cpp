@@ -3,6 +3,7 @@
 #include "Kavo/application/BinderRegistry.h"
 #include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/LuaCall.h"
+#include "Kavo/application/LuaFinalizerGuard.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/resources/Storage.h"
@@ -77,6 +78,7 @@ ScriptManager* ScriptManager::CreateInstance()
 ScriptManager::ScriptManager() : L(luaL_newstate()), errorSink(&WriteToLog)
 {
     luaL_openlibs(L);
+    LuaFinalizerGuard::Install(L);
     LimitLoadersToText(L);
     luabind::open(L);
     luabind::set_pcall_callback(&ScriptManager::OnLuabindError);
@@ -102,6 +104,7 @@ void ScriptManager::RegisterOwnInterface()
 lua_State* ScriptManager::GetLuaState()
 {
     BinderRegistry::GetInstance()->RunPending();
+    LuaFinalizerGuard::GuardNewClasses(L);
     return L;
 }
 
@@ -134,7 +137,7 @@ void ScriptManager::RunFile(const std::string& path, Package* package)
     --runDepth;
     errorReported = enclosingReported;
     if (runDepth == 0)
-        CollectRequestedGarbage();
+        CollectAtSafePoint(false);
 }
 
 void ScriptManager::IncludeFile(const std::string& path)
@@ -150,7 +153,7 @@ void ScriptManager::RunString(const std::string& text)
     RunChunk(text, text, false);
     --runDepth;
     if (runDepth == 0)
-        CollectRequestedGarbage();
+        CollectAtSafePoint(false);
 }
 
 void ScriptManager::RunChunk(const std::string& text, const std::string& chunkName, bool reportOnlyUnreported)
@@ -229,7 +232,9 @@ int CollectFully(lua_State* L)
 
 } // namespace
 
-// A finalizer (__gc) that raises an error makes an unprotected collection panic.
+// A finalizer (__gc) that raises an error makes an unprotected collection panic. Finalizers run
+// guarded, so only one that escaped the guard (a __gc set into a metatable after it was given,
+// since the last collection) ends a collection in an error; it is counted as the guarded ones are.
 void ScriptManager::CollectGarbage()
 {
     const auto collect = [this]
@@ -238,27 +243,52 @@ void ScriptManager::CollectGarbage()
         lua_pushcfunction(L, &CollectFully);
         const bool collected = lua_pcall(L, 0, 0, 0) == LUA_OK;
         if (!collected)
-            OnRunTimeError();
+            RecordFinalizerError(ErrorMessageOnTop());
         lua_settop(L, top);
         return collected;
     };
+    LuaFinalizerGuard::GuardAll(L);
+    LuaFinalizerGuard::RunDeferred(L);
+    const auto started = CollectionPacing::Clock::now();
     if (collectionHook)
         collectionHook(L, collect);
     else
         collect();
+    ++collectionCount;
+    pacing.Collected(GetUsedMemory(), started, CollectionPacing::Clock::now());
+    ReportFinalizerErrors();
 }
 
 void ScriptManager::RequestGarbageCollection() { collectionRequested = true; }
 
+void ScriptManager::CollectRequestedGarbage() { CollectAtSafePoint(true); }
+
 // A safe point is one where no Lua function runs: a top-level run that a hook starts (an
 // IncludeFile in the middle of the engine's walk) leaves the request for the next one.
-void ScriptManager::CollectRequestedGarbage()
+void ScriptManager::CollectAtSafePoint(bool paced)
 {
     lua_Debug running;
-    if (!collectionRequested || lua_getstack(L, 0, &running))
+    if (lua_getstack(L, 0, &running))
         return;
-    collectionRequested = false;
-    CollectGarbage();
+    LuaFinalizerGuard::RunDeferred(L);
+    if (collectionCheckRequested)
+    {
+        collectionCheckRequested = false;
+        if (collectionCheck && collectionCheck())
+            collectionRequested = true;
+    }
+    if (collectionRequested && (!paced || pacing.Allows(GetUsedMemory(), CollectionPacing::Clock::now())))
+    {
+        collectionRequested = false;
+        CollectGarbage();
+    }
+    ReportFinalizerErrors();
+}
+
+void ScriptManager::ReportFinalizerErrors()
+{
+    for (const std::string& line : finalizerErrors.TakeReports())
+        Report(line, {});
 }
 
 void ScriptManager::AttachDebugger(const std::string&) { debuggerAttached = true; }
@@ -318,11 +348,15 @@ std::string ScriptManager::ErrorMessageOnTop()
 void ScriptManager::OnRunTimeError()
 {
     errorReported = true;
+    Report(ErrorMessageOnTop(), SplitLines(GetTraceback()));
+}
+
+void ScriptManager::Report(const std::string& message, const std::vector<std::string>& traceback)
+{
     ++reportedErrorCount;
-    lastError = ErrorMessageOnTop();
+    lastError = message;
     std::vector<std::string> lines{errorPrefix + lastError};
-    for (std::string& line : SplitLines(GetTraceback()))
-        lines.push_back(std::move(line));
+    lines.insert(lines.end(), traceback.begin(), traceback.end());
     errorSink(lines);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Kavo/application/CollectionPacing.h"
+#include "Kavo/application/LuaFinalizerErrors.h"
+
 #include <luabind/object.hpp>
 
 #include <functional>
@@ -59,17 +62,34 @@ public:
     void SetGlobal(const std::string& name, float value);
 
     int GetUsedMemory();
-    // A full collection under a protected call: a finalizer's error is reported. With a collection
-    // hook, the hook runs it (the object model frees trees that only scripts hold there).
+    // A full collection under a protected call. With a collection hook, the hook runs it (the
+    // object model frees trees that only scripts hold there). Finalizers' errors are reported
+    // after it (ReportFinalizerErrors).
     void CollectGarbage();
     // collect answers whether the collection ended without a finalizer's error.
     using CollectionHook = void (*)(lua_State* L, const std::function<bool()>& collect);
     void SetCollectionHook(CollectionHook hook) { collectionHook = hook; }
-    // A full collection must not run inside a finalizer: script proxies ask for one here and it
-    // runs at the next safe point (the end of a top-level run, or CollectRequestedGarbage), where no
-    // Lua function is running (so never inside a finalizer or a hook).
+    // A full collection must not run inside a finalizer or a hook: engine code asks for one here
+    // and it runs at the next safe point, where no Lua function is running: at the end of a
+    // top-level RunFile/RunString, or at a frame's CollectRequestedGarbage when the pacing allows
+    // (CollectionPacing: a frame's cost does not grow with the script heap).
     void RequestGarbageCollection();
+    // Asks the collection check, at the next safe point, whether a collection is needed (an
+    // object that got a Lua value while it had no parent may have been given one since).
+    void RequestCollectionCheck() { collectionCheckRequested = true; }
+    using CollectionCheck = bool (*)();
+    void SetCollectionCheck(CollectionCheck check) { collectionCheck = check; }
+    // The frame's safe point: runs a requested collection when the pacing allows it and reports
+    // the finalizers' errors.
     void CollectRequestedGarbage();
+    // How many collections CollectGarbage ran so far.
+    int GetCollectionCount() const { return collectionCount; }
+
+    // Counts a finalizer's error (finalizers run guarded, LuaFinalizerGuard.h); reported at the
+    // next safe point or collection.
+    void RecordFinalizerError(const std::string& message) { finalizerErrors.Record(message); }
+    // Reports each finalizer error that is due (LuaFinalizerErrors), one line each.
+    void ReportFinalizerErrors();
 
     CurrentScript& GetCurrentScript() { return currentScript; }
     void AttachDebugger(const std::string& name);
@@ -77,6 +97,8 @@ public:
 
     // Reports the error value on top of the stack (left in place).
     void OnRunTimeError();
+    // The text of the error value on top of the stack (left in place).
+    std::string ErrorMessageOnTop();
     static int OnLuabindError(lua_State* L);
     std::string GetTraceback();
 
@@ -107,7 +129,10 @@ private:
     OpenedScript OpenScript(const std::string& path, Package* package);
     Package* FindParentPackage(Package* package);
     void RunChunk(const std::string& text, const std::string& chunkName, bool reportOnlyUnreported);
-    std::string ErrorMessageOnTop();
+    // Where no Lua function runs: runs a requested collection (when paced, only if the pacing
+    // allows it) and reports the finalizers' errors.
+    void CollectAtSafePoint(bool paced);
+    void Report(const std::string& message, const std::vector<std::string>& traceback);
 
     lua_State* L = nullptr;
     std::set<std::string> includedPaths;
@@ -117,7 +142,12 @@ private:
     std::string lastError;
     bool debuggerAttached = false;
     bool collectionRequested = false;
+    bool collectionCheckRequested = false;
     CollectionHook collectionHook = nullptr;
+    CollectionCheck collectionCheck = nullptr;
+    CollectionPacing pacing;
+    int collectionCount = 0;
+    LuaFinalizerErrors finalizerErrors;
     int runDepth = 0;
     Storage* storage = nullptr;
     ErrorSink errorSink;

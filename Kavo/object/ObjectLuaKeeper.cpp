@@ -20,28 +20,68 @@ std::unordered_set<ObjectLuaKeeper*>& AllKeepers()
     return keepers;
 }
 
+// The objects that got a Lua value while they had no parent, since the last safe point.
+std::vector<boost::weak_ptr<Object>>& KeptWhileParentless()
+{
+    static std::vector<boost::weak_ptr<Object>> objects;
+    return objects;
+}
+
 // Which objects only scripts hold: a root whose only owner is its Lua share, or an object whose
-// owners are its parent and its Lua share, below such an object.
+// owners are its parent and its Lua share, below such an object. Each object is looked at once,
+// from the root down, whatever the depth of the trees.
 class ScriptHeldObjects
 {
 public:
-    bool Contains(const Object& object)
+    struct Place
     {
-        auto known = held.find(&object);
-        if (known != held.end())
+        bool onlyScripts;
+        int depth;
+        // The keeper of the nearest object above that has one, or null.
+        LuaKeeper* keeperAbove;
+    };
+
+    const Place& Find(const Object& object)
+    {
+        auto known = places.find(&object);
+        if (known != places.end())
             return known->second;
+        std::vector<const Object*> unknown{&object};
+        const Place* above = nullptr;
+        for (const Object* parent = object.GetParentPointer(); parent; parent = parent->GetParentPointer())
+        {
+            auto found = places.find(parent);
+            if (found != places.end())
+            {
+                above = &found->second;
+                break;
+            }
+            unknown.push_back(parent);
+        }
+        for (auto next = unknown.rbegin(); next != unknown.rend(); ++next)
+            above = &places.emplace(*next, PlaceBelow(**next, above)).first->second;
+        return *above;
+    }
+
+private:
+    static Place PlaceBelow(const Object& object, const Place* parentPlace)
+    {
         const Object* parent = object.GetParentPointer();
         const long owners = object.weak_from_this().use_count();
         const ObjectLuaKeeper* keeper = object.FindLuaKeeper();
         const long scriptOwners = keeper && keeper->IsOwnedByScripts() ? 1 : 0;
-        const bool onlyScripts = !object.IsDestroying() && owners - scriptOwners - (parent ? 1 : 0) == 0 &&
-                                 (!parent || Contains(*parent));
-        held[&object] = onlyScripts;
-        return onlyScripts;
+        Place place{!object.IsDestroying() && owners - scriptOwners - (parent ? 1 : 0) == 0, 0, nullptr};
+        if (parent && parentPlace)
+        {
+            place.onlyScripts = place.onlyScripts && parentPlace->onlyScripts;
+            place.depth = parentPlace->depth + 1;
+            ObjectLuaKeeper* parentKeeper = parent->FindLuaKeeper();
+            place.keeperAbove = parentKeeper ? parentKeeper : parentPlace->keeperAbove;
+        }
+        return place;
     }
 
-private:
-    std::unordered_map<const Object*, bool> held;
+    std::unordered_map<const Object*, Place> places;
 };
 
 bool KeepsValues(const Object& tree)
@@ -56,22 +96,6 @@ bool KeepsValues(const Object& tree)
     return false;
 }
 
-int Depth(const Object& object)
-{
-    int depth = 0;
-    for (const Object* above = object.GetParentPointer(); above; above = above->GetParentPointer())
-        ++depth;
-    return depth;
-}
-
-LuaKeeper* NearestKeeperAbove(const Object& object)
-{
-    for (const Object* above = object.GetParentPointer(); above; above = above->GetParentPointer())
-        if (ObjectLuaKeeper* keeper = above->FindLuaKeeper())
-            return keeper;
-    return nullptr;
-}
-
 } // namespace
 
 ObjectLuaKeeper::ObjectLuaKeeper(Object& object) : object(object)
@@ -80,6 +104,7 @@ ObjectLuaKeeper::ObjectLuaKeeper(Object& object) : object(object)
     static const bool installed = []
     {
         ScriptManager::GetInstance()->SetCollectionHook(&ObjectLuaKeeper::CollectCycles);
+        ScriptManager::GetInstance()->SetCollectionCheck(&ObjectLuaKeeper::AnyStillParentless);
         return true;
     }();
     (void)installed;
@@ -90,12 +115,31 @@ ObjectLuaKeeper::~ObjectLuaKeeper()
     AllKeepers().erase(this);
 }
 
-// A complete object without a parent may be one that only scripts hold (a new one is attached by
-// its creator).
+// A complete object without a parent may be one that only scripts hold; whether it is one is
+// asked at the next safe point, since a script that gives a new object a callback usually gives it
+// a parent next (a new object is attached by its creator).
 void ObjectLuaKeeper::OnValueKept()
 {
-    if (object.IsComplete() && !object.GetParentPointer())
-        ScriptManager::GetInstance()->RequestGarbageCollection();
+    if (listedParentless || !object.IsComplete() || object.GetParentPointer())
+        return;
+    listedParentless = true;
+    KeptWhileParentless().push_back(object.weak_from_this());
+    ScriptManager::GetInstance()->RequestCollectionCheck();
+}
+
+bool ObjectLuaKeeper::AnyStillParentless()
+{
+    std::vector<boost::weak_ptr<Object>> listed;
+    listed.swap(KeptWhileParentless());
+    bool any = false;
+    for (const boost::weak_ptr<Object>& weak : listed)
+        if (const ObjectPtr object = weak.lock())
+        {
+            ObjectLuaKeeper& keeper = object->GetLuaKeeper();
+            keeper.listedParentless = false;
+            any = any || (!object->GetParentPointer() && keeper.IsOwnedByScripts() && keeper.HasValues());
+        }
+    return any;
 }
 
 // Deepest first: a tree that goes is then destroyed from its root down, as a dropped tree is.
@@ -104,8 +148,11 @@ std::vector<LuaKeeper::Loan> ObjectLuaKeeper::FindLoans()
     std::vector<std::pair<int, Loan>> found;
     ScriptHeldObjects scriptHeld;
     for (ObjectLuaKeeper* keeper : AllKeepers())
-        if (scriptHeld.Contains(keeper->object))
-            found.emplace_back(Depth(keeper->object), Loan{keeper, NearestKeeperAbove(keeper->object)});
+    {
+        const ScriptHeldObjects::Place& place = scriptHeld.Find(keeper->object);
+        if (place.onlyScripts)
+            found.emplace_back(place.depth, Loan{keeper, place.keeperAbove});
+    }
     std::stable_sort(found.begin(), found.end(),
                      [](const std::pair<int, Loan>& a, const std::pair<int, Loan>& b) { return a.first > b.first; });
     std::vector<Loan> loans;

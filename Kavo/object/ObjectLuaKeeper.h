@@ -44,10 +44,14 @@ protected:
 
 private:
     static std::vector<Loan> FindLoans();
+    // Whether an object that got a value while it had no parent still has none, scripts own it and
+    // it keeps values.
+    static bool AnyStillParentless();
     void ReleaseShare();
 
     Object& object;
     boost::weak_ptr<LuaShare> share;
+    bool listedParentless = false;
 };
 
 // Asks the script host for a collection at its next safe point when the object may have become a

@@ -519,11 +519,17 @@ const EngineFaultCase engineFaultCases[] = {
      }},
 
     // Trees that only scripts hold, while Lua runs finalizers of its own at the engine's collection.
-    {"finalizer left pending by an error before the engine collects",
-     "collectgarbage('stop') __tree = __makeTree()", nullptr, [](EngineFaultCorpus& corpus) {
+    {"finalizer that fails in the script's own collection before the engine collects",
+     "collectgarbage('stop') __tree = __makeTree()", "finalizer failed", [](EngineFaultCorpus& corpus) {
          corpus.ExpectTreeGoes("__tree = nil\n"
                                "setmetatable({}, { __gc = function() error('finalizer failed') end })\n"
-                               "assert(not pcall(collectgarbage))",
+                               "assert(pcall(collectgarbage))",
+                               treeHeard);
+     }},
+    {"finalizers that fail in every collection", "collectgarbage('stop') __tree = __makeTree()",
+     "finalizer failed again", [](EngineFaultCorpus& corpus) {
+         corpus.ExpectTreeGoes("__tree = nil\n"
+                               "for i = 1, 6 do setmetatable({}, { __gc = function() error('finalizer failed again') end }) end",
                                treeHeard);
      }},
     {"finalizers left pending between the collector's steps", "__tree = __makeTree()", nullptr,
@@ -534,12 +540,14 @@ const EngineFaultCase engineFaultCases[] = {
                                "assert(__ran < 200, 'no finalizer left pending')",
                                treeHeard);
      }},
-    {"handle made by a pending finalizer while the engine collects",
-     "collectgarbage('stop') __tree = __makeTree()", nullptr, [](EngineFaultCorpus& corpus) {
-         corpus.ExpectTreeGoes("local saved = __tree __tree = nil\n"
+    // The collector finalizes the newest first, a few per step: the oldest stays pending.
+    {"handle made by a pending finalizer while the engine collects", "__tree = __makeTree()", nullptr,
+     [](EngineFaultCorpus& corpus) {
+         corpus.ExpectTreeGoes("local saved = __tree __tree = nil __ran = 0\n"
                                "setmetatable({}, { __gc = function() __kept = saved:GetChild('C') end })\n"
-                               "setmetatable({}, { __gc = function() error('finalizer failed') end })\n"
-                               "assert(not pcall(collectgarbage))",
+                               "for i = 1, 200 do setmetatable({}, { __gc = function() __ran = __ran + 1 end }) end\n"
+                               "repeat collectgarbage('step', 0) until __ran > 0\n"
+                               "assert(__kept == nil, 'the handle was made before the engine collects')",
                                treeHeard);
      }},
     {"script file run by a hook while the tree goes",
