@@ -133,7 +133,8 @@ std::vector<Overload> AllOverloads(lua_State* L, const std::set<std::string>& sk
         lua_pop(L, 1);
     }
     std::set<const void*> visited;
-    std::function<void(const std::string&)> walk = [&](const std::string& path) {
+    std::function<void(const std::string&)> walk = [&](const std::string& path)
+    {
         const int table = lua_gettop(L);
         if (!visited.insert(lua_topointer(L, table)).second)
             return;
@@ -186,7 +187,8 @@ std::string BaseType(std::string type, bool& indirect)
     {
         stripped = false;
         for (const std::string suffix : {"&", "*", " const"})
-            if (type.size() > suffix.size() && type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (type.size() > suffix.size() &&
+                type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0)
             {
                 indirect = indirect || suffix != " const";
                 type.erase(type.size() - suffix.size());
@@ -293,7 +295,7 @@ TEST(BindingRules, CallbackClassesOnlySetClearAndChain)
 // become object lists of handles; this list is emptied once that change is in, and a name on it
 // that is no longer bound fails, so that it cannot linger.
 const std::set<std::string> owningContainersBeingReplaced = {"vector_BoardCell", "vector_BoardRow",
-                                                               "vector_PTextBox"};
+                                                             "vector_PTextBox"};
 
 TEST(BindingRules, NoBoundContainerOwnsEngineObjects)
 {
@@ -314,8 +316,8 @@ TEST(BindingRules, NoBoundContainerOwnsEngineObjects)
         else
             broken.push_back(luaName + " (" + cppName + ")");
     }
-    EXPECT_TRUE(broken.empty()) << "containers of owning pointers reach Lua (hand out object lists of handles):"
-                                << Listed(broken);
+    EXPECT_TRUE(broken.empty())
+        << "containers of owning pointers reach Lua (hand out object lists of handles):" << Listed(broken);
     for (const std::string& name : owningContainersBeingReplaced)
         EXPECT_TRUE(stillBound.count(name)) << name << " is gone: take it off owningContainersBeingReplaced";
 }
@@ -348,7 +350,8 @@ TEST(BindingRules, TheKeeperCopyRefusesWhatTheEngineMade)
     Kavo::CallIfSet(target);
     EXPECT_EQ(1, Eval<int>("__scriptCalls"));
 
-    const auto refused = [&](const boost::function<void()>& source) {
+    const auto refused = [&](const boost::function<void()>& source)
+    {
         try
         {
             Kavo::AssignedCallback<boost::function<void()>>(source).CopyTo(target, nullptr);

@@ -4,6 +4,7 @@
 
 #include "LuaTestSupport.h"
 #include "tests/support/CaseNames.h"
+#include "tests/support/OptionsRecord.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include "Kavo/application/ApplicationWin.h"
@@ -352,12 +353,7 @@ void ExpectTreeDropped(EngineFaultCorpus& corpus)
 // object's part keeps its functions by itself, so the object they name stays while they hold them.
 void ExpectOwnerlessCopiesWork(EngineFaultCorpus& corpus)
 {
-    Kavo::DataStorage record;
-    for (const char* key : {"ScreenOriginalWidth", "ScreenOriginalHeight", "ScreenWidth", "ScreenHeight"})
-        record.Set(key, "1024");
-    for (const char* key : {"ScreenWidthScale", "ScreenHeightScale", "SpeedMultiplier"})
-        record.Set(key, "1");
-    Kavo::Options options(record);
+    Kavo::Options options(CompleteOptionsRecord());
     Kavo::ApplicationWin app;
     luabind::globals(Lua())["__options"] = &options;
     luabind::globals(Lua())["__app"] = static_cast<Kavo::Application*>(&app);

@@ -5,6 +5,7 @@
 
 #include "Match3TestSupport.h"
 #include "tests/support/CaseNames.h"
+#include "tests/support/OptionsRecord.h"
 
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/application/InputEvent.h"
@@ -34,7 +35,8 @@ struct CopyRoute
 const CopyRoute copyRoutes[] = {
     {"show action onto the options", "opts.OnChange = show.OnFinish"},
     {"show action onto a sound", "sound.OnFinish = show.OnFinish"},
-    {"show action extended by a script, onto a sound", "show.OnFinish:Add(function() end) sound.OnFinish = show.OnFinish"},
+    {"show action extended by a script, onto a sound",
+     "show.OnFinish:Add(function() end) sound.OnFinish = show.OnFinish"},
     {"show action onto a switch", "sound:GetObject().pipes.update:SetOnChange(show.OnFinish)"},
     {"input callback onto another custom input", "otherInput.OnEvent = boardInput.OnEvent"},
 };
@@ -42,7 +44,7 @@ const CopyRoute copyRoutes[] = {
 class BoardEngineCallbacks : public Match3Fixture, public ::testing::WithParamInterface<CopyRoute>
 {
 protected:
-    BoardEngineCallbacks() : options(OptionsRecord())
+    BoardEngineCallbacks() : options(CompleteOptionsRecord())
     {
         soundObject = Kavo::CreateEmptyObject();
         sound = soundObject->AddComponent<Kavo::Components::Audio>("Sound");
@@ -58,16 +60,6 @@ protected:
         RunObjectLua("opts, sound, otherInput, show, boardInput, test_board, copy, readable, refused = nil "
                      "collectgarbage()");
         soundObject->Detach();
-    }
-
-    static Kavo::DataStorage OptionsRecord()
-    {
-        Kavo::DataStorage record;
-        for (const char* key : {"ScreenOriginalWidth", "ScreenOriginalHeight", "ScreenWidth", "ScreenHeight"})
-            record.Set(key, "1024");
-        for (const char* key : {"ScreenWidthScale", "ScreenHeightScale", "SpeedMultiplier"})
-            record.Set(key, "1");
-        return record;
     }
 
     // Fires every target as the engine would.
@@ -111,11 +103,13 @@ TEST_P(BoardEngineCallbacks, ACopyIsRefusedAndTheBoardsCallIsNeverMadeOnceItIsGo
     Kavo::ScriptManager::GetInstance()->CollectGarbage();
     ASSERT_TRUE(watched.expired());
     FireTargets();
-    EXPECT_TRUE(Eval<bool>("opts.OnChange:IsEmpty() and sound.OnFinish:IsEmpty() and otherInput.OnEvent:IsEmpty()"));
+    EXPECT_TRUE(
+        Eval<bool>("opts.OnChange:IsEmpty() and sound.OnFinish:IsEmpty() and otherInput.OnEvent:IsEmpty()"));
     EXPECT_EQ(0u, log.ErrorCount());
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, BoardEngineCallbacks, ::testing::ValuesIn(copyRoutes), CaseNameOf<CopyRoute>);
+INSTANTIATE_TEST_SUITE_P(Routes, BoardEngineCallbacks, ::testing::ValuesIn(copyRoutes),
+                         CaseNameOf<CopyRoute>);
 
 } // namespace
 } // namespace KavoTest
