@@ -149,6 +149,8 @@ public:
     Callback OnFocusLost;
     Callback OnExit;
     Callback OnLocalizationChange;
+    // The line of scripts' handles on the callbacks above, cut when the application goes.
+    const LifelinePtr& GetLifeline() { return lifeline.Get(); }
 
 protected:
     // The step the game's Update gets: the timer's step with the cheat keys and the speed multiplier.
@@ -165,6 +167,8 @@ private:
     void ToggleFullScreenFromKeys();
     void ReleaseManagers();
 
+    // First, so that it goes last: scripts' handles on the callbacks work until the end.
+    LifelineAnchor lifeline;
     IGame* game = nullptr;
     FrameTimer timer;
     bool exiting = false;

@@ -6,6 +6,7 @@
 #include "Kavo/application/Localization.h"
 #include "Kavo/application/ProfileManager.h"
 #include "Kavo/application/StringHelpers.h"
+#include "Kavo/object/LuaHandle.h"
 #include "Kavo/render/RenderSystem.h"
 #include "Kavo/resources/ModelManager.h"
 #include "Kavo/resources/Storage.h"
@@ -79,9 +80,11 @@ luabind::scope ApplicationClassBindings()
                .def("IsInDebugMode", &IsInDebugMode)
                .def("GetCheatLevel", &CheatLevelOf)
                .def("Stop", &Application::Stop)
-               .def_readwrite("OnFocusGain", &Application::OnFocusGain)
-               .def_readwrite("OnFocusLost", &Application::OnFocusLost)
-               .def_readwrite("OnExit", &Application::OnExit)
+               .property("OnFocusGain", &GetMemberHandle<&Application::OnFocusGain>,
+                         &SetMemberValue<&Application::OnFocusGain>)
+               .property("OnFocusLost", &GetMemberHandle<&Application::OnFocusLost>,
+                         &SetMemberValue<&Application::OnFocusLost>)
+               .property("OnExit", &GetMemberHandle<&Application::OnExit>, &SetMemberValue<&Application::OnExit>)
                .def("GetStorage", &Application::GetStorage)
                .def("GetModelManager", &Application::GetModelManager)
                .def("GetProfileManager", &Application::GetProfileManager)

@@ -14,6 +14,8 @@
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/StringHelpers.h"
 
+#include <boost/function.hpp>
+
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -69,6 +71,21 @@ struct default_converter<
 
     void to(lua_State* L, Enum value) { lua_pushnumber(L, static_cast<lua_Number>(static_cast<Underlying>(value))); }
 };
+
+namespace detail
+{
+
+// def_readwrite and def_readonly of a callback member (a boost::function) do not compile: they would
+// hand scripts a plain reference to it and copy into it past the keeper. Bind it with
+// GetMemberHandle/SetMemberValue (Kavo/object/LuaHandle.h).
+template <class Class, class Signature, class Result>
+struct access_member_ptr<Class, boost::function<Signature>, Result>
+{
+    static_assert(sizeof(Class) == 0, "bind a callback member with GetMemberHandle and SetMemberValue "
+                                      "(Kavo/object/LuaHandle.h), never with def_readwrite or def_readonly");
+};
+
+} // namespace detail
 
 } // namespace luabind
 

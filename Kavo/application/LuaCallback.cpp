@@ -11,18 +11,17 @@ namespace
 // Calls the callback it extends (when set), then the added Lua function. A function of the chain
 // may clear or replace the engine member that holds the chain; the links stay alive until the
 // call that runs them ends. Copies share the links, except a copy made for another object
-// (KeepCopiesWith), whose links are its own.
+// (KeepCopiesWith), whose links are its own; such a copy is refused when the callback it extends
+// is a function the engine made for itself (a script's "Add" on the board's own action).
 class ChainedCallback
 {
 public:
     ChainedCallback(boost::function<void()> previous, const luabind::object& function, LuaKeeper* keeper)
         : links(boost::make_shared<const Links>(Links{std::move(previous), LuaCallback<void()>(function, keeper)}))
     {
+        ScriptMadeFunctions::RegisterOnFirstUse<ChainedCallback>();
     }
-    ChainedCallback(const ChainedCallback& other)
-        : links(KeepCopiesWith::IsActive() ? boost::make_shared<const Links>(*other.links) : other.links)
-    {
-    }
+    ChainedCallback(const ChainedCallback& other) : links(CopyLinks(other.links)) {}
     ChainedCallback& operator=(const ChainedCallback& other)
     {
         links = ChainedCallback(other).links;
@@ -42,6 +41,14 @@ private:
         boost::function<void()> previous;
         LuaCallback<void()> added;
     };
+
+    static boost::shared_ptr<const Links> CopyLinks(const boost::shared_ptr<const Links>& links)
+    {
+        if (!KeepCopiesWith::IsActive())
+            return links;
+        ScriptMadeFunctions::RefuseEngineMade(links->previous);
+        return boost::make_shared<const Links>(*links);
+    }
 
     boost::shared_ptr<const Links> links;
 };

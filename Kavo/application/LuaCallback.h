@@ -8,6 +8,7 @@
 
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/LuaKeeper.h"
+#include "Kavo/application/ScriptMadeFunctions.h"
 #include "Kavo/object/LuaHandle.h"
 
 #include <boost/function.hpp>
@@ -34,6 +35,7 @@ public:
     explicit LuaCallback(const luabind::object& function, LuaKeeper* keeper = nullptr)
         : function(function, keeper)
     {
+        ScriptMadeFunctions::RegisterOnFirstUse<LuaCallback>();
     }
 
     // The function may clear or replace the engine member that holds this callback, which

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kavo/object/Lifeline.h"
+
 #include <boost/function.hpp>
 
 #include <map>
@@ -58,8 +60,18 @@ public:
 
     // Fired after every setter.
     boost::function<void()> OnChange;
+    // The line of scripts' handles on OnChange, cut when these options go.
+    const LifelinePtr& GetLifeline() { return lifeline.Get(); }
 
 private:
+    // A copy of the options gets a line of its own, and assigned options keep theirs.
+    struct OwnLifelineAnchor : LifelineAnchor
+    {
+        OwnLifelineAnchor() = default;
+        OwnLifelineAnchor(const OwnLifelineAnchor&) : LifelineAnchor() {}
+        OwnLifelineAnchor& operator=(const OwnLifelineAnchor&) { return *this; }
+    };
+
     void Changed() const;
     void ReadAudioVolumeFactors(const DataStorage& record);
 
@@ -78,6 +90,7 @@ private:
     bool fullScreen = false;
     int viewportLayout = 0;
     bool customCursorEnabled = false;
+    OwnLifelineAnchor lifeline;
     bool dirtyDestroying = false;
     std::map<std::string, float> audioVolumeFactors;
 };

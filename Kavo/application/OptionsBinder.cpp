@@ -1,5 +1,5 @@
-#include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/Options.h"
+#include "Kavo/object/LuaHandle.h"
 
 namespace Kavo
 {
@@ -39,7 +39,9 @@ void BindOptions()
             .def("SetCustomCursorEnabled", &Options::SetCustomCursorEnabled)
             .def("SetAudioVolume", static_cast<void (Options::*)(const std::string&, float)>(&Options::SetAudioVolume))
             .def("SetAudioVolume", static_cast<void (Options::*)(float)>(&Options::SetAudioVolume))
-            .def_readwrite("OnChange", &Options::OnChange)
+            // No object owns the options: a function assigned or copied here keeps a registry
+            // reference of its own.
+            .property("OnChange", &GetMemberHandle<&Options::OnChange>, &SetMemberValue<&Options::OnChange>)
     ];
 }
 

@@ -12,6 +12,7 @@
 //  - assigning a switch from Lua copies its value only (AssignSwitchValue).
 // Include this header (instead of LuaBinding.h) in every file that binds or passes them.
 
+#include "Kavo/application/AssignedCallback.h"
 #include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/LuaKeeper.h"
 #include "Kavo/object/Components/IComponent.h"
@@ -93,19 +94,6 @@ template <typename Member> LuaHandle<Member> MakeMemberHandle(Object& owner, Mem
 // first use; null for a line of no object or a cut one.
 LuaKeeper* FindScriptKeeper(const Lifeline& line);
 
-// A script's assignment of one part's value (a callback) to a part on that line: the Lua functions
-// of the copy are kept with the line's object, not shared with the source's (LuaKeeper.h,
-// KeepCopiesWith); a value that cannot be kept anew raises a Lua error.
-template <typename Value> void AssignKeptWith(Value& target, const Value& value, const Lifeline& line)
-{
-    Value copy;
-    {
-        const KeepCopiesWith scope(FindScriptKeeper(line));
-        copy = value;
-    }
-    target = std::move(copy);
-}
-
 namespace LuaHandleDetail
 {
 template <typename> struct MemberOf;
@@ -118,22 +106,26 @@ template <auto Member> using OwnerOf = typename MemberOf<decltype(Member)>::Owne
 template <auto Member> using ValueOf = typename MemberOf<decltype(Member)>::ValueType;
 } // namespace LuaHandleDetail
 
-// A member that scripts change in place, such as a callback (its "Set" and "Clear") of an object,
-// a component or a composition record, bound as a property:
+// The one way to bind a callback member (of an object, a component, a composition record, or a
+// record with a line of its own such as the options), as a property:
 //     .property("OnMouseDown", &GetMemberHandle<&Spatial::OnMouseDown>,
 //               &SetMemberValue<&Spatial::OnMouseDown>)
 // Reading gives a handle on the owner's own member that keeps the owner's line: once the owner is
-// gone a kept one raises the owner's error. Assigning copies the value into the member, with the
-// Lua functions it holds kept anew with the owner's object (AssignKeptWith).
-template <auto Member>
-LuaHandle<LuaHandleDetail::ValueOf<Member>> GetMemberHandle(LuaHandleDetail::OwnerOf<Member>& owner)
+// gone a kept one raises the owner's error. Assigning copies the value into the member through the
+// keeper's path (AssignedCallback): its Lua functions are kept anew with the owner's object (with
+// none when the line names no object), and a function the engine made for itself is refused.
+// Owner names the bound class where the member belongs to a base that luabind does not know
+// (&GetMemberHandle<&FrameAnimation::OnFinish, SpriteAnimation>). def_readwrite and def_readonly of
+// a callback member do not compile (LuaBinding.h).
+template <auto Member, typename Owner = LuaHandleDetail::OwnerOf<Member>>
+LuaHandle<LuaHandleDetail::ValueOf<Member>> GetMemberHandle(Owner& owner)
 {
     return LuaHandle<LuaHandleDetail::ValueOf<Member>>(&(owner.*Member), LifelinePtr(owner.GetLifeline()));
 }
-template <auto Member>
-void SetMemberValue(LuaHandleDetail::OwnerOf<Member>& owner, const LuaHandleDetail::ValueOf<Member>& value)
+template <auto Member, typename Owner = LuaHandleDetail::OwnerOf<Member>>
+void SetMemberValue(Owner& owner, const AssignedCallback<LuaHandleDetail::ValueOf<Member>>& value)
 {
-    AssignKeptWith(owner.*Member, value, *owner.GetLifeline());
+    value.CopyTo(owner.*Member, FindScriptKeeper(*owner.GetLifeline()));
 }
 
 // Assigning a switch from a script ("a.pipes.update = b.pipes.update", "c.enabled = d.enabled")

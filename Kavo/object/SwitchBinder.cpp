@@ -8,6 +8,16 @@ namespace
 
 void Set(Switch& target, bool value) { target.Set(value); }
 
+// The callback is copied through the keeper's path: a function the engine made for itself is
+// refused. A switch does not know the object it belongs to, so the copy's Lua functions keep
+// themselves.
+void SetOnChange(Switch& target, const AssignedCallback<Switch::Callback>& callback)
+{
+    Switch::Callback copy;
+    callback.CopyTo(copy, nullptr);
+    target.SetOnChange(copy);
+}
+
 } // namespace
 
 void BindSwitch()
@@ -28,7 +38,7 @@ void BindSwitch()
             .def("GetDefaultValue", &Switch::GetDefaultValue)
             .def("Set", &Set)
             .def("Get", &Switch::Get)
-            .def("SetOnChange", &Switch::SetOnChange)
+            .def("SetOnChange", &SetOnChange)
             .scope[class_<Switch::LockHolder>("LockHolder")]
     ];
 }

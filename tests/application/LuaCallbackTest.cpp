@@ -15,7 +15,8 @@ using namespace KavoTest;
 namespace
 {
 
-// An engine class with callback members, as engine classes expose them to scripts.
+// An engine class with callback members, as engine classes expose them to scripts: handles on a
+// line the owner cuts when it goes.
 struct Clicker
 {
     boost::function<void()> OnClick;
@@ -23,7 +24,15 @@ struct Clicker
     boost::function<void(Kavo::Vector, Kavo::Vector)> OnDrag;
     boost::function<void(Kavo::MouseButton::Type, Kavo::Vector)> OnPress;
     boost::function<void(Kavo::KeyCode::Type)> OnKey;
+
+    const Kavo::LifelinePtr& GetLifeline() { return line.Get(); }
+    Kavo::LifelineAnchor line;
 };
+
+template <auto Member> void BindCallback(luabind::class_<Clicker>& type, const char* name)
+{
+    type.property(name, &Kavo::GetMemberHandle<Member>, &Kavo::SetMemberValue<Member>);
+}
 
 void BindClicker()
 {
@@ -31,15 +40,13 @@ void BindClicker()
     if (done)
         return;
     done = true;
-    using namespace luabind;
-    module(Lua())[
-        class_<Clicker>("TestClicker")
-            .def_readwrite("OnClick", &Clicker::OnClick)
-            .def_readwrite("OnCount", &Clicker::OnCount)
-            .def_readwrite("OnDrag", &Clicker::OnDrag)
-            .def_readwrite("OnPress", &Clicker::OnPress)
-            .def_readwrite("OnKey", &Clicker::OnKey)
-    ];
+    luabind::class_<Clicker> type("TestClicker");
+    BindCallback<&Clicker::OnClick>(type, "OnClick");
+    BindCallback<&Clicker::OnCount>(type, "OnCount");
+    BindCallback<&Clicker::OnDrag>(type, "OnDrag");
+    BindCallback<&Clicker::OnPress>(type, "OnPress");
+    BindCallback<&Clicker::OnKey>(type, "OnKey");
+    luabind::module(Lua())[type];
 }
 
 struct CallbackTest : ::testing::Test

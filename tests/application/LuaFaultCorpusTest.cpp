@@ -4,10 +4,13 @@
 
 #include "LuaTestSupport.h"
 #include "tests/support/CaseNames.h"
+#include "tests/support/OptionsRecord.h"
 #include "tests/gui/GuiTestSupport.h"
 
+#include "Kavo/application/ApplicationWin.h"
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/LuaCallback.h"
+#include "Kavo/application/Options.h"
 #include "Kavo/object/Components/CustomInput.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/ModelManager.h"
@@ -346,6 +349,31 @@ void ExpectTreeDropped(EngineFaultCorpus& corpus)
     corpus.ExpectTreeGoes("__tree = nil", treeHeard);
 }
 
+// The options and the application belong to no object: a callback copied onto them from an
+// object's part keeps its functions by itself, so the object they name stays while they hold them.
+void ExpectOwnerlessCopiesWork(EngineFaultCorpus& corpus)
+{
+    Kavo::Options options(CompleteOptionsRecord());
+    Kavo::ApplicationWin app;
+    luabind::globals(Lua())["__options"] = &options;
+    luabind::globals(Lua())["__app"] = static_cast<Kavo::Application*>(&app);
+    RunLua("__heard = {} __copyOntoOwnerless(__options, __app)");
+    for (int round = 0; round < 2; ++round)
+    {
+        Kavo::ScriptManager::GetInstance()->CollectGarbage();
+        corpus.RunFrame();
+    }
+    options.SetScreenWidth(100);
+    for (const Kavo::Application::Callback* callback : {&app.OnFocusGain, &app.OnFocusLost, &app.OnExit})
+        Kavo::CallIfSet(*callback);
+    EXPECT_EQ("Named,Named,Named,Named", Eval<std::string>("table.concat(__heard, ',')"));
+    options.OnChange.clear();
+    app.OnFocusGain.clear();
+    app.OnFocusLost.clear();
+    app.OnExit.clear();
+    RunLua("__copyOntoOwnerless, __options, __app = nil");
+}
+
 const EngineFaultCase engineFaultCases[] = {
     // Callback properties kept past their owners.
     {"mouse callbacks of a removed rectangle",
@@ -411,6 +439,26 @@ const EngineFaultCase engineFaultCases[] = {
          EXPECT_TRUE(Eval<bool>("__clicked == true"));
          RunLua("__clicked = nil");
      }},
+
+    {"frame animation callbacks copied from an object that goes before the tree their function names",
+     "local root, child = __makeTree() __tree = root\n"
+     "local sourceObject = CreateObject()\n"
+     "for _, kind in ipairs({ 'SpriteAnimation', 'TextureAnimation', 'ChildAnimation' }) do\n"
+     "  local source = sourceObject:AddComponent('Kavo::Components::' .. kind, kind)\n"
+     "  source.OnFinish:Set(function() return root end)\n"
+     "  local target = child:AddComponent('Kavo::Components::' .. kind, kind)\n"
+     "  target.OnFinish = source.OnFinish assert(not target.OnFinish:IsEmpty(), kind)\n"
+     "end",
+     nullptr, &ExpectTreeDropped},
+    {"options' and application's callbacks copied from a part of an object that goes",
+     "function __copyOntoOwnerless(options, app)\n"
+     "  local o = CreateObject() o:SetName('Named')\n"
+     "  local sound = o:AddComponent('Kavo::Components::Audio', 'Sound')\n"
+     "  sound.OnFinish:Set(function() __heard[#__heard + 1] = o:GetName() end)\n"
+     "  options.OnChange = sound.OnFinish app.OnFocusGain = sound.OnFinish\n"
+     "  app.OnFocusLost = options.OnChange app.OnExit = app.OnFocusLost\n"
+     "end",
+     nullptr, &ExpectOwnerlessCopiesWork},
 
     // Sprites of sprite components.
     {"sprite of a removed sprite component",

@@ -18,7 +18,10 @@ using EventCallback = CustomInput::EventCallback;
 class LuaEventCallback
 {
 public:
-    LuaEventCallback(const luabind::object& function, LuaKeeper* keeper) : function(function, keeper) {}
+    LuaEventCallback(const luabind::object& function, LuaKeeper* keeper) : function(function, keeper)
+    {
+        ScriptMadeFunctions::RegisterOnFirstUse<LuaEventCallback>();
+    }
 
     // The function may replace the callback that runs it, which destroys this object during the
     // call: the call works on its own copy.

@@ -9,17 +9,6 @@ namespace
 
 using Components::Audio;
 
-// Reading gives the component's own callback (a script's "Set" changes it), through a handle that
-// raises a Lua error once the component has left its object; assigning copies.
-LuaHandle<Audio::Callback> GetOnFinish(Audio& audio)
-{
-    return LuaHandle<Audio::Callback>(&audio.OnFinish, audio.GetLifeline());
-}
-void SetOnFinish(Audio& audio, const Audio::Callback& callback)
-{
-    AssignKeptWith(audio.OnFinish, callback, *audio.GetLifeline());
-}
-
 std::string GetFilePath(const Audio& audio) { return audio.GetFilePath(); }
 std::string GetVolumeFactorName(const Audio& audio) { return audio.GetVolumeFactorName(); }
 
@@ -51,7 +40,7 @@ void BindAudio()
             .def("GetFilePath", &GetFilePath)
             .def("SetVolumeFactorName", &Audio::SetVolumeFactorName)
             .def("GetVolumeFactorName", &GetVolumeFactorName)
-            .property("OnFinish", &GetOnFinish, &SetOnFinish)
+            .property("OnFinish", &GetMemberHandle<&Audio::OnFinish>, &SetMemberValue<&Audio::OnFinish>)
     ]]];
 }
 

@@ -34,7 +34,8 @@ void BindChildAnimation()
             .def("IsForward", &IsForward<ChildAnimation>)
             .def("SetPingPong", &SetPingPong<ChildAnimation>)
             .def("IsPingPong", &IsPingPong<ChildAnimation>)
-            .property("OnFinish", &GetOnFinish<ChildAnimation>, &SetOnFinish<ChildAnimation>)
+            .property("OnFinish", &GetMemberHandle<&Components::FrameAnimation::OnFinish, ChildAnimation>,
+                      &SetMemberValue<&Components::FrameAnimation::OnFinish, ChildAnimation>)
     ]]];
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Free functions for the binders of the frame animations: luabind knows each animation class by
-// its own name only, so the members they share are bound through functions of that class.
+// its own name only, so the members they share are bound through functions of that class (their
+// "OnFinish": &GetMemberHandle<&FrameAnimation::OnFinish, T>, Kavo/object/LuaHandle.h).
 
 #include "Kavo/object/Components/Update/FrameAnimation.h"
 #include "Kavo/object/LuaHandle.h"
@@ -22,16 +23,6 @@ template <typename T> void SetForward(T& animation, bool forward) { animation.Se
 template <typename T> bool IsForward(const T& animation) { return animation.IsForward(); }
 template <typename T> void SetPingPong(T& animation, bool pingPong) { animation.SetPingPong(pingPong); }
 template <typename T> bool IsPingPong(const T& animation) { return animation.IsPingPong(); }
-// Reading gives the animation's own callback (a script's "Set" changes it), through a handle that
-// raises a Lua error once the animation has left its object; assigning copies.
-template <typename T> LuaHandle<Components::FrameAnimation::Callback> GetOnFinish(T& animation)
-{
-    return LuaHandle<Components::FrameAnimation::Callback>(&animation.OnFinish, animation.GetLifeline());
-}
-template <typename T> void SetOnFinish(T& animation, const Components::FrameAnimation::Callback& callback)
-{
-    animation.OnFinish = callback;
-}
 
 } // namespace FrameAnimationBinding
 } // namespace Kavo

@@ -12,17 +12,6 @@ namespace
 using Components::KeyChanger;
 using AlphaKey = KeyChanger::AlphaKey;
 
-// Reading gives the changer's own callback (a script's "Set" changes it), through a handle that
-// raises a Lua error once the changer has left its object; assigning copies.
-LuaHandle<KeyChanger::Callback> GetOnFinish(KeyChanger& changer)
-{
-    return LuaHandle<KeyChanger::Callback>(&changer.OnFinish, changer.GetLifeline());
-}
-void SetOnFinish(KeyChanger& changer, const KeyChanger::Callback& callback)
-{
-    AssignKeptWith(changer.OnFinish, callback, *changer.GetLifeline());
-}
-
 // An iterator over a copy of the alpha keys: what the loop body does to the changer cannot
 // invalidate it.
 luabind::object GetAlphaKeys(const KeyChanger& changer)
@@ -77,7 +66,7 @@ void BindKeyChanger()
             .def("GetCyclicMode", &KeyChanger::GetCyclicMode)
             .def("GetAlphaKeys", &GetAlphaKeys)
             .def("GetDuration", &KeyChanger::GetDuration)
-            .property("OnFinish", &GetOnFinish, &SetOnFinish)
+            .property("OnFinish", &GetMemberHandle<&KeyChanger::OnFinish>, &SetMemberValue<&KeyChanger::OnFinish>)
     ]]];
 }
 

@@ -40,7 +40,8 @@ void BindSpriteAnimation()
             .def("GetForwardMode", &IsForward<SpriteAnimation>)
             .def("SetPingPongMode", &SetPingPong<SpriteAnimation>)
             .def("GetPingPongMode", &IsPingPong<SpriteAnimation>)
-            .property("OnFinish", &GetOnFinish<SpriteAnimation>, &SetOnFinish<SpriteAnimation>)
+            .property("OnFinish", &GetMemberHandle<&Components::FrameAnimation::OnFinish, SpriteAnimation>,
+                      &SetMemberValue<&Components::FrameAnimation::OnFinish, SpriteAnimation>)
     ]]];
 }
 

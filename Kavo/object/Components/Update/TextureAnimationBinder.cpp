@@ -38,7 +38,8 @@ void BindTextureAnimation()
             .def("IsForward", &IsForward<TextureAnimation>)
             .def("SetPingPong", &SetPingPong<TextureAnimation>)
             .def("IsPingPong", &IsPingPong<TextureAnimation>)
-            .property("OnFinish", &GetOnFinish<TextureAnimation>, &SetOnFinish<TextureAnimation>)
+            .property("OnFinish", &GetMemberHandle<&Components::FrameAnimation::OnFinish, TextureAnimation>,
+                      &SetMemberValue<&Components::FrameAnimation::OnFinish, TextureAnimation>)
     ]]];
 }
 

@@ -11,15 +11,6 @@ namespace
 
 using Components::Video;
 
-LuaHandle<Video::Callback> GetOnFinish(Video& video)
-{
-    return LuaHandle<Video::Callback>(&video.OnFinish, video.GetLifeline());
-}
-void SetOnFinish(Video& video, const Video::Callback& callback)
-{
-    AssignKeptWith(video.OnFinish, callback, *video.GetLifeline());
-}
-
 // The clip lives as long as its component stays on its object: the handle raises a Lua error
 // afterwards. Nil for a video that could not be opened.
 luabind::object GetClip(Video& video)
@@ -60,7 +51,7 @@ void BindVideo()
                 .def("ForcedSeekToFrame", &Video::ForcedSeekToFrame)
                 .def("ForcedSeek", &Video::ForcedSeek)
                 .def("SetSoftEdgesSize", &Video::SetSoftEdgesSize)
-                .property("OnFinish", &GetOnFinish, &SetOnFinish)
+                .property("OnFinish", &GetMemberHandle<&Video::OnFinish>, &SetMemberValue<&Video::OnFinish>)
         ]]
     ];
 }

@@ -4,18 +4,6 @@
 namespace Kavo
 {
 
-namespace
-{
-
-// The action's own callback: a script's "Set" changes what the action calls. The handle raises a
-// Lua error once the action has left its object.
-LuaHandle<Components::Action::Callback> GetOnFinish(Components::Action& action)
-{
-    return LuaHandle<Components::Action::Callback>(&action.OnFinish, action.GetLifeline());
-}
-
-} // namespace
-
 void BindAction()
 {
     static bool done = false;
@@ -26,7 +14,8 @@ void BindAction()
     using Components::Action;
     module(L)[namespace_("Kavo")[namespace_("Components")[
         class_<Action, Components::IAction>("Action")
-            .property("OnFinish", &GetOnFinish)
+            // Read only: a handle on the action's own callback ("Set" changes what the action calls).
+            .property("OnFinish", &GetMemberHandle<&Action::OnFinish>)
     ]]];
 }
 
