@@ -291,16 +291,11 @@ TEST(BindingRules, CallbackClassesOnlySetClearAndChain)
     EXPECT_TRUE(broken.empty()) << "a callback class that a script could run:" << Listed(broken);
 }
 
-// The containers that still hold owning pointers until the board's and the list box's lists
-// become object lists of handles; this list is emptied once that change is in, and a name on it
-// that is no longer bound fails, so that it cannot linger.
-const std::set<std::string> owningContainersBeingReplaced = {"vector_BoardCell", "vector_BoardRow",
-                                                             "vector_PTextBox"};
-
+// A bound container of owning pointers would keep what it lists alive for as long as a script
+// holds it: lists of objects reach Lua as object lists of handles.
 TEST(BindingRules, NoBoundContainerOwnsEngineObjects)
 {
     std::vector<std::string> broken;
-    std::set<std::string> stillBound;
     for (const auto& [luaName, cppName] : ClassNames(Lua()))
     {
         const bool container = cppName.find("std::vector<") == 0 || cppName.find("std::list<") == 0 ||
@@ -311,15 +306,10 @@ TEST(BindingRules, NoBoundContainerOwnsEngineObjects)
                             cppName.find("intrusive_ptr<") != std::string::npos;
         if (!container || !owning)
             continue;
-        if (owningContainersBeingReplaced.count(luaName))
-            stillBound.insert(luaName);
-        else
-            broken.push_back(luaName + " (" + cppName + ")");
+        broken.push_back(luaName + " (" + cppName + ")");
     }
     EXPECT_TRUE(broken.empty())
         << "containers of owning pointers reach Lua (hand out object lists of handles):" << Listed(broken);
-    for (const std::string& name : owningContainersBeingReplaced)
-        EXPECT_TRUE(stillBound.count(name)) << name << " is gone: take it off owningContainersBeingReplaced";
 }
 
 namespace
