@@ -139,7 +139,9 @@ void Log::WriteRow(const std::string& label, const std::string& message, bool qu
     RowObserver current;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const LogRepeats::Decision decision = repeats.Take(label, bounded, timer());
+        // Rows that scripts write are their own protocol (tools count them): never folded.
+        const LogRepeats::Decision decision =
+            label == LuaLabel ? LogRepeats::Decision() : repeats.Take(label, bounded, timer());
         for (const LogRepeats::Count& count : decision.ended)
             Emit(count.label, LogRepeats::CountMessage(count), count.label == DebugLabel);
         if (decision.writeRow)

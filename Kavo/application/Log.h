@@ -18,8 +18,9 @@ namespace Kavo
 //
 // Whatever content does, the log stays bounded (the echo follows what the file gets):
 // - a message longer than MaxMessageBytes is cut to that prefix and marked "... (N bytes)";
-// - a row repeated within LogRepeats::WindowSeconds is written once, then once more with its
-//   count when the window is over or the run ends (LogRepeats.h);
+// - an engine row repeated within LogRepeats::WindowSeconds is written once, then once more with
+//   its count when the window is over or the run ends (LogRepeats.h); rows that scripts write
+//   ("Lua:") are never folded, as tools count them;
 // - a run writes at most RunByteLimit bytes of rows; then one row says the log stops, later rows
 //   are only counted, and the count is written when the run ends (Open again, or the exit);
 // - a start reads at most PreviousLogReadLimit bytes from the end of the previous file.

@@ -279,6 +279,11 @@ TEST_F(LogFile, RepeatsWithinTheWindowAreWrittenOnceAndThenCounted)
     EXPECT_EQ(RowsOf("turn B (repeated 274 more times within 10 s)"), 0u) << "turn B came once: nothing to count";
     EXPECT_EQ(RowsOf("Sound not found: Sounds/Missing"), 2u) << "a new window opens with the row";
 
+    // Rows that scripts write are a protocol that tools count: each one is written.
+    for (int said = 0; said < 3; ++said)
+        WriteLuaRow("Shell: screen Menu");
+    EXPECT_EQ(RowsOf("Shell: screen Menu"), 3u);
+
     // A count still open when the run ends is written then; a row with another label is another row.
     GetLog()->WriteError("Sound not found: Sounds/Missing");
     GetLog()->WriteError("Sound not found: Sounds/Missing");
