@@ -41,6 +41,16 @@ std::string FactRow(const char* label, const std::string& fact)
            label + LogMarkup::EscapeMessage(fact);
 }
 
+// The line where the first run within a file's end starts (its computer-name row opens two lines
+// above the marker line; the first line may be cut); lines.size() when there is none.
+std::size_t FirstWholeRun(const std::vector<std::string>& lines)
+{
+    for (std::size_t index = 3; index < lines.size(); ++index)
+        if (lines[index].find(runMarker) != std::string::npos)
+            return index - 2;
+    return lines.size();
+}
+
 } // namespace
 
 const char* const LogMarkup::Opening =
@@ -83,7 +93,8 @@ std::string LogMarkup::Row(const std::string& time, const std::string& label, co
            label + EscapeMessage(message) + "\t</FONT></TD>\n</TR>\n";
 }
 
-std::string LogMarkup::KeptPart(const std::string& previousLog)
+
+std::string LogMarkup::KeptPart(const std::string& previousLog, bool whole)
 {
     if (previousLog.find(runMarker) == std::string::npos)
         return std::string();
@@ -91,8 +102,10 @@ std::string LogMarkup::KeptPart(const std::string& previousLog)
     if (lines.size() < openingLineCount + 2)
         return std::string();
     // Everything between the old opening and the old footer line.
-    std::size_t first = openingLineCount;
+    std::size_t first = whole ? openingLineCount : FirstWholeRun(lines);
     const std::size_t last = lines.size() - 2;
+    if (first > last)
+        return std::string();
 
     std::size_t runsFromEnd = 0;
     for (std::size_t index = last + 1; index-- > first;)

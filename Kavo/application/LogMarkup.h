@@ -22,8 +22,9 @@ public:
     static std::string Row(const std::string& time, const std::string& label, const std::string& message);
 
     // What a new run keeps of the previous log's text: at most its last three runs, and nothing
-    // when the text never held a run.
-    static std::string KeptPart(const std::string& previousLog);
+    // when the text never held a run. A text that is only the end of the file (whole false)
+    // starts within some row: it is kept from its first whole run on.
+    static std::string KeptPart(const std::string& previousLog, bool whole = true);
 
     // "&", "<" and ">" become entities; line feeds become "<br>".
     static std::string EscapeMessage(const std::string& message);

@@ -1,10 +1,13 @@
 #include "Kavo/application/LuaFunctionName.h"
 
 #include "Kavo/application/ScriptManager.h"
+#include "Kavo/application/BoundedText.h"
 
 #include <lua.hpp>
+#include <luabind/detail/class_registry.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -17,6 +20,10 @@ namespace
 const char* const LuaKeywords[] = {"and",   "break", "do",     "else", "elseif", "end",   "false", "for",
                                    "function", "goto", "if",  "in",   "local",  "nil",   "not",   "or",
                                    "repeat", "return", "then", "true", "until",  "while"};
+
+// The globals that hold the standard library (and the globals themselves, by name).
+const char* const StandardLibraryTables[] = {"_G",     "_ENV",      "os",    "io",   "debug", "package",
+                                             "string", "coroutine", "table", "math", "bit32", "utf8"};
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -43,33 +50,115 @@ std::vector<std::string> SplitAtDots(const std::string& name)
     return pieces;
 }
 
-} // namespace
-
-bool IsLuaFunctionName(const std::string& name)
+bool IsStandardLibraryTable(const std::string& piece)
 {
-    const std::vector<std::string> pieces = SplitAtDots(name);
-    return std::all_of(pieces.begin(), pieces.end(), &IsIdentifier);
+    return std::find(std::begin(StandardLibraryTables), std::end(StandardLibraryTables), piece) !=
+           std::end(StandardLibraryTables);
 }
 
-GlobalFunction FindGlobalFunction(const std::string& name)
+// A Lua function (not a C function) other than the engine's own.
+bool IsScriptFunction(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TFUNCTION || lua_iscfunction(L, index))
+        return false;
+    lua_Debug info;
+    lua_pushvalue(L, index);
+    lua_getinfo(L, ">S", &info);
+    return std::strcmp(info.source, EngineChunkName) != 0;
+}
+
+// luabind gives the classes that scripts declare a metatable of their own, kept in the registry.
+bool IsScriptDeclaredClass(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, luabind::detail::class_registry::get_registry(L)->lua_class());
+    const bool declared = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return declared;
+}
+
+bool IsCallableScriptTable(lua_State* L, int index)
+{
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index))
+        return false;
+    lua_pushliteral(L, "__call");
+    lua_rawget(L, -2);
+    const bool callable = IsScriptFunction(L, -1);
+    lua_pop(L, 2);
+    return callable;
+}
+
+bool IsScriptMaker(lua_State* L, int index)
+{
+    return IsScriptFunction(L, index) || IsScriptDeclaredClass(L, index) || IsCallableScriptTable(L, index);
+}
+
+using Accepts = bool (*)(lua_State* L, int index);
+
+// Follows the pieces from the globals with raw reads, through plain tables only.
+GlobalFunction Walk(const std::string& name, Accepts accepts, const char* wanted)
 {
     GlobalFunction found;
+    if (name.size() > MaxScriptNameBytes)
+    {
+        found.problem = "is longer than " + std::to_string(MaxScriptNameBytes) + " bytes";
+        return found;
+    }
     if (!IsLuaFunctionName(name))
     {
         found.problem = "is not a script function name (identifiers joined by dots)";
         return found;
     }
     const std::vector<std::string> pieces = SplitAtDots(name);
-    luabind::object value = ScriptManager::GetInstance()->GetGlobal(pieces.front());
-    for (std::size_t piece = 1; piece < pieces.size() && !IsLuaAbsent(value); ++piece)
-        value = GetLuaField(value, pieces[piece]);
-    if (LuaTypeOf(value) != LUA_TFUNCTION)
+    if (IsStandardLibraryTable(pieces.front()))
     {
-        found.problem = "names no script function";
+        found.problem = "leads into the standard library";
         return found;
     }
-    found.function = value;
+    lua_State* L = ScriptManager::GetInstance()->GetLuaState();
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    for (const std::string& piece : pieces)
+    {
+        if (!lua_istable(L, -1))
+        {
+            found.problem = "passes through a value that is not a plain table";
+            lua_settop(L, top);
+            return found;
+        }
+        lua_pushlstring(L, piece.data(), piece.size());
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    }
+    if (accepts(L, -1))
+        found.function = luabind::object(luabind::from_stack(L, -1));
+    else
+        found.problem = std::string("names no ") + wanted + " the game's scripts defined";
+    lua_settop(L, top);
     return found;
 }
+
+} // namespace
+
+bool IsLuaFunctionName(const std::string& name)
+{
+    if (name.size() > MaxScriptNameBytes)
+        return false;
+    const std::vector<std::string> pieces = SplitAtDots(name);
+    return std::all_of(pieces.begin(), pieces.end(), &IsIdentifier);
+}
+
+GlobalFunction FindGlobalFunction(const std::string& name)
+{
+    return Walk(name, &IsScriptFunction, "script function");
+}
+
+GlobalFunction FindScriptClass(const std::string& name)
+{
+    return Walk(name, &IsScriptMaker, "script class or function");
+}
+
+std::string QuoteScriptName(const std::string& name) { return "\"" + BoundedText(name, MaxScriptNameBytes) + "\""; }
 
 } // namespace Kavo

@@ -4,6 +4,7 @@
 #include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/LuaFinalizerGuard.h"
+#include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/resources/Storage.h"
@@ -11,6 +12,7 @@
 #include <lauxlib.h>
 #include <lualib.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace Kavo
@@ -55,7 +57,9 @@ if loadstring then loadstring = load end
 
 void LimitLoadersToText(lua_State* L)
 {
-    if (luaL_dostring(L, textOnlyLoaders) != LUA_OK)
+    if (luaL_loadbufferx(L, textOnlyLoaders, std::strlen(textOnlyLoaders), EngineChunkName, "t") !=
+            LUA_OK ||
+        lua_pcall(L, 0, 0, 0) != LUA_OK)
         lua_pop(L, 1);
 }
 

@@ -138,6 +138,7 @@ private:
     void Outline(Row& target);
     bool ParseCustomTag(const std::wstring& characters, wchar_t& c, std::size_t& i);
     void PushColor(const std::string& tag);
+    void ReportBadColours();
     void BuildCharacters();
     bool BuildCharacter(const ObjectPtr& owner, IFont::Glyph& glyph, const Vector& pen);
 
@@ -152,6 +153,8 @@ private:
     std::vector<Color> colors;
     std::size_t glyphsLeft = MaxCharacters;
     bool glyphsRefused = false;
+    std::size_t badColours = 0;
+    std::string firstBadColour;
     // The "]" that the last search found (npos: none is left), so a text full of "[" is searched once.
     std::size_t tagClose = 0;
     bool tagCloseSearched = false;
@@ -244,6 +247,7 @@ void Text::Layouter::Run(const std::wstring& characters)
         NewRow();
     line.Append(word);
     rows.push_back(std::move(line));
+    ReportBadColours();
     BuildCharacters();
     text.rowsCount = static_cast<std::uint32_t>(rows.size());
 }
@@ -374,9 +378,20 @@ void Text::Layouter::PushColor(const std::string& tag)
         colors.push_back(Color(packed));
         return;
     }
-    GetLog()->WriteError("Text \"" + text.GetName() + "\": \"" + value + "\" in the tag \"" + tag +
-                         "\" is not a colour");
+    if (badColours++ == 0)
+        firstBadColour = "\"" + std::string(value) + "\" in the tag \"" + tag + "\"";
     colors.push_back(TopColor());
+}
+
+// One row for the layout, however many of its colour tags are bad.
+void Text::Layouter::ReportBadColours()
+{
+    if (badColours == 0)
+        return;
+    std::string row = "Text \"" + text.GetName() + "\": " + firstBadColour + " is not a colour";
+    if (badColours > 1)
+        row += " (nor are " + std::to_string(badColours - 1) + " more colour tags of this layout)";
+    GetLog()->WriteError(row);
 }
 
 void Text::Layouter::BuildCharacters()

@@ -4,6 +4,8 @@
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/DataStorage.h"
 #include "Kavo/resources/Storage.h"
+#include "Kavo/application/LuaFunctionName.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestGame.h"
 
@@ -251,6 +253,7 @@ TEST_F(ScriptTest, InstancesKeptByScriptsCannotReachTheirDestroyedObject)
 
 TEST_F(ScriptFilesTest, TheModelsScriptFileAndClassAreTheDefaults)
 {
+    KavoTest::LogCapture log;
     folder.WriteFile("Menus/Options.lua", "ScriptTestOptionsRuns = (ScriptTestOptionsRuns or 0) + 1\n"
                                           "Options = setmetatable({}, { __call = function()\n"
                                           "  return { from = 'Options.lua' } end })");
@@ -279,9 +282,74 @@ TEST_F(ScriptFilesTest, TheModelsScriptFileAndClassAreTheDefaults)
     EXPECT_TRUE(reports.lines.empty()) << reports.Take();
     Kavo::DataStorage record;
     EXPECT_FALSE(bare->AddComponent<Script>("Script", record)->HasInstance());
-    EXPECT_FALSE(reports.Take().empty());
+    EXPECT_TRUE(log.Contains("Script of \"Menus/Elsewhere\": ClassName \"Elsewhere\" names no script class"));
     RunObjectLua("Elsewhere = setmetatable({}, { __call = function() return {} end })");
     EXPECT_TRUE(bare->AddComponent<Script>("Script", record)->HasInstance()) << "the class may come from elsewhere";
+}
+
+// A model's class name (its "ClassName", or the model's own name by default) makes an instance only
+// of what the game's scripts defined; the standard library and the engine's bindings are never
+// called, and each refused name is one error row.
+TEST_F(ScriptFilesTest, ModelClassNamesReachOnlyClassesTheScriptsDefined)
+{
+    KavoTest::LogCapture log;
+    lua.Run("made = 0\n"
+            "function MakerFunction() made = made + 1 return {} end\n"
+            "MakerTable = setmetatable({}, { __call = function() made = made + 1 return {} end })\n"
+            "Makers = { Inner = MakerFunction }\n"
+            "class 'DeclaredClass'\n"
+            "function DeclaredClass:__init() made = made + 1 end\n"
+            "Indexed = setmetatable({}, { __index = function() made = made + 100 return MakerFunction end })\n"
+            "CallsLibrary = setmetatable({}, { __call = collectgarbage })\n"
+            "Quit = collectgarbage",
+            {"made", "MakerFunction", "MakerTable", "Makers", "DeclaredClass", "Indexed", "CallsLibrary", "Quit"});
+    struct Case
+    {
+        std::string className;
+        bool makes;
+    };
+    const Case cases[] = {
+        {"MakerFunction", true},
+        {"MakerTable", true},
+        {"Makers.Inner", true},
+        {"DeclaredClass", true},
+        {"collectgarbage", false},
+        {"os.exit", false},
+        {"os.time", false},
+        {"_G.MakerFunction", false},
+        {"dofile", false},
+        {"Quit", false},
+        {"GetScriptManager", false},
+        {"ScriptManager", false},
+        {"CallsLibrary", false},
+        {"Indexed.Maker", false},
+        {"MakerFunction()", false},
+        {std::string(Kavo::MaxScriptNameBytes + 1, 'M'), false},
+    };
+    ObjectPtr object = ObjectOfModel("Forms/Holder");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.className.substr(0, 40));
+        RunObjectLua("made = 0");
+        Kavo::DataStorage record;
+        record.Set("ClassName", c.className);
+        const std::size_t errorsBefore = log.ErrorCount();
+        Script* script = object->AddComponent<Script>("Named", record);
+        EXPECT_EQ(c.makes, script->HasInstance());
+        EXPECT_EQ(c.makes ? 1 : 0, Eval<int>("made"));
+        EXPECT_EQ(c.makes ? 0u : 1u, log.ErrorCount() - errorsBefore);
+        if (!c.makes)
+            EXPECT_TRUE(log.Contains("Script of \"Forms/Holder\": ClassName \"" + c.className.substr(0, 40)));
+        object->RemoveComponent("Named");
+    }
+    // The model's own name is a class name too: a model named after a library function makes nothing.
+    folder.WriteFile("Forms/collectgarbage.lua", "made = made + 10");
+    ObjectPtr named = ObjectOfModel("Forms/collectgarbage");
+    RunObjectLua("made = 0");
+    EXPECT_FALSE(named->AddComponent<Script>("Script")->HasInstance());
+    EXPECT_EQ(10, Eval<int>("made")) << "the model's file runs; the library function is not called";
+    EXPECT_TRUE(log.Contains("ClassName \"collectgarbage\" names no script class or function"));
+    EXPECT_TRUE(reports.lines.empty()) << reports.Take();
 }
 
 TEST_F(ScriptFilesTest, RecordsNamePathAndClassAndSaveKeepsOnlyWhatDiffersFromTheDefaults)

@@ -112,6 +112,18 @@ TEST_F(TextLayoutTest, ColourTagsNestAndExtraClosingTagsKeepTheTextColour)
     EXPECT_TRUE(log.Contains("\"zz]\" in the tag \"[custom color=zz]\" is not a colour"));
 }
 
+TEST_F(TextLayoutTest, ALayoutWritesOneRowForAllItsBadColourTags)
+{
+    std::wstring many;
+    for (int tag = 0; tag < 500; ++tag)
+        many += L"[custom color=zz" + std::to_wstring(tag % 7) + L"]a[/custom]";
+    const std::size_t before = log.ErrorCount();
+    TextPtr text = MakeFixtureText(many);
+    EXPECT_EQ(log.ErrorCount() - before, 1u);
+    EXPECT_TRUE(log.Contains("\"zz0]\" in the tag \"[custom color=zz0]\" is not a colour (nor are 499 more colour "
+                             "tags of this layout)"));
+}
+
 TEST_F(TextLayoutTest, TrackingOffsetsAndTheTextSize)
 {
     TextPtr text = MakeFixtureText(L"AAA");

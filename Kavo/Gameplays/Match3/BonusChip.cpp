@@ -34,7 +34,8 @@ bool BonusChip::OnMatch()
     return Chip::OnMatch();
 }
 
-// The model's value names the function; it is looked up, never run as code.
+// The model's value names a function the game's scripts defined (LuaFunctionName.h); it is looked
+// up, never run as code.
 void BonusChip::OnUserSlideFinish(int i1, int j1, int, int)
 {
     if (slideHeard)
@@ -43,8 +44,8 @@ void BonusChip::OnUserSlideFinish(int i1, int j1, int, int)
     const GlobalFunction handler = FindGlobalFunction(onUserSlide);
     if (IsLuaAbsent(handler.function))
     {
-        GetLog()->WriteError("Bonus chip \"" + GetModel().GetPath() + "\": OnUserSlide \"" + onUserSlide + "\" " +
-                             handler.problem);
+        GetLog()->WriteError("Bonus chip \"" + GetModel().GetPath() + "\": OnUserSlide " +
+                             QuoteScriptName(onUserSlide) + " " + handler.problem);
         return;
     }
     CallLuaFunction(handler.function, i1, j1);

@@ -1,5 +1,7 @@
 #include "Kavo/object/Components/ScriptCall.h"
 
+#include "Kavo/application/Log.h"
+#include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/application/ScriptProxy.h"
 #include "Kavo/object/ObjectLuaKeeper.h"
 #include "Kavo/object/ObjectMemory.h"
@@ -67,7 +69,7 @@ Script::Script(Object& owner) : IComponent(owner)
     path = GetDefaultPath();
     className = GetDefaultClassName();
     if (!path.empty() && !className.empty())
-        SetHandler(std::string(className), std::string(path));
+        SetHandlerFromModel();
 }
 
 Script::Script(Object& owner, const DataStorage& data) : IComponent(owner, data)
@@ -77,7 +79,7 @@ Script::Script(Object& owner, const DataStorage& data) : IComponent(owner, data)
     className = data.Has("ClassName") ? data.Get("ClassName") : GetDefaultClassName();
     // An empty class name (saved from an adopted instance) names no class to make.
     if (!className.empty())
-        SetHandler(std::string(className), std::string(path));
+        SetHandlerFromModel();
 }
 
 Script::~Script() = default;
@@ -116,11 +118,30 @@ bool Script::SetHandler(const std::string& newClassName, const std::string& newP
 {
     if (!newPath.empty())
         ScriptManager::GetInstance()->IncludeFile(newPath);
+    return MakeInstance(GetLuaField(luabind::globals(GetScriptState()), newClassName), newClassName, newPath);
+}
+
+void Script::SetHandlerFromModel()
+{
+    const std::string modelClassName = className;
+    const std::string modelPath = path;
+    if (!modelPath.empty())
+        ScriptManager::GetInstance()->IncludeFile(modelPath);
+    const GlobalFunction maker = FindScriptClass(modelClassName);
+    if (IsLuaAbsent(maker.function))
+    {
+        GetLog()->WriteError("Script of \"" + GetObject().GetModel().GetPath() + "\": ClassName " +
+                             QuoteScriptName(modelClassName) + " " + maker.problem);
+        return;
+    }
+    MakeInstance(maker.function, modelClassName, modelPath);
+}
+
+bool Script::MakeInstance(const luabind::object& maker, const std::string& newClassName, const std::string& newPath)
+{
     luabind::object made = ProtectedLuaCall("SetHandler", luabind::object(),
                                             [&]
                                             {
-                                                luabind::object maker =
-                                                    GetLuaField(luabind::globals(GetScriptState()), newClassName);
                                                 luabind::object result = luabind::call_function<luabind::object>(maker);
                                                 if (IsNil(result))
                                                     throw std::runtime_error("class \"" + newClassName +

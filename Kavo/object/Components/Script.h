@@ -36,8 +36,9 @@ public:
     // component of its path as the class; an instance only when both are known.
     explicit Script(Object& owner);
     // "Path" (resolved against the owner's model) and "ClassName" from the record, else the
-    // defaults above. A class that cannot be instantiated is reported; the component then stays
-    // without an instance.
+    // defaults above. Both constructors take only a class the game's scripts defined (a name from a
+    // model reaches nothing else, LuaFunctionName.h); a class that is refused or cannot be
+    // instantiated is reported, and the component then stays without an instance.
     Script(Object& owner, const DataStorage& data);
     ~Script() override;
 
@@ -98,6 +99,10 @@ private:
     luabind::object FindHandler(const std::string& name) const;
     std::string GetDefaultPath() const;
     std::string GetDefaultClassName() const;
+    // The model's names: the class must be one the game's scripts defined (LuaFunctionName.h);
+    // any other is an error row naming the model, and no instance is made.
+    void SetHandlerFromModel();
+    bool MakeInstance(const luabind::object& maker, const std::string& newClassName, const std::string& newPath);
 
     std::unique_ptr<ScriptProxy> instance;
     std::uint64_t instanceId = 0;
