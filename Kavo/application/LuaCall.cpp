@@ -24,7 +24,21 @@ void ReportMessage(lua_State* L, const std::string& message)
     lua_pop(L, 1);
 }
 
+int callDepth = 0;
+
 } // namespace
+
+CallNesting::CallNesting() { ++callDepth; }
+
+CallNesting::~CallNesting() { --callDepth; }
+
+bool CallNesting::TooDeep() const { return callDepth > MaxDepth; }
+
+void ReportTooDeep(const std::string& what)
+{
+    ReportMessage(GetScriptState(), what + " was not called: Lua calls from the engine nested more than " +
+                                        std::to_string(CallNesting::MaxDepth) + " deep");
+}
 
 ErrorFlagGuard::ErrorFlagGuard() : saved(ScriptManager::GetInstance()->HasReportedError()) {}
 

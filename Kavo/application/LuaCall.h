@@ -37,6 +37,20 @@ private:
     bool saved;
 };
 
+// Counts the engine's calls into Lua that are running inside one another. A hook that makes the
+// engine run the same hook again (a detach hook detaching a new object) is cut off here, well
+// before Lua's own C-stack limit, where even finalizers could no longer run.
+class CallNesting
+{
+public:
+    static constexpr int MaxDepth = 32;
+    CallNesting();
+    ~CallNesting();
+    bool TooDeep() const;
+    CallNesting(const CallNesting&) = delete;
+    CallNesting& operator=(const CallNesting&) = delete;
+};
+void ReportTooDeep(const std::string& what);
 // Each reports one kind of failure; the luabind error was already shown by the message handler
 // and is only taken off the stack.
 void HandleLuaError(const luabind::error& error);
@@ -88,6 +102,12 @@ template <typename Result, typename Call>
 Result ProtectedLuaCall(const std::string& what, Result fallback, Call&& call)
 {
     LuaCallDetail::ErrorFlagGuard guard;
+    LuaCallDetail::CallNesting nesting;
+    if (nesting.TooDeep())
+    {
+        LuaCallDetail::ReportTooDeep(what);
+        return fallback;
+    }
     try
     {
         return call();

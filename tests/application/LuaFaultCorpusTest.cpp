@@ -644,7 +644,7 @@ const EngineFaultCase engineFaultCases[] = {
     // Hooks that recurse through the engine until Lua's C stack runs out.
     {"detach hook that detaches a new object for ever",
      "local function f() local o = CreateObject() o:SetOnDetach(f) o:AttachTo(CreateObject()) o:Detach() end f()",
-     "C stack overflow", nullptr},
+     "Lua calls from the engine nested more than 32 deep", nullptr},
     {"script subclass of an engine object",
      "class 'Shaped' (Object) function Shaped:__init() Object.__init(self) end local s = Shaped()",
      "Object cannot be constructed by a script", nullptr},
