@@ -17,20 +17,17 @@ namespace LuaCallDetail
 namespace
 {
 
-void ReportMessage(lua_State* L, const std::string& message)
-{
-    lua_pushlstring(L, message.data(), message.size());
-    ScriptManager::GetInstance()->OnRunTimeError();
-    lua_pop(L, 1);
-}
+void ReportMessage(lua_State* L, const std::string& message) { ScriptManager::GetInstance()->ReportMessage(message, L); }
 
 int callDepth = 0;
 
 } // namespace
 
-CallNesting::CallNesting() { ++callDepth; }
+CallNesting::CallNesting() : outer(callDepth) { callDepth = outer + 1; }
 
-CallNesting::~CallNesting() { --callDepth; }
+CallNesting::~CallNesting() { callDepth = outer; }
+
+int CallNesting::Depth() { return callDepth; }
 
 bool CallNesting::TooDeep() const { return callDepth > MaxDepth; }
 
@@ -44,11 +41,15 @@ ErrorFlagGuard::ErrorFlagGuard() : saved(ScriptManager::GetInstance()->HasReport
 
 ErrorFlagGuard::~ErrorFlagGuard() { ScriptManager::GetInstance()->SetReportedError(saved); }
 
-void HandleLuaError(const luabind::error& error)
+void HandleLuaError(const std::string& what, const luabind::error& error)
 {
     lua_State* L = error.state();
-    if (lua_gettop(L) > 0)
-        lua_pop(L, 1);
+    if (lua_gettop(L) == 0)
+        return;
+    ScriptManager& scripts = *ScriptManager::GetInstance();
+    if (!scripts.TakeHandlerReport(L))
+        scripts.ReportMessage(scripts.ErrorMessageOnTop(L) + " (in " + what + ")", L);
+    lua_pop(L, 1);
 }
 
 void ReportCastFailure(const std::string& what, const luabind::cast_failed& error)

@@ -39,7 +39,8 @@ private:
 
 // Counts the engine's calls into Lua that are running inside one another. A hook that makes the
 // engine run the same hook again (a detach hook detaching a new object) is cut off here, well
-// before Lua's own C-stack limit, where even finalizers could no longer run.
+// before Lua's own C-stack limit, where even finalizers could no longer run. Each call puts back
+// the depth it found, so the count is right after every call even if a frame inside was skipped.
 class CallNesting
 {
 public:
@@ -47,13 +48,18 @@ public:
     CallNesting();
     ~CallNesting();
     bool TooDeep() const;
+    static int Depth();
     CallNesting(const CallNesting&) = delete;
     CallNesting& operator=(const CallNesting&) = delete;
+
+private:
+    int outer;
 };
 void ReportTooDeep(const std::string& what);
-// Each reports one kind of failure; the luabind error was already shown by the message handler
-// and is only taken off the stack.
-void HandleLuaError(const luabind::error& error);
+// Each reports one kind of failure. A Lua error that the message handler reported (with its
+// traceback) is only taken off the stack; one it never saw (a memory error, an error in the
+// handler itself) is reported here.
+void HandleLuaError(const std::string& what, const luabind::error& error);
 void ReportCastFailure(const std::string& what, const luabind::cast_failed& error);
 void ReportException(const std::string& what, const std::exception& error);
 
@@ -114,7 +120,7 @@ Result ProtectedLuaCall(const std::string& what, Result fallback, Call&& call)
     }
     catch (const luabind::error& error)
     {
-        LuaCallDetail::HandleLuaError(error);
+        LuaCallDetail::HandleLuaError(what, error);
     }
     catch (const luabind::cast_failed& error)
     {

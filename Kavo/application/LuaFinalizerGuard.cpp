@@ -27,7 +27,7 @@ void RecordError(lua_State* L)
     // Nothing may be thrown through Lua's C frames.
     try
     {
-        ScriptManager::GetInstance()->RecordFinalizerError(ScriptManager::GetInstance()->ErrorMessageOnTop());
+        ScriptManager::GetInstance()->RecordFinalizerError(ScriptManager::GetInstance()->ErrorMessageOnTop(L));
     }
     catch (...)
     {
@@ -72,12 +72,23 @@ void Defer(lua_State* L, int instance)
     lua_pop(L, 1);
 }
 
+// True when the value at that index has the metatable in upvalue 2: luabind's finalizers take
+// their value as one of theirs unchecked, and a script can call a metatable's __gc with anything.
+bool IsOwnValue(lua_State* L, int value)
+{
+    if (!lua_isuserdata(L, value) || !lua_getmetatable(L, value))
+        return false;
+    const bool own = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
+    lua_pop(L, 1);
+    return own;
+}
+
 // luabind's finalizer of a class instance calls the instance's "__finalize" first, and when that
 // fails the C++ object is never released. So after a failure the instance gets a "__finalize" of
 // its own that does nothing and goes again.
 int GuardedInstanceFinalizer(lua_State* L)
 {
-    if (CallFinalizer(L, 1) || !lua_isuserdata(L, 1))
+    if (!IsOwnValue(L, 1) || CallFinalizer(L, 1))
         return 0;
     PushOwnFieldTable(L, 1);
     lua_pushcfunction(L, &DoNothing);
@@ -87,9 +98,21 @@ int GuardedInstanceFinalizer(lua_State* L)
     return 0;
 }
 
-bool IsGuard(lua_CFunction function) { return function == &GuardedFinalizer || function == &GuardedInstanceFinalizer; }
+// The finalizer of luabind's own values (class objects, function objects).
+int GuardedEngineFinalizer(lua_State* L)
+{
+    if (IsOwnValue(L, 1))
+        CallFinalizer(L, 1);
+    return 0;
+}
+
+bool IsGuard(lua_CFunction function)
+{
+    return function == &GuardedFinalizer || function == &GuardedInstanceFinalizer || function == &GuardedEngineFinalizer;
+}
 
 // Guards the __gc of the metatable at that index when it is a function that is not guarded yet.
+// The guard has the finalizer as upvalue 1 and the metatable as upvalue 2.
 void GuardMetatable(lua_State* L, int metatable, lua_CFunction guard = &GuardedFinalizer)
 {
     metatable = lua_absindex(L, metatable);
@@ -99,7 +122,8 @@ void GuardMetatable(lua_State* L, int metatable, lua_CFunction guard = &GuardedF
     {
         lua_pushliteral(L, "__gc");
         lua_insert(L, -2);
-        lua_pushcclosure(L, guard, 1);
+        lua_pushvalue(L, metatable);
+        lua_pushcclosure(L, guard, 2);
         lua_rawset(L, metatable);
     }
     else
@@ -170,16 +194,21 @@ namespace
 
 std::size_t guardedClassCount = 0;
 
+void GuardRegistryMetatable(lua_State* L, int reference, lua_CFunction guard)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    if (lua_istable(L, -1))
+        GuardMetatable(L, -1, guard);
+    lua_pop(L, 1);
+}
+
 void GuardClasses(lua_State* L, const luabind::detail::class_registry& registry)
 {
-    const int top = lua_gettop(L);
     for (const auto& entry : registry.get_classes())
-    {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, entry.second->metatable_ref());
-        if (lua_istable(L, -1))
-            GuardMetatable(L, -1, &GuardedInstanceFinalizer);
-        lua_settop(L, top);
-    }
+        GuardRegistryMetatable(L, entry.second->metatable_ref(), &GuardedInstanceFinalizer);
+    GuardRegistryMetatable(L, registry.cpp_instance(), &GuardedInstanceFinalizer);
+    for (int reference : {registry.cpp_class(), registry.lua_class(), registry.lua_function()})
+        GuardRegistryMetatable(L, reference, &GuardedEngineFinalizer);
     guardedClassCount = registry.get_classes().size();
 }
 

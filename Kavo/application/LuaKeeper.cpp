@@ -63,28 +63,6 @@ void DropRegistryTable(lua_State* L, const char* key)
     lua_rawsetp(L, LUA_REGISTRYINDEX, key);
 }
 
-// Holds the collector's steps back while keeper pointers are in use: a step that an allocation
-// makes may run finalizers, and a finalized owning handle may destroy an object and its keeper.
-class PausedCollector
-{
-public:
-    explicit PausedCollector(lua_State* L) : L(L), wasRunning(lua_gc(L, LUA_GCISRUNNING, 0) != 0)
-    {
-        lua_gc(L, LUA_GCSTOP, 0);
-    }
-    PausedCollector(const PausedCollector&) = delete;
-    PausedCollector& operator=(const PausedCollector&) = delete;
-    ~PausedCollector()
-    {
-        if (wasRunning)
-            lua_gc(L, LUA_GCRESTART, 0);
-    }
-
-private:
-    lua_State* L;
-    bool wasRunning;
-};
-
 } // namespace
 
 // The keepers of the running collection, by index - 1, as ids (a keeper may go meanwhile).
@@ -365,13 +343,11 @@ void LuaKeeper::Settle(lua_State* L)
     Collection& collection = *running;
     collection.settled = true;
     std::vector<bool> unreached;
-    {
-        const PausedCollector paused(L);
-        unreached = ReferenceTokensAgain(L, collection);
-        for (std::uint64_t id : collection.ids)
-            if (LuaKeeper* keeper = FindKeeper(id))
-                keeper->TakeBack(L);
-    }
+    // The collector never steps inside engine code (LuaCollector.h): no finalizer runs here.
+    unreached = ReferenceTokensAgain(L, collection);
+    for (std::uint64_t id : collection.ids)
+        if (LuaKeeper* keeper = FindKeeper(id))
+            keeper->TakeBack(L);
     for (std::size_t index = 0; index < collection.ids.size(); ++index)
         if (unreached[index])
             if (LuaKeeper* keeper = FindKeeper(collection.ids[index]))
@@ -389,7 +365,6 @@ int LuaKeeper::SettleLoans(lua_State* L)
 // the tokens and leaves the collection's first finalizer as garbage.
 void LuaKeeper::LendAll(lua_State* L, const std::vector<Loan>& loans, Collection& collection)
 {
-    const PausedCollector paused(L);
     const int top = lua_gettop(L);
     DropRegistryTable(L, &tokensByIndexKey);
     DropRegistryTable(L, &indexesByTokenKey);

@@ -3,6 +3,7 @@
 #include "Kavo/application/BinderRegistry.h"
 #include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/LuaCall.h"
+#include "Kavo/application/LuaDebugLibrary.h"
 #include "Kavo/application/LuaFinalizerGuard.h"
 #include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/application/Log.h"
@@ -22,6 +23,9 @@ namespace
 {
 
 const char* const errorPrefix = "Lua run-time error: ";
+
+// Registry key (its address) of the error value the message handler reported last.
+const char handlerReportKey = 0;
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
@@ -79,10 +83,14 @@ ScriptManager* ScriptManager::CreateInstance()
     return &manager;
 }
 
-ScriptManager::ScriptManager() : L(luaL_newstate()), errorSink(&WriteToLog)
+ScriptManager::ScriptManager() : L(heap.NewState()), errorSink(&WriteToLog)
 {
     luaL_openlibs(L);
+    collector.Install(L);
     LuaFinalizerGuard::Install(L);
+    LuaDebugLibrary::Restrict(L);
+    lua_pushboolean(L, 0);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &handlerReportKey);
     LimitLoadersToText(L);
     luabind::open(L);
     luabind::set_pcall_callback(&ScriptManager::OnLuabindError);
@@ -225,32 +233,12 @@ void ScriptManager::SetGlobal(const std::string& name, float value)
 
 int ScriptManager::GetUsedMemory() { return lua_gc(L, LUA_GCCOUNT, 0); }
 
-namespace
-{
-
-int CollectFully(lua_State* L)
-{
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    return 0;
-}
-
-} // namespace
-
 // A finalizer (__gc) that raises an error makes an unprotected collection panic. Finalizers run
 // guarded, so only one that escaped the guard (a __gc set into a metatable after it was given,
 // since the last collection) ends a collection in an error; it is counted as the guarded ones are.
 void ScriptManager::CollectGarbage()
 {
-    const auto collect = [this]
-    {
-        int top = lua_gettop(L);
-        lua_pushcfunction(L, &CollectFully);
-        const bool collected = lua_pcall(L, 0, 0, 0) == LUA_OK;
-        if (!collected)
-            RecordFinalizerError(ErrorMessageOnTop());
-        lua_settop(L, top);
-        return collected;
-    };
+    const auto collect = [this] { return collector.CollectFully(L); };
     LuaFinalizerGuard::GuardAll(L);
     LuaFinalizerGuard::RunDeferred(L);
     const auto started = CollectionPacing::Clock::now();
@@ -286,6 +274,8 @@ void ScriptManager::CollectAtSafePoint(bool paced)
         collectionRequested = false;
         CollectGarbage();
     }
+    else
+        collector.StepIfDue(L);
     ReportFinalizerErrors();
 }
 
@@ -329,8 +319,9 @@ bool TextOfMetamethod(lua_State* L, std::string& text)
 
 } // namespace
 
-std::string ScriptManager::ErrorMessageOnTop()
+std::string ScriptManager::ErrorMessageOnTop(lua_State* thread)
 {
+    lua_State* L = thread ? thread : this->L;
     if (lua_gettop(L) == 0)
         return "(no error value)";
     int type = lua_type(L, -1);
@@ -349,10 +340,47 @@ std::string ScriptManager::ErrorMessageOnTop()
     return message;
 }
 
-void ScriptManager::OnRunTimeError()
+void ScriptManager::OnRunTimeError(lua_State* thread)
 {
     errorReported = true;
-    Report(ErrorMessageOnTop(), SplitLines(GetTraceback()));
+    Report(ErrorMessageOnTop(thread), SplitLines(GetTraceback(thread)));
+}
+
+namespace
+{
+
+struct ReportedMessage
+{
+    ScriptManager* host;
+    const std::string* message;
+};
+
+} // namespace
+
+void ScriptManager::ReportMessage(const std::string& message, lua_State* thread)
+{
+    lua_State* T = thread ? thread : L;
+    const int top = lua_gettop(T);
+    ReportedMessage reported{this, &message};
+    lua_pushcfunction(T, &ScriptManager::ReportProtected);
+    lua_pushlightuserdata(T, &reported);
+    if (lua_pcall(T, 1, 0, 0) != LUA_OK)
+    {
+        errorReported = true;
+        Report(message, {});
+    }
+    lua_settop(T, top);
+}
+
+// Pushing the message and building the traceback allocate: a memory error must not escape.
+int ScriptManager::ReportProtected(lua_State* L)
+{
+    const ReportedMessage& reported = *static_cast<const ReportedMessage*>(lua_touserdata(L, 1));
+    luaL_traceback(L, L, nullptr, 1);
+    const std::string traceback = lua_tostring(L, -1);
+    reported.host->errorReported = true;
+    reported.host->Report(*reported.message, SplitLines(traceback));
+    return 0;
 }
 
 void ScriptManager::Report(const std::string& message, const std::vector<std::string>& traceback)
@@ -364,23 +392,36 @@ void ScriptManager::Report(const std::string& message, const std::vector<std::st
     errorSink(lines);
 }
 
-int ScriptManager::OnLuabindError(lua_State*)
+int ScriptManager::OnLuabindError(lua_State* L)
 {
     // Runs as Lua's message handler: nothing may be thrown through Lua's C frames.
     try
     {
-        GetInstance()->OnRunTimeError();
+        GetInstance()->OnRunTimeError(L);
     }
     catch (...)
     {
     }
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &handlerReportKey);
     return 1;
+}
+
+bool ScriptManager::TakeHandlerReport(lua_State* thread)
+{
+    lua_rawgetp(thread, LUA_REGISTRYINDEX, &handlerReportKey);
+    const bool reported = lua_rawequal(thread, -1, -2) != 0;
+    lua_pop(thread, 1);
+    lua_pushboolean(thread, 0);
+    lua_rawsetp(thread, LUA_REGISTRYINDEX, &handlerReportKey);
+    return reported;
 }
 
 // Built by the C API, not by the script-visible debug.traceback: a script may have replaced or
 // guarded the global "debug", and reports are also made outside protected calls.
-std::string ScriptManager::GetTraceback()
+std::string ScriptManager::GetTraceback(lua_State* thread)
 {
+    lua_State* L = thread ? thread : this->L;
     int top = lua_gettop(L);
     luaL_traceback(L, L, nullptr, 0);
     std::string traceback = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : std::string();
@@ -459,7 +500,7 @@ luabind::object GetLuaField(const luabind::object& object, const std::string& na
         lua_pushlstring(L, name.data(), name.size());
         if (lua_pcall(L, 2, 1, 0) != LUA_OK)
         {
-            ScriptManager::GetInstance()->OnRunTimeError();
+            ScriptManager::GetInstance()->OnRunTimeError(L);
             lua_pop(L, 1);
             lua_pushnil(L);
         }

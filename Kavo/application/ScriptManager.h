@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Kavo/application/CollectionPacing.h"
+#include "Kavo/application/LuaCollector.h"
 #include "Kavo/application/LuaFinalizerErrors.h"
+#include "Kavo/application/LuaHeap.h"
 
 #include <luabind/object.hpp>
 
@@ -62,6 +64,10 @@ public:
     void SetGlobal(const std::string& name, float value);
 
     int GetUsedMemory();
+    // The engine drives Lua's collector (LuaCollector.h).
+    LuaCollector& GetCollector() { return collector; }
+    // A limit on the bytes the Lua state holds (0: none); tests make scripts run out of memory.
+    void SetHeapLimit(std::size_t bytes) { heap.SetLimit(bytes); }
     // A full collection under a protected call. With a collection hook, the hook runs it (the
     // object model frees trees that only scripts hold there). Finalizers' errors are reported
     // after it (ReportFinalizerErrors).
@@ -95,12 +101,19 @@ public:
     void AttachDebugger(const std::string& name);
     bool IsDebuggerAttached() const { return debuggerAttached; }
 
-    // Reports the error value on top of the stack (left in place).
-    void OnRunTimeError();
-    // The text of the error value on top of the stack (left in place).
-    std::string ErrorMessageOnTop();
+    // Reports a message as a run-time error, with the thread's traceback. Also where Lua has no
+    // memory left: then without the traceback.
+    void ReportMessage(const std::string& message, lua_State* thread = nullptr);
+    // Reports the error value on top of the thread's stack (left in place); no thread: the main one.
+    void OnRunTimeError(lua_State* thread = nullptr);
+    // The text of the error value on top of the thread's stack (left in place).
+    std::string ErrorMessageOnTop(lua_State* thread = nullptr);
+    // The message handler of the engine's calls into Lua: reports the error with its traceback.
     static int OnLuabindError(lua_State* L);
-    std::string GetTraceback();
+    // Whether the message handler reported the error value on top of the thread's stack (Lua does
+    // not call it for memory errors and errors in the handler itself); forgets the handler's error.
+    bool TakeHandlerReport(lua_State* thread);
+    std::string GetTraceback(lua_State* thread = nullptr);
 
     bool HasReportedError() const { return errorReported; }
     void SetReportedError(bool reported) { errorReported = reported; }
@@ -133,8 +146,11 @@ private:
     // allows it) and reports the finalizers' errors.
     void CollectAtSafePoint(bool paced);
     void Report(const std::string& message, const std::vector<std::string>& traceback);
+    static int ReportProtected(lua_State* L);
 
+    LuaHeap heap;
     lua_State* L = nullptr;
+    LuaCollector collector;
     std::set<std::string> includedPaths;
     CurrentScript currentScript;
     bool errorReported = false;

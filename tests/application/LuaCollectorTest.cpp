@@ -274,10 +274,11 @@ namespace
 
 // A handle finalized deep in Lua's C stack (a collection run at the bottom of nested protected
 // calls) fails for want of room whatever its "__finalize" does; its object is still released, at
-// the next safe point. (One level deeper Lua cannot call a finalizer at all: LUAI_MAXCCALLS.)
+// the next safe point. (One level deeper Lua cannot call a finalizer at all: LUAI_MAXCCALLS. A
+// script's collectgarbage collects under a protected call of its own, which takes one level.)
 TEST_F(LuaCollectorTest, AHandleFinalizedAtTheEndOfLuasCStackStillReleasesItsObject)
 {
-    const int count = 197;
+    const int count = 196;
     std::vector<boost::weak_ptr<Kavo::Object>> objects;
     RunObjectLua("pool = {}");
     for (int i = 1; i <= count; ++i)
