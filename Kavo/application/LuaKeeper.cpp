@@ -1,5 +1,7 @@
 #include "Kavo/application/LuaKeeper.h"
 
+#include "Kavo/application/LuaMainThread.h"
+
 #include "Kavo/application/LuaInstanceFields.h"
 
 #include <lua.hpp>
@@ -97,7 +99,7 @@ void KeepCopiesWith::RefuseCopy(const char* what)
 
 // --- KeptLuaValue ---
 
-KeptLuaValue::KeptLuaValue(luabind::object value, LuaKeeper* keeper) : value(std::move(value))
+KeptLuaValue::KeptLuaValue(luabind::object value, LuaKeeper* keeper) : value(KeepOnMainThread(value))
 {
     Link(keeper);
 }
@@ -171,7 +173,7 @@ void LuaKeeper::PushToken(lua_State* L)
     }
     if (loanIndex != 0 && PushLentToken(L))
         return;
-    state = L;
+    state = MainThreadOf(L);
     lua_newtable(L);
     lua_pushvalue(L, -1);
     tokenRef = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -9,6 +9,7 @@
 // "get_iterator" walks by index while holding the vector.
 
 #include "Kavo/application/LuaBinding.h"
+#include "Kavo/application/LuaMainThread.h"
 
 #include <luabind/detail/has_get_pointer.hpp>
 
@@ -46,7 +47,7 @@ template <typename T> class VectorElementPointer
 {
 public:
     VectorElementPointer(const luabind::object& owner, std::vector<T>* vector, unsigned index)
-        : owner(owner), vector(vector), index(index)
+        : owner(KeepOnMainThread(owner)), vector(vector), index(index)
     {
     }
 

@@ -1,4 +1,5 @@
 #include "Kavo/application/LuaCall.h"
+#include "Kavo/application/LuaMainThread.h"
 #include "Kavo/render/RenderTexture.h"
 #include "Kavo/render/TextureLoader.h"
 #include "Kavo/resources/Package.h"
@@ -30,7 +31,7 @@ std::vector<std::string> GetTexturesPaths(const std::string& folder, const Packa
 // main thread (LoadTexturesInParallel keeps it away from the worker).
 void LoadInParallel(const std::vector<std::string>& paths, const luabind::object& function)
 {
-    LoadTexturesInParallel(paths, [function](const std::vector<TextureHandle>& textures) {
+    LoadTexturesInParallel(paths, [function = KeepOnMainThread(function)](const std::vector<TextureHandle>& textures) {
         luabind::object table = luabind::newtable(function.interpreter());
         for (std::size_t i = 0; i < textures.size(); ++i)
             table[i + 1] = textures[i];
