@@ -47,8 +47,6 @@ const OptionRange ViewportLayoutRange = {"ViewportLayout", 0, 2, 0};
 
 bool IsInRange(float value, const OptionRange& range) { return value >= range.lowest && value <= range.highest; }
 
-std::string NumberText(float value) { return ToString(value); }
-
 // A float as data records write it ("0.5", "1e-007", "90d"); false for a text that is no number.
 bool ParseOption(const DataStorage& record, const std::string& key, float& value)
 {
@@ -74,14 +72,14 @@ float ReadChecked(const OptionRange& range, const std::string& key, const std::s
         const float fallback = DefaultOf(range, key, defaults);
         const std::string what =
             source.Has(key) ? "is not a number: '" + source.Get(key) + "'" : std::string("is missing");
-        GetLog()->WriteError("Option '" + shown + "' " + what + "; the default " + NumberText(fallback) + " is used");
+        GetLog()->WriteError("Option '" + shown + "' " + what + "; the default " + ToString(fallback) + " is used");
         return fallback;
     }
     if (IsInRange(value, range))
         return value;
     const float fallback = DefaultOf(range, key, defaults);
-    GetLog()->WriteWarning("Option '" + shown + "' is " + NumberText(value) + ", outside " + NumberText(range.lowest) +
-                           " to " + NumberText(range.highest) + "; the default " + NumberText(fallback) + " is used");
+    GetLog()->WriteWarning("Option '" + shown + "' is " + ToString(value) + ", outside " + ToString(range.lowest) +
+                           " to " + ToString(range.highest) + "; the default " + ToString(fallback) + " is used");
     return fallback;
 }
 
