@@ -96,6 +96,10 @@ void Log::Start()
     header = std::string(LogMarkup::Opening) + LogMarkup::KeptPart(previous, whole) +
              LogMarkup::RunBlock(date, factsSource());
     footer = LogMarkup::Footer;
+    // The rows of the start-up that came before the file had a name join the run they belong to.
+    header += rowsBeforeOpen;
+    rowsBeforeOpen.clear();
+    rowsBeforeOpen.shrink_to_fit();
     RewriteFile();
 }
 
@@ -179,6 +183,8 @@ void Log::Put(const std::string& message, const std::string& row, bool quiet)
 {
     if (!quiet)
         std::cout << message << '\n';
+    if (!file && path.empty())
+        rowsBeforeOpen += row;
     if (!file)
         return;
     std::fseek(file, -static_cast<long>(footer.size()), SEEK_END);

@@ -14,7 +14,8 @@ namespace Kavo
 
 // The engine's log: one HTML file ("/Log.htm" in the user folder), a process-wide singleton.
 // The file is a complete HTML document after every row: each row goes in front of the footer.
-// Until Open is called rows are only echoed on standard output.
+// Until Open is first called rows are echoed on standard output and kept (within the run's bounds
+// below); the first Open writes them into the file after the run's header.
 //
 // Whatever content does, the log stays bounded (the echo follows what the file gets):
 // - a message longer than MaxMessageBytes is cut to that prefix and marked "... (N bytes)";
@@ -96,6 +97,8 @@ private:
     std::size_t runBytes = 0;
     bool stopped = false;
     std::size_t unwrittenRows = 0;
+    // Rows written before the first Open (the start-up's, about profiles and options).
+    std::string rowsBeforeOpen;
 };
 
 Log* GetLog();

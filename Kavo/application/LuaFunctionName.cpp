@@ -2,6 +2,7 @@
 
 #include "Kavo/application/ScriptManager.h"
 #include "Kavo/application/BoundedText.h"
+#include "Kavo/resources/Model.h"
 
 #include <lua.hpp>
 #include <luabind/detail/class_registry.hpp>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 namespace Kavo
@@ -139,7 +141,44 @@ GlobalFunction Walk(const std::string& name, Accepts accepts, const char* wanted
     return found;
 }
 
+// True when the scripts' table WebContentMayName holds the name as a key with the value true.
+bool IsListedForWebContent(const std::string& name)
+{
+    lua_State* L = ScriptManager::GetInstance()->GetLuaState();
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, WebContentNamesTable);
+    lua_rawget(L, -2);
+    bool listed = false;
+    if (lua_istable(L, -1))
+    {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawget(L, -2);
+        listed = lua_isboolean(L, -1) && lua_toboolean(L, -1);
+    }
+    lua_settop(L, top);
+    return listed;
+}
+
+GlobalFunction Find(const std::string& name, NameSource source, Accepts accepts, const char* wanted)
+{
+    if (source == NameSource::WebContent && !IsListedForWebContent(name))
+    {
+        GlobalFunction refused;
+        refused.problem = std::string("is named by a model from a web package and is not listed in ") +
+                          WebContentNamesTable + "; nothing runs";
+        return refused;
+    }
+    return Walk(name, accepts, wanted);
+}
+
 } // namespace
+
+void LoadEngineChunk(lua_State* L, const char* text)
+{
+    if (luaL_loadbufferx(L, text, std::strlen(text), EngineChunkName, "t") != LUA_OK)
+        throw std::logic_error(lua_tostring(L, -1));
+}
 
 bool IsLuaFunctionName(const std::string& name)
 {
@@ -149,14 +188,25 @@ bool IsLuaFunctionName(const std::string& name)
     return std::all_of(pieces.begin(), pieces.end(), &IsIdentifier);
 }
 
-GlobalFunction FindGlobalFunction(const std::string& name)
+GlobalFunction FindGlobalFunction(const std::string& name, NameSource source)
 {
-    return Walk(name, &IsScriptFunction, "script function");
+    return Find(name, source, &IsScriptFunction, "script function");
 }
 
-GlobalFunction FindScriptClass(const std::string& name)
+GlobalFunction FindScriptClass(const std::string& name, NameSource source)
 {
-    return Walk(name, &IsScriptMaker, "script class or function");
+    return Find(name, source, &IsScriptMaker, "script class or function");
+}
+
+NameSource NameSourceOf(const Model& model)
+{
+    return model.IsWebContent() ? NameSource::WebContent : NameSource::LocalContent;
+}
+
+std::string ScriptFileProblem(NameSource source)
+{
+    return source == NameSource::WebContent ? "is named by a model from a web package, which runs no script file"
+                                            : std::string();
 }
 
 std::string QuoteScriptName(const std::string& name) { return "\"" + BoundedText(name, MaxScriptNameBytes) + "\""; }

@@ -19,6 +19,9 @@ class Options
 public:
     // Reads every option from the record. A required key the record lacks is taken from the
     // defaults record (the default profile's options) when one is given, with a warning row.
+    // Every number is checked against its range (Options.cpp): one outside it is a warning row
+    // and reads as the default profile's value, or the engine's own default when that is outside
+    // too or there is none.
     explicit Options(const DataStorage& record, const DataStorage* defaults = nullptr);
     Options(const Options&) = default;
     Options& operator=(const Options&) = default;
@@ -73,7 +76,7 @@ private:
     };
 
     void Changed() const;
-    void ReadAudioVolumeFactors(const DataStorage& record);
+    void ReadAudioVolumeFactors(const DataStorage& record, const DataStorage* defaults);
 
     std::string localization;
     std::string defaultLocalization;

@@ -4,6 +4,7 @@
 #include "Kavo/application/Profile.h"
 #include "Kavo/application/ProfileModels.h"
 #include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/FileSaver.h"
 #include "Kavo/resources/FileSystemPackage.h"
 #include "Kavo/resources/MemoryPackage.h"
 #include "Kavo/resources/Model.h"
@@ -40,15 +41,11 @@ boost::shared_ptr<MemoryStream> ModelFile(const DataStorage& data)
     return boost::make_shared<MemoryStream>(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
-// A tree that was only partly read is never written back: it would cut the player's data.
+// A file that was only partly read is kept aside whole first (MemoryPackage::SaveToFile).
 void WritePackage(Package& package)
 {
-    auto& memoryPackage = static_cast<MemoryPackage&>(package);
-    const std::string fileName = package.GetRootPath().string();
-    if (!memoryPackage.IsLoadComplete())
-        GetLog()->WriteError("Profile package \"" + fileName + "\" is not saved: its file did not load completely");
-    else if (!memoryPackage.SaveToFile())
-        GetLog()->WriteError("Profile package \"" + fileName + "\" could not be saved");
+    if (!static_cast<MemoryPackage&>(package).SaveToFile())
+        GetLog()->WriteError("Profile package \"" + package.GetRootPath().string() + "\" could not be saved");
 }
 
 } // namespace
@@ -142,23 +139,13 @@ std::size_t ProfileManager::ReadEntries(const XMLDocument& list)
 // Renames the list file to the first free "List.xmlm.damaged", "List.xmlm.damaged2", ...
 void ProfileManager::KeepListAside(const std::string& why)
 {
-    const boost::filesystem::path folder(profilesFolderPath);
-    for (int attempt = 1; attempt <= 100; ++attempt)
-    {
-        const std::string asideName =
-            std::string(listFileName) + ".damaged" + (attempt > 1 ? std::to_string(attempt) : std::string());
-        boost::system::error_code error;
-        if (boost::filesystem::exists(folder / asideName, error))
-            continue;
-        boost::filesystem::rename(folder / listFileName, folder / asideName, error);
-        if (error)
-            break;
+    const boost::filesystem::path aside = FileSaver::KeepAside(boost::filesystem::path(profilesFolderPath) / listFileName);
+    if (!aside.empty())
         GetLog()->WriteError(std::string("The profile list ") + listFileName + " is damaged (" + why + "); it is kept as " +
-                             asideName + " and written anew");
-        return;
-    }
-    GetLog()->WriteError(std::string("The profile list ") + listFileName + " is damaged (" + why +
-                         ") and could not be kept aside; it is written anew");
+                             aside.filename().string() + " and written anew");
+    else
+        GetLog()->WriteError(std::string("The profile list ") + listFileName + " is damaged (" + why +
+                             ") and could not be kept aside; it is written anew");
 }
 
 void ProfileManager::DropEntriesWithoutFile()
@@ -206,6 +193,10 @@ void ProfileManager::SetCurrentProfileByIndex(int number)
     currentPackage = package;
     currentNumber = number;
     currentProfile = boost::make_shared<Profile>(profileModelPath, defaultProfileModelPath);
+    // A file cut before or inside its Profile.xml gives a model read from elsewhere, or from
+    // nothing: the player's changes still belong in the player's package.
+    if (currentProfile->GetModel().GetPackage() != package)
+        currentProfile->GetModel().SetPackage(package);
     currentProfile->SetRenameCallback([this](const std::string& previousName) { OnRename(previousName); });
     if (profiles.size() > 1)
         isDefault = false;
@@ -272,10 +263,7 @@ void ProfileManager::AddProfile(const std::string& name, int number)
     copy.GetData().Set("Name", name);
     MemoryPackage package(boost::filesystem::path(PackagePath(number)), false);
     package.WriteFile(std::string(profileModelPath) + GetModelFileExtension(), ModelFile(copy.GetData()));
-    // A file that loaded only in part would lose the rest of its player's data.
-    if (!package.IsLoadComplete())
-        GetLog()->WriteError("Profile package \"" + PackageFileName(number) + "\" did not load completely and is not written over");
-    else if (!package.SaveToFile())
+    if (!package.SaveToFile())
         GetLog()->WriteError("Profile package \"" + PackageFileName(number) + "\" could not be written");
 
     if (profiles.size() == 1)

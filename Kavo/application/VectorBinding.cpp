@@ -1,5 +1,7 @@
 #include "Kavo/application/VectorBinding.h"
 
+#include "Kavo/application/LuaFunctionName.h"
+
 #include <lauxlib.h>
 
 namespace Kavo
@@ -25,8 +27,7 @@ luabind::object IteratorFactory(lua_State* L)
     if (!lua_isfunction(L, -1))
     {
         lua_pop(L, 1);
-        if (luaL_loadstring(L, iteratorFactory) != LUA_OK)
-            throw std::logic_error(lua_tostring(L, -1));
+        LoadEngineChunk(L, iteratorFactory);
         lua_pushvalue(L, -1);
         lua_setfield(L, LUA_REGISTRYINDEX, iteratorFactoryKey);
     }

@@ -1,5 +1,6 @@
 #include "Kavo/object/ObjectList.h"
 
+#include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/object/LuaHandle.h"
 
 #include <luabind/make_function.hpp>
@@ -93,8 +94,7 @@ void SetListClass(const luabind::object& list, const char& metatableKey)
 void RegisterObjectList(lua_State* L)
 {
     const int top = lua_gettop(L);
-    if (luaL_loadstring(L, listClass) != LUA_OK)
-        throw std::logic_error(lua_tostring(L, -1));
+    LoadEngineChunk(L, listClass);
     luabind::make_function(L, &OwnObject).push(L);
     if (lua_pcall(L, 1, 2, 0) != LUA_OK)
         throw std::logic_error(lua_tostring(L, -1));

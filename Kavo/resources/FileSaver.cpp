@@ -116,6 +116,22 @@ bool FileSaver::Save(const boost::filesystem::path& path, const MemoryStream& da
     return Save(path, data, TakeTicket());
 }
 
+boost::filesystem::path FileSaver::KeepAside(const boost::filesystem::path& path)
+{
+    std::lock_guard<std::mutex> lock(saveMutex);
+    for (int attempt = 1; attempt <= 100; ++attempt)
+    {
+        const boost::filesystem::path aside =
+            path.string() + ".damaged" + (attempt > 1 ? std::to_string(attempt) : std::string());
+        boost::system::error_code error;
+        if (boost::filesystem::exists(aside, error))
+            continue;
+        boost::filesystem::rename(path, aside, error);
+        return error ? boost::filesystem::path() : aside;
+    }
+    return boost::filesystem::path();
+}
+
 // Saves of this process hold the save mutex, so a temporary file seen here belongs to a save that
 // was killed before its rename.
 void FileSaver::RemoveStaleTemporaries(const boost::filesystem::path& path)

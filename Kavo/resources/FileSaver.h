@@ -28,6 +28,11 @@ public:
     static bool Save(const boost::filesystem::path& path, const MemoryStream& data, Ticket ticket);
     static bool Save(const boost::filesystem::path& path, const MemoryStream& data);
 
+    // Renames a damaged file to the first free "<name>.damaged", "<name>.damaged2", ... beside it
+    // (at most 100 tries), so that a new file can take its name; the new path, or an empty one when
+    // the file could not be kept aside.
+    static boost::filesystem::path KeepAside(const boost::filesystem::path& path);
+
 private:
     static void RemoveStaleTemporaries(const boost::filesystem::path& path);
 };

@@ -44,13 +44,7 @@ MemoryPackage::MemoryPackage(const boost::filesystem::path& path, bool isReadOnl
 
 MemoryPackage::~MemoryPackage()
 {
-    if (!saveOnDestroy)
-        return;
-    // Writing back a tree that was only partly read would cut the player's data.
-    if (!loadComplete)
-        GetLog()->WriteError("Memory package \"" + filePath.string() +
-                             "\" is not saved: its file did not load completely");
-    else if (!SaveToFile())
+    if (saveOnDestroy && !SaveToFile())
         GetLog()->WriteError("Memory package \"" + filePath.string() + "\" could not be saved");
 }
 
@@ -325,31 +319,53 @@ std::unique_ptr<MemoryStream> MemoryPackage::SerializeLocked() const
     return stream;
 }
 
+// Writing back a tree that was only partly read would cut the player's data.
+bool MemoryPackage::MayWriteFile()
+{
+    if (loadComplete)
+        return true;
+    const boost::filesystem::path aside = FileSaver::KeepAside(filePath);
+    if (aside.empty())
+    {
+        GetLog()->WriteError("Memory package \"" + filePath.string() +
+                             "\" is not saved: its file did not load completely and could not be kept aside");
+        return false;
+    }
+    GetLog()->WriteWarning("Memory package file \"" + filePath.string() + "\" did not load completely; it is kept as \"" +
+                           aside.string() + "\" and the package is saved to a new file");
+    loadComplete = true;
+    return true;
+}
+
 bool MemoryPackage::SaveToFile()
 {
+    if (!MayWriteFile())
+        return false;
     std::unique_ptr<MemoryStream> data = Serialize();
     return data && FileSaver::Save(filePath, *data);
 }
 
-void MemoryPackage::SaveToFileInParallel(WorkerPool& pool)
+bool MemoryPackage::SaveToFileInParallel(WorkerPool& pool)
 {
     std::shared_ptr<MemoryStream> data = Serialize();
     if (!data)
     {
         GetLog()->WriteError("Memory package \"" + filePath.string() + "\" is too large to be saved");
-        return;
+        return false;
     }
+    if (!MayWriteFile())
+        return false;
     const FileSaver::Ticket ticket = FileSaver::TakeTicket();
     pool.RunInParallel([data, path = filePath, ticket] {
         if (!FileSaver::Save(path, *data, ticket))
             GetLog()->WriteError("Memory package \"" + path.string() + "\" could not be saved");
     });
+    return true;
 }
 
-void MemoryPackage::SaveToFileInParallel(Package& package, WorkerPool& pool)
+bool MemoryPackage::SaveToFileInParallel(Package& package, WorkerPool& pool)
 {
-    if (package.GetType() == PackageType::Memory)
-        static_cast<MemoryPackage&>(package).SaveToFileInParallel(pool);
+    return package.GetType() == PackageType::Memory && static_cast<MemoryPackage&>(package).SaveToFileInParallel(pool);
 }
 
 } // namespace Kavo

@@ -41,14 +41,19 @@ public:
     bool LoadDirectoryTree(Stream& stream);
     // The whole tree in the file format; null when it does not fit in a stream.
     std::unique_ptr<MemoryStream> Serialize() const;
+    // A file that did not load completely is never written over: before the first save it is kept
+    // whole beside itself (FileSaver::KeepAside, with a warning row), and the tree is saved to a
+    // fresh file; when it cannot be kept aside the save is refused with an error row (false).
     bool SaveToFile();
     // Serialises now and writes the file on the pool; the package may change or go meanwhile.
-    void SaveToFileInParallel(WorkerPool& pool);
-    // The same for any package; packages of other types are left alone.
-    static void SaveToFileInParallel(Package& package, WorkerPool& pool);
+    // False when the save is refused (the cases above, or a tree too large to save), with an error
+    // row; a write that fails later on the pool is an error row of its own.
+    bool SaveToFileInParallel(WorkerPool& pool);
+    // The same for any package; packages of other types are left alone (false).
+    static bool SaveToFileInParallel(Package& package, WorkerPool& pool);
 
     void SetSaveOnDestroy(bool save = true) { saveOnDestroy = save; }
-    // False after a load that stopped early; such a package is not saved on destruction.
+    // False after a load that stopped early, until the damaged file is kept aside by a save.
     bool IsLoadComplete() const { return loadComplete; }
     const boost::filesystem::path& GetFilePath() const { return filePath; }
 
@@ -76,6 +81,8 @@ private:
                               std::vector<std::string>& names);
     bool ListFolder(const std::string& folder, bool recursive, AddNames addNames, std::vector<std::string>& names) const;
     std::unique_ptr<MemoryStream> SerializeLocked() const;
+    // False when the file may not be written: it did not load completely and could not be kept aside.
+    bool MayWriteFile();
 
     boost::filesystem::path filePath;
     bool readOnly;

@@ -276,6 +276,19 @@ const Model& Model::HolderOf(const std::string& key) const
 
 bool Model::Has(const std::string& key) const { return FindHolder(key) != nullptr; }
 
+// A chain that comes back to a model it passed has then been read whole.
+bool Model::IsWebContent() const
+{
+    std::set<const Model*> passed;
+    for (const Model* model = this;; model = &model->GetParent())
+    {
+        if (model->package && model->package->GetType() == PackageType::Web)
+            return true;
+        if (!model->HasParent() || !passed.insert(model).second)
+            return false;
+    }
+}
+
 bool Model::Remove(const std::string& key)
 {
     const Model* holder = FindHolder(key);

@@ -95,6 +95,10 @@ public:
     std::string FindResourceFile(const std::string& suffix) const;
     std::string FindFirstResourceFile(const std::vector<std::string>& suffixes) const;
 
+    // True when this model, or a model along its PARENT chain, was read from a web package: its
+    // values are data only, and none of them may name code to run (LuaFunctionName.h).
+    bool IsWebContent() const;
+
     bool IsDefault() const;
     bool IsNotDefault() const { return !IsDefault(); }
     std::size_t GetMemoryUsage() const;

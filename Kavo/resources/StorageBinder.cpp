@@ -83,12 +83,12 @@ namespace
 {
 
 // On the application's workers; where there are none (tools, some tests) the save runs at once.
-void SaveToFileInParallel(Package& package)
+// False when the save is refused (MemoryPackage.h) or the package is no memory package.
+bool SaveToFileInParallel(Package& package)
 {
     if (WorkerPool* workers = GetDataServices().workers)
-        MemoryPackage::SaveToFileInParallel(package, *workers);
-    else if (package.GetType() == PackageType::Memory)
-        static_cast<MemoryPackage&>(package).SaveToFile();
+        return MemoryPackage::SaveToFileInParallel(package, *workers);
+    return package.GetType() == PackageType::Memory && static_cast<MemoryPackage&>(package).SaveToFile();
 }
 
 } // namespace

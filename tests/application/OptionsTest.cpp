@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Kavo;
 
 namespace
@@ -30,7 +32,7 @@ DataStorage FullRecord()
     record.Set("IsCustomCursorEnabled", "false");
     DataStorage factors;
     factors.Set("Music", "0.5");
-    factors.Set("Turn", "90d");
+    factors.Set("Turn", "45d");
     record.Set("AudioVolumeFactors", factors);
     return record;
 }
@@ -98,7 +100,7 @@ TEST(Options, AudioFactorsReadNumbersAndDegreesAndDefaultToOne)
 {
     Options options(FullRecord());
     EXPECT_EQ(options.GetAudioVolume("Music"), 0.5f);
-    EXPECT_FLOAT_EQ(options.GetAudioVolume("Turn"), 1.5707964f);
+    EXPECT_FLOAT_EQ(options.GetAudioVolume("Turn"), 0.7853982f);
     EXPECT_EQ(options.GetAudioVolume("Voices"), 1.0f);
     EXPECT_EQ(options.GetAudioVolume(), 1.0f);
     options.SetAudioVolume(0.25f);
@@ -156,6 +158,95 @@ TEST(Options, TextThatIsNoNumberIsReportedAndReadsAsOne)
     KavoTest::LogCapture log;
     EXPECT_EQ(Options(record).GetSpeedMultiplier(), 1.0f);
     EXPECT_EQ(log.ErrorCount(), 1u);
+}
+
+namespace
+{
+
+// An option's range as the record holds it (sizes doubled), a value just outside it on each side,
+// and what reads back: the engine's default, or the default profile's value.
+struct RangeCase
+{
+    const char* key;
+    const char* below;
+    const char* above;
+    std::function<float(const Options&)> read;
+    float engineDefault;
+    const char* profileDefault; // in range, as the default profile holds it
+    float profileDefaultRead;
+};
+
+const RangeCase RangeCases[] = {
+    {"ScreenOriginalWidth", "0", "40000", [](const Options& o) { return float(o.GetScreenOriginalWidth()); }, 800, "1000", 500},
+    {"ScreenOriginalHeight", "31", "16386", [](const Options& o) { return float(o.GetScreenOriginalHeight()); }, 600, "1000", 500},
+    {"ScreenWidth", "-2048", "40000", [](const Options& o) { return float(o.GetScreenWidth()); }, 800, "1280", 640},
+    {"ScreenHeight", "0", "1e30", [](const Options& o) { return float(o.GetScreenHeight()); }, 600, "960", 480},
+    {"ScreenWidthScale", "0", "101", [](const Options& o) { return o.GetScreenWidthScale(); }, 1, "2", 2},
+    {"ScreenHeightScale", "-1", "1e30", [](const Options& o) { return o.GetScreenHeightScale(); }, 1, "0.5", 0.5f},
+    {"FPS", "0", "1001", [](const Options& o) { return float(o.GetFPS()); }, 60, "30", 30},
+    {"SpeedMultiplier", "-1", "1e30", [](const Options& o) { return o.GetSpeedMultiplier(); }, 1, "2", 2},
+    {"ViewportLayout", "-1", "3", [](const Options& o) { return float(o.GetViewportLayout()); }, 0, "1", 1},
+    {"AudioVolumeFactors/Music", "-0.5", "1.01", [](const Options& o) { return o.GetAudioVolume("Music"); }, 1, "0.25",
+     0.25f},
+};
+
+// Sets the option of the case ("AudioVolumeFactors/Music" inside its record).
+void SetOption(DataStorage& record, const std::string& key, const std::string& value)
+{
+    const std::string::size_type slash = key.find('/');
+    if (slash == std::string::npos)
+    {
+        record.Set(key, value);
+        return;
+    }
+    DataStorage inner = record.GetData(key.substr(0, slash));
+    inner.Set(key.substr(slash + 1), value);
+    record.Set(key.substr(0, slash), inner);
+}
+
+} // namespace
+
+// Each option outside its range, on either side: one warning row naming it, and the default.
+TEST(Options, EveryOptionOutsideItsRangeIsOneWarningAndReadsAsTheDefault)
+{
+    for (const RangeCase& c : RangeCases)
+    {
+        for (const char* value : {c.below, c.above})
+        {
+            SCOPED_TRACE(std::string(c.key) + " = " + value);
+            DataStorage record = FullRecord();
+            SetOption(record, c.key, value);
+            {
+                KavoTest::LogCapture log;
+                EXPECT_EQ(c.read(Options(record)), c.engineDefault);
+                EXPECT_EQ(log.WarningCount(), 1u);
+                EXPECT_EQ(log.ErrorCount(), 0u);
+                EXPECT_TRUE(log.Contains("Option '" + std::string(c.key) + "'"));
+            }
+            DataStorage defaults = FullRecord();
+            SetOption(defaults, c.key, c.profileDefault);
+            EXPECT_EQ(c.read(Options(record, &defaults)), c.profileDefaultRead) << "the default profile's value";
+            SetOption(defaults, c.key, value);
+            EXPECT_EQ(c.read(Options(record, &defaults)), c.engineDefault) << "the default profile's is outside too";
+        }
+    }
+}
+
+// The bounds themselves are in range; the values written back are the ones read.
+TEST(Options, ValuesAtTheirBoundsAreKept)
+{
+    DataStorage record = FullRecord();
+    record.Set("ScreenWidth", "32");
+    record.Set("ScreenHeight", "16384");
+    record.Set("SpeedMultiplier", "0.1");
+    record.Set("FPS", "1000");
+    KavoTest::LogCapture log;
+    const Options options(record);
+    EXPECT_EQ(options.GetScreenWidth(), 16);
+    EXPECT_EQ(options.GetScreenHeight(), 8192);
+    EXPECT_EQ(options.GetSpeedMultiplier(), 0.1f);
+    EXPECT_EQ(options.GetFPS(), 1000);
+    EXPECT_EQ(log.WarningCount(), 0u);
 }
 
 TEST(Options, ScriptCallbackOnChangeSeesTheNewValue)

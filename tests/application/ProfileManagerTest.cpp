@@ -322,19 +322,33 @@ TEST_F(Profiles, DamagedListsLoseNoPlayersFiles)
     Boot();
 }
 
-// Without a list the default player comes back to its own file 0m; a 0m that loads only in part
-// is left as it is, not cut to what was read.
-TEST_F(Profiles, DefaultPlayersDamagedFileIsNotWrittenOver)
+// A player's file cut inside its Profile.xml, or after it, is kept whole beside itself; the
+// player's later changes are saved to a fresh file and are there at the next start.
+TEST_F(Profiles, ADamagedPlayersFileIsKeptAsideWholeAndLaterChangesAreSaved)
 {
+    Current().SetName("Ann"); // listed: the start reads the player's file
+    Current().GetModel().GetPackage()->WriteFile("Levels/1.xml", Bytes("<Model Stars=\"3\"/>"));
     Shutdown();
-    const std::string damaged = user.ReadFile("Profiles/0m").substr(0, 20);
-    user.WriteFile("Profiles/0m", damaged);
-    KavoTest::LogCapture log;
-    Boot();
-    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Default", 0}}));
-    Shutdown();
-    EXPECT_EQ(user.ReadFile("Profiles/0m"), damaged);
-    EXPECT_TRUE(log.Contains("\"0m\" did not load completely and is not written over"));
+    const std::string whole = user.ReadFile("Profiles/0m");
+    const std::size_t profileData = whole.find("<Model");
+    const std::size_t levelsFolder = whole.find("Levels");
+    ASSERT_LT(profileData, levelsFolder);
+    for (const std::size_t cut : {profileData + 10, levelsFolder - 4, levelsFolder + 3, whole.size() - 5})
+    {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        const std::string damaged = whole.substr(0, cut);
+        user.WriteFile("Profiles/0m", damaged);
+        Boot();
+        EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Ann", 0}}));
+        CurrentOptions().SetViewportLayout(2);
+        Current().PushData();
+        Current().Save();
+        Restart();
+        EXPECT_EQ(user.ReadFile("Profiles/0m.damaged"), damaged);
+        EXPECT_EQ(CurrentOptions().GetViewportLayout(), 2) << "the change after the damaged start is kept";
+        Shutdown();
+        boost::filesystem::remove(user.Path() / "Profiles/0m.damaged");
+    }
     Boot();
 }
 

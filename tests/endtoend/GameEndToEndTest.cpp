@@ -5,6 +5,8 @@
 // window, starts again and finds level 2 open and the options (left with Escape) kept. What happened is read back from the game's log and from
 // screenshots; each run must end with exit code 0 and no error rows in its log.
 
+#include "tests/support/FakeRestServer.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -777,6 +779,82 @@ TEST_F(GameEndToEndTest, ADamagedNameDialogShowsItsReasonAndTheGameStillCloses)
     EXPECT_NE(Log().find("Dialogs/EnterText.xml"), std::string::npos) << Log();
     ExpectClosable();
 }
+// Rows the start-up writes before the log file opens (a damaged profile list here) are in the log.
+TEST_F(GameEndToEndTest, ProfileRowsFromBeforeTheLogOpensAreInTheLog)
+{
+    fs::create_directories(UserFolder() / "Profiles");
+    fs::ofstream(UserFolder() / "Profiles" / "List.xmlm") << "<List";
+    StartGame();
+    ASSERT_TRUE(WaitForLogRow("Shell: ready")) << Log();
+    const std::string log = Log();
+    const std::size_t damaged = log.find("The profile list List.xmlm is damaged");
+    EXPECT_NE(damaged, std::string::npos) << log;
+    EXPECT_LT(damaged, log.find("System was initialized")) << "the row keeps its place in the start-up";
+    ExpectClosable();
+}
+
+// A web package mounted by the game's Init.lua serves models that name the game's own functions
+// (the shell's "Quit", "Progress.Clear") and a trusted script file: each name is one error row and
+// nothing runs. The player plays level 1, and the next start finds the progress kept.
+TEST_F(DemoGameEndToEndTest, AWebPackagesModelsRunNothingAndTheProgressIsKept)
+{
+    KavoTest::FakeRestServer web;
+    const std::string collection = "/db/web";
+    auto script = [](const std::string& attributes) {
+        return "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\"><Data NAME=\"Script\" "
+               "Type=\"Kavo::Components::Script\" " + attributes + "/></Data></Model>";
+    };
+    const std::vector<std::pair<std::string, std::string>> models = {
+        {"Web/Quit", script("")},
+        {"Web/Clear", script("ClassName=\"Progress.Clear\"")},
+        {"Web/Rerun", script("Path=\"Common/Scripts/Init.lua\" ClassName=\"Progress.Clear\"")},
+        {"Web/List", script("ClassName=\"vector_PObject\"")},
+    };
+    std::string index = "<List><F>List.xml</F>";
+    std::string create;
+    for (const auto& model : models)
+    {
+        web.PutResource(collection + "/" + model.first + ".xml", model.second);
+        index += "<F>" + model.first + ".xml</F>";
+        create += "Place(GetGame():GetUtilityObjectsRoot(), '" + model.first + "')\n";
+    }
+    web.PutResource(collection + "/List.xml", index + "</List>");
+    const std::string init = ReadFile(fs::path(KAVO_GAME_EXECUTABLE).parent_path() / "demo/Common/Scripts/Init.lua");
+    UseGameWithDemoFile("Common/Scripts/Init.lua",
+                        init + "\nassert(GetApplication():GetStorage():LoadPackage('" + web.Url(collection) +
+                            "', true))\n" + create + "Say('web models placed')\n");
+    const int refusedPerRun = 5; // Quit, Progress.Clear twice, the script file, vector_PObject
+
+    StartAsANewPlayer({"--seed", "1"});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitForRunRow("Shell: web models placed")) << Log();
+    ClickAt(MenuX, PlayY);
+    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
+    ClickAt(FirstMarkerX, FirstMarkerY);
+    ASSERT_TRUE(WaitForRunRow("Level: start 1")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Level: grid ")) << Log();
+    ASSERT_TRUE(PlayUntilComplete(ReadCellPlaces())) << Log();
+    ASSERT_TRUE(WaitForRunRow("Shell: progress unlocked 2")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
+    KillRun();
+
+    StartRun();
+    ASSERT_TRUE(WaitForRunRow("Shell: web models placed")) << Log();
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+    ClickAt(MenuX, PlayY);
+    EXPECT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
+    ExpectClosable();
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "Shell: web models placed"), 2) << "Init.lua ran again";
+    EXPECT_EQ(Count(log, "Shell: quit"), 0);
+    EXPECT_EQ(Count(log, "is named by a model from a web package"), 2 * refusedPerRun) << log;
+    EXPECT_EQ(Count(log, ">Error:<"), 2 * refusedPerRun) << log;
+}
+
 // Full screen with Fill on screens of four shapes: the picture reaches every edge of the screen, on
 // the screen shown while the layout changes and on one built afterwards.
 class FillEndToEndTest : public DemoGameEndToEndTest, public ::testing::WithParamInterface<const char*>

@@ -1,11 +1,14 @@
 // Hostile models and scripts through the real engine: numbers beyond every range, sizes that would
 // exhaust memory, frame rates that would stall an update, trees too deep for the stack. Each gives an
-// error row (or a refused call) and leaves an engine that goes on. This program runs with an
-// allocation cap (see tests/CMakeLists.txt): asking for a huge block fails the test.
+// error row (or a refused call) and leaves an engine that goes on; models from a web package name no
+// code to run. This program runs with an allocation cap (see tests/CMakeLists.txt): asking for a
+// huge block fails the test.
 
+#include "Kavo/Gameplays/Match3/BonusChip.h"
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/Gameplays/Match3/Cell.h"
 #include "Kavo/application/InputEvent.h"
+#include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/object/Components/Input.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/object/Components/SpatialGrid.h"
@@ -21,6 +24,7 @@
 #include "Kavo/resources/ModelManager.h"
 #include "Kavo/resources/Storage.h"
 #include "tests/object/ObjectTestSupport.h"
+#include "tests/support/FakeRestServer.h"
 #include "tests/support/FixtureFont.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
@@ -547,6 +551,167 @@ TEST_F(HostileContentTest, ATreeAtTheDepthLimitIsWalkedAndReleasedAndADeeperOneI
     for (const Kavo::ObjectWeakPtr& link : chain)
         EXPECT_TRUE(link.expired());
     ExpectEngineGoesOn("after the release");
+}
+
+const char* const Collection = "/db/content";
+
+// Every place where a model's value picks code to run (a function, a class, a script file), each
+// with a model from a web package beside the same model from a local folder: the local one keeps
+// reaching what the game's scripts defined; the web one names nothing unless the scripts listed the
+// name in WebContentMayName, and never a script file. "Progress.Clear" and "Leave" stand for the
+// game's own functions that content must not reach; each call, as a function or as a class maker,
+// counts in "made". The local scripts count their runs in "file_runs".
+class WebModelNamesTest : public HostileContentTest
+{
+protected:
+    WebModelNamesTest()
+    {
+        lua.Run("made = 0 file_runs = 0\n"
+                "Progress = { Clear = function() made = made + 1 return {} end }\n"
+                "function Leave() made = made + 1 return {} end",
+                {"made", "file_runs", "Progress", "Leave", Kavo::WebContentNamesTable});
+    }
+
+    // The same model text under Local/ in the folder and under Web/ on the server ("$SIDE" in it
+    // becomes the side); the local scripts the models may name (Scripts/<Side>.lua,
+    // <Side>/Leave.lua) count their runs.
+    void Publish(const std::vector<std::pair<std::string, std::string>>& published)
+    {
+        std::string index = "<List><F>List.xml</F>";
+        for (const auto& model : published)
+        {
+            for (const std::string side : {"Local", "Web"})
+            {
+                std::string text = model.second;
+                for (std::string::size_type at; (at = text.find("$SIDE")) != std::string::npos;)
+                    text.replace(at, 5, side);
+                if (side == "Local")
+                    WriteModel("Local/" + model.first, text);
+                else
+                    server.PutResource(std::string(Collection) + "/Web/" + model.first + ".xml", text);
+            }
+            index += "<F>Web/" + model.first + ".xml</F>";
+        }
+        server.PutResource(std::string(Collection) + "/List.xml", index + "</List>");
+        for (const char* script : {"Scripts/Local.lua", "Scripts/Web.lua", "Local/Leave.lua", "Web/Leave.lua"})
+            folder.WriteFile(script, "file_runs = file_runs + 1");
+        ASSERT_TRUE(storage.Mount(server.Url(Collection), true));
+    }
+
+    // Error rows from the first'th row on that hold the fragment.
+    std::size_t ErrorRowsWith(const std::string& fragment, std::size_t first = 0) const
+    {
+        const std::vector<LogCapture::Row> rows = log.Rows();
+        std::size_t count = 0;
+        for (std::size_t index = first; index < rows.size(); ++index)
+            count += rows[index].label == Kavo::Log::ErrorLabel && rows[index].message.find(fragment) != std::string::npos;
+        return count;
+    }
+
+    std::string LastRow() const { return log.Rows().empty() ? std::string() : log.Rows().back().message; }
+
+    FakeRestServer server;
+};
+
+const char* const BonusModel = "<Model TYPE=\"Kavo::Object\" MovementCondition=\"1\" OnUserSlide=\"Progress.Clear\"/>";
+
+std::string ScriptModel(const std::string& attributes)
+{
+    return "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\"><Data NAME=\"Script\" "
+           "Type=\"Kavo::Components::Script\" " + attributes + "/></Data></Model>";
+}
+
+void LoadObject(const std::string& path) { Kavo::CreateObject(path); }
+
+void SlideBonusChip(const std::string& path)
+{
+    auto chip = Kavo::CreateObject<Kavo::Match3::BonusChip>(path);
+    chip->OnUserSlideFinish(2, 3, 2, 4);
+}
+
+struct Place
+{
+    const char* what;
+    const char* model; // under Local/ and Web/
+    std::function<void(const std::string& path)> use;
+    // What the local model does: calls of the named function or class, runs of a script file.
+    int made;
+    int fileRuns;
+    // The values the web model names, each one error row ("<key> \"<value>\"").
+    std::vector<std::string> refused;
+    // Of those, the ones that stay refused when the scripts list the names for web content.
+    std::vector<std::string> refusedWhenListed;
+};
+
+TEST_F(WebModelNamesTest, AWebModelNamesOnlyListedFunctionsAndClassesAndNoScriptFile)
+{
+    Publish({
+        {"Named", ScriptModel("ClassName=\"Progress.Clear\"")},
+        {"Leave", ScriptModel("")},
+        {"Pathed", ScriptModel("Path=\"Scripts/$SIDE.lua\" ClassName=\"Leave\"")},
+        {"Bonus", BonusModel},
+    });
+    const Place places[] = {
+        {"a script component's ClassName", "Named", LoadObject, 1, 0, {"ClassName \"Progress.Clear\""}, {}},
+        {"a script component's defaults: the model's name as class, its .lua file as path", "Leave", LoadObject, 1, 1,
+         {"Path \"Web/Leave.lua\"", "ClassName \"Leave\""}, {"Path \"Web/Leave.lua\""}},
+        {"a script component's Path", "Pathed", LoadObject, 1, 1, {"Path \"Scripts/Web.lua\"", "ClassName \"Leave\""},
+         {"Path \"Scripts/Web.lua\""}},
+        {"a bonus chip's OnUserSlide", "Bonus", SlideBonusChip, 1, 0, {"OnUserSlide \"Progress.Clear\""}, {}},
+    };
+    for (bool listed : {false, true})
+    {
+        if (listed)
+            RunObjectLua(std::string(Kavo::WebContentNamesTable) + " = { ['Progress.Clear'] = true, Leave = true }");
+        for (const Place& place : places)
+        {
+            SCOPED_TRACE(std::string(place.what) + (listed ? ", names listed" : ""));
+            if (!listed)
+            {
+                RunObjectLua("made = 0 file_runs = 0");
+                const std::size_t errorsBefore = log.ErrorCount();
+                place.use(std::string("Local/") + place.model);
+                EXPECT_EQ(place.made, Eval<int>("made"));
+                EXPECT_EQ(place.fileRuns, Eval<int>("file_runs"));
+                EXPECT_EQ(errorsBefore, log.ErrorCount()) << LastRow();
+            }
+            RunObjectLua("made = 0 file_runs = 0");
+            const std::size_t errorsBefore = log.ErrorCount();
+            const std::size_t rowsBefore = log.Rows().size();
+            place.use(std::string("Web/") + place.model);
+            const std::vector<std::string>& refused = listed ? place.refusedWhenListed : place.refused;
+            EXPECT_EQ(listed ? place.made : 0, Eval<int>("made"));
+            EXPECT_EQ(0, Eval<int>("file_runs")) << "a web model runs no script file";
+            EXPECT_EQ(errorsBefore + refused.size(), log.ErrorCount()) << LastRow();
+            for (const std::string& value : refused)
+                EXPECT_EQ(1u, ErrorRowsWith("\"Web/" + std::string(place.model) + "\": " + value, rowsBefore)) << value;
+        }
+    }
+}
+
+// A model that inherits from a web model (PARENT) is web content too: the name may come from there.
+TEST_F(WebModelNamesTest, AModelInheritingFromAWebModelIsWebContent)
+{
+    Publish({{"Bonus", BonusModel}});
+    WriteModel("Heir", "<Model PARENT=\"Web/Bonus\" TYPE=\"Kavo::Object\"/>");
+    WriteModel("LocalHeir", "<Model PARENT=\"Local/Bonus\" TYPE=\"Kavo::Object\"/>");
+    SlideBonusChip("Heir");
+    EXPECT_EQ(0, Eval<int>("made"));
+    EXPECT_EQ(1u, ErrorRowsWith("OnUserSlide \"Progress.Clear\" is named by a model from a web package"));
+    SlideBonusChip("LocalHeir");
+    EXPECT_EQ(1, Eval<int>("made"));
+}
+
+// The engine's own Lua code is loaded under the engine's chunk name, so no name from content
+// reaches it, even from a local model.
+TEST_F(WebModelNamesTest, TheEnginesOwnLuaFunctionsAreNeverReachedByName)
+{
+    for (const char* name : {"vector_PObject", "load", "loadfile", "dofile"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_NE("", Kavo::FindGlobalFunction(name, Kavo::NameSource::LocalContent).problem);
+        EXPECT_NE("", Kavo::FindScriptClass(name, Kavo::NameSource::LocalContent).problem);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Kavo;
 using KavoTest::TempFolder;
@@ -309,15 +310,98 @@ TEST(MemoryPackage, FoldersNestedBeyondReasonAreDamage)
     EXPECT_TRUE(loaded.package->DirectoryExists("d/d/d"));
 }
 
-TEST(MemoryPackage, PartlyLoadedPackageIsNotWrittenBackOnDestruction)
+namespace
 {
-    const std::string damaged = AbcFile("hello").substr(0, 30);
-    KavoTest::LogCapture log;
+
+// A player's package: the profile model, then folders of further files.
+std::string PlayerPackageFile()
+{
+    return Block({FileRecord("Profile.xml", "<Model Name=\"Ann\" Unlocked=\"5\"/>")},
+                 {{"Levels", Block({FileRecord("1.xml", "<Model Stars=\"3\"/>"), FileRecord("2.xml", "<Model Stars=\"1\"/>")}, {})},
+                  {"Shots", Block({FileRecord("a.png", "PNG")}, {})}});
+}
+
+using SavePath = std::function<bool(MemoryPackage& package)>;
+
+const std::pair<const char*, SavePath> SavePaths[] = {
+    {"SaveToFile", [](MemoryPackage& package) { return package.SaveToFile(); }},
+    {"SaveToFileInParallel",
+     [](MemoryPackage& package) {
+         WorkerPool pool(1);
+         const bool queued = package.SaveToFileInParallel(pool);
+         pool.StartIdleWorkers();
+         return queued;
+     }},
+};
+
+} // namespace
+
+// A file cut anywhere (at every record boundary and inside every record) is never written over by
+// either save: it is kept whole beside itself, and the package goes to a fresh file with the change.
+TEST(MemoryPackage, APartlyLoadedFileIsKeptAsideWholeAndTheSaveGoesToAFreshFile)
+{
+    const std::string whole = PlayerPackageFile();
+    for (const auto& save : SavePaths)
+    {
+        for (std::size_t length = 1; length <= whole.size(); ++length)
+        {
+            const std::string bytes = whole.substr(0, length);
+            SCOPED_TRACE(std::string(save.first) + ", " + std::to_string(length) + " of " + std::to_string(whole.size()));
+            KavoTest::LogCapture log;
+            LoadedPackage loaded(bytes);
+            const bool complete = loaded.package->IsLoadComplete();
+            EXPECT_EQ(complete, length == whole.size());
+            ASSERT_TRUE(loaded.package->WriteFile("Change.xml", Bytes("new")));
+            EXPECT_TRUE(save.second(*loaded.package));
+            if (!complete)
+                EXPECT_EQ(loaded.folder.ReadFile("package.mem.damaged"), bytes);
+            EXPECT_EQ(loaded.folder.Exists("package.mem.damaged"), !complete);
+            MemoryPackage saved(loaded.folder.Path() / "package.mem", true);
+            EXPECT_TRUE(saved.IsLoadComplete());
+            EXPECT_EQ(Text(*saved.OpenFile("Change.xml")), "new");
+            EXPECT_EQ(log.ErrorCount(), complete ? 0u : 1u) << "the damaged load";
+            EXPECT_EQ(log.WarningCount(), complete ? 0u : 1u) << "where the damaged file is kept";
+        }
+    }
+}
+
+// Only the first save keeps the damaged file aside; an earlier kept file is not replaced.
+TEST(MemoryPackage, LaterSavesWriteTheFreshFileAndEarlierDamagedCopiesStay)
+{
+    const std::string damaged = PlayerPackageFile().substr(0, 30);
     LoadedPackage loaded(damaged);
+    loaded.folder.WriteFile("package.mem.damaged", "older");
+    ASSERT_TRUE(loaded.package->SaveToFile());
+    ASSERT_TRUE(loaded.package->WriteFile("Change.xml", Bytes("later")));
+    loaded.package->SetSaveOnDestroy();
+    loaded.package.reset();
+    EXPECT_EQ(loaded.folder.ReadFile("package.mem.damaged"), "older");
+    EXPECT_EQ(loaded.folder.ReadFile("package.mem.damaged2"), damaged);
+    EXPECT_FALSE(loaded.folder.Exists("package.mem.damaged3"));
+    MemoryPackage saved(loaded.folder.Path() / "package.mem", true);
+    EXPECT_EQ(Text(*saved.OpenFile("Change.xml")), "later");
+}
+
+// Where the damaged file cannot be kept aside, every save path refuses with an error row.
+TEST(MemoryPackage, ADamagedFileThatCannotBeKeptAsideIsNeverSaved)
+{
+    const std::string damaged = PlayerPackageFile().substr(0, 30);
+    LoadedPackage loaded(damaged);
+    loaded.folder.WriteFile("package.mem.damaged", "");
+    for (int number = 2; number <= 100; ++number)
+        loaded.folder.WriteFile("package.mem.damaged" + std::to_string(number), "");
+    for (const auto& save : SavePaths)
+    {
+        KavoTest::LogCapture log;
+        EXPECT_FALSE(save.second(*loaded.package)) << save.first;
+        EXPECT_EQ(log.ErrorCount(), 1u) << save.first;
+        EXPECT_TRUE(log.Contains("is not saved: its file did not load completely")) << save.first;
+    }
+    KavoTest::LogCapture log;
     loaded.package->SetSaveOnDestroy();
     loaded.package.reset();
     EXPECT_EQ(loaded.folder.ReadFile("package.mem"), damaged);
-    EXPECT_EQ(log.ErrorCount(), 2u); // the damaged load, then the skipped save
+    EXPECT_EQ(log.ErrorCount(), 2u); // the refusal, then the failed save
 }
 
 TEST(MemoryPackage, SaveOnDestroyWritesTheFile)

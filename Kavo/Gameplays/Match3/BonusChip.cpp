@@ -2,7 +2,6 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LuaCall.h"
-#include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/resources/Model.h"
 
 namespace Kavo
@@ -26,6 +25,7 @@ bool BonusChip::PullDataFrom(Model& model, bool withBase)
 void BonusChip::LoadSlideKey(Model& model)
 {
     onUserSlide = model.GetConstValue("OnUserSlide").GetString();
+    onUserSlideSource = NameSourceOf(model);
     slideHeard = false;
 }
 
@@ -41,7 +41,7 @@ void BonusChip::OnUserSlideFinish(int i1, int j1, int, int)
     if (slideHeard)
         return;
     slideHeard = true;
-    const GlobalFunction handler = FindGlobalFunction(onUserSlide);
+    const GlobalFunction handler = FindGlobalFunction(onUserSlide, onUserSlideSource);
     if (IsLuaAbsent(handler.function))
     {
         GetLog()->WriteError("Bonus chip \"" + GetModel().GetPath() + "\": OnUserSlide " +

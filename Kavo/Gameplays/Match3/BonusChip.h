@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kavo/Gameplays/Match3/Chip.h"
+#include "Kavo/application/LuaFunctionName.h"
 
 #include <string>
 
@@ -11,7 +12,8 @@ namespace Match3
 
 // A chip that calls a script function after the first player's move that moved it: the model's
 // "OnUserSlide" (required) names a global function ("F", or "Table.F"), which is called with the
-// row and column of the chip's new cell. Any other value is an error row, and nothing runs.
+// row and column of the chip's new cell. Any other value is an error row, and nothing runs; so is
+// a name from a model of a web package that the scripts did not list (LuaFunctionName.h).
 class BonusChip : public Chip
 {
 public:
@@ -27,6 +29,7 @@ private:
     void LoadSlideKey(Model& model);
 
     std::string onUserSlide;
+    NameSource onUserSlideSource = NameSource::LocalContent;
     bool slideHeard = false;
 };
 

@@ -123,18 +123,31 @@ bool Script::SetHandler(const std::string& newClassName, const std::string& newP
 
 void Script::SetHandlerFromModel()
 {
+    const Model& model = GetObject().GetModel();
+    const NameSource source = NameSourceOf(model);
     const std::string modelClassName = className;
-    const std::string modelPath = path;
+    std::string modelPath = path;
+    const std::string fileProblem = modelPath.empty() ? std::string() : ScriptFileProblem(source);
+    if (!fileProblem.empty())
+    {
+        ReportModelName("Path", modelPath, fileProblem);
+        modelPath.clear();
+    }
     if (!modelPath.empty())
         ScriptManager::GetInstance()->IncludeFile(modelPath);
-    const GlobalFunction maker = FindScriptClass(modelClassName);
+    const GlobalFunction maker = FindScriptClass(modelClassName, source);
     if (IsLuaAbsent(maker.function))
     {
-        GetLog()->WriteError("Script of \"" + GetObject().GetModel().GetPath() + "\": ClassName " +
-                             QuoteScriptName(modelClassName) + " " + maker.problem);
+        ReportModelName("ClassName", modelClassName, maker.problem);
         return;
     }
     MakeInstance(maker.function, modelClassName, modelPath);
+}
+
+void Script::ReportModelName(const char* key, const std::string& value, const std::string& problem) const
+{
+    GetLog()->WriteError("Script of \"" + GetObject().GetModel().GetPath() + "\": " + key + " " +
+                         QuoteScriptName(value) + " " + problem);
 }
 
 bool Script::MakeInstance(const luabind::object& maker, const std::string& newClassName, const std::string& newPath)

@@ -37,8 +37,9 @@ public:
     explicit Script(Object& owner);
     // "Path" (resolved against the owner's model) and "ClassName" from the record, else the
     // defaults above. Both constructors take only a class the game's scripts defined (a name from a
-    // model reaches nothing else, LuaFunctionName.h); a class that is refused or cannot be
-    // instantiated is reported, and the component then stays without an instance.
+    // model reaches nothing else, LuaFunctionName.h), and run no file for a model from a web
+    // package; a class that is refused or cannot be instantiated is reported, and the component
+    // then stays without an instance.
     Script(Object& owner, const DataStorage& data);
     ~Script() override;
 
@@ -100,8 +101,11 @@ private:
     std::string GetDefaultPath() const;
     std::string GetDefaultClassName() const;
     // The model's names: the class must be one the game's scripts defined (LuaFunctionName.h);
-    // any other is an error row naming the model, and no instance is made.
+    // any other is an error row naming the model, and no instance is made. A model from a web
+    // package names no script file (its path is an error row and ignored) and only the classes
+    // the scripts listed for web content.
     void SetHandlerFromModel();
+    void ReportModelName(const char* key, const std::string& value, const std::string& problem) const;
     bool MakeInstance(const luabind::object& maker, const std::string& newClassName, const std::string& newPath);
 
     std::unique_ptr<ScriptProxy> instance;

@@ -153,13 +153,12 @@ function RemovePlayerValue(key)
 end
 
 -- Writes the options into the profile's model, stores the model in the player's package and
--- writes that package's file now (in the background), so a crash later loses none of it.
+-- writes that package's file now (in the background), so a crash later loses none of it. False
+-- when the package refused the save (the log says why).
 function SavePlayer()
     local profile = CurrentProfile()
     profile:PushData()
     profile:Save()
     local package = profile:GetModel():GetPackage()
-    if package then
-        Kavo.MemoryPackage.SaveToFileInParallel(package)
-    end
+    return package ~= nil and Kavo.MemoryPackage.SaveToFileInParallel(package)
 end

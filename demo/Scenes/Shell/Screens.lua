@@ -116,8 +116,11 @@ end
 -- Every change is written at once, so that the options are kept however the screen is left (Back,
 -- Escape, closing the window).
 function SaveOptions()
-    SavePlayer()
-    Say("options saved")
+    if SavePlayer() then
+        Say("options saved")
+    else
+        Say("options not saved")
+    end
 end
 
 function Screens.Options(shell, root)
