@@ -9,7 +9,10 @@
 //   life of the line that scrolls out;
 // - print: Console::Print of the line into a shown console that already holds ten lines;
 // - the long line: one print of a line of that many characters and the ten prints after it (which
-//   scroll it out of view), against laying it out once.
+//   scroll it out of view), against laying it out once;
+// - script errors: a frame's script chunk run through the script host that raises an error (the
+//   host reports it: the log, then the console's rows) against the same chunk without the error,
+//   the two taking turns, with the console hidden (the target: within 0.2 ms) and shown.
 
 #include "bench/BenchText.h"
 #include "Kavo/application/Console.h"
@@ -101,6 +104,50 @@ double Print(Kavo::Console& console, const std::wstring& line)
     return MillisecondsSince(start);
 }
 
+// One frame's script work, the same chunk with or without the error at its end.
+double ScriptFrame(bool failing)
+{
+    const Clock::time_point start = Clock::now();
+    Kavo::ScriptManager::GetInstance()->RunString(failing ? "local effect = {frame = 1} error('the effect failed')"
+                                                          : "local effect = {frame = 1}");
+    return MillisecondsSince(start);
+}
+
+struct ErrorCost
+{
+    double withError = 0;
+    double without = 0;
+    double meanWithError = 0;
+    double meanWithout = 0;
+};
+
+ErrorCost MeasureScriptErrors(int frames)
+{
+    std::vector<double> failing, passing;
+    for (int i = 0; i < frames; ++i)
+    {
+        failing.push_back(ScriptFrame(true));
+        passing.push_back(ScriptFrame(false));
+    }
+    ErrorCost cost;
+    cost.withError = Median(failing);
+    cost.without = Median(passing);
+    for (int i = 0; i < frames; ++i)
+    {
+        cost.meanWithError += failing[std::size_t(i)] / frames;
+        cost.meanWithout += passing[std::size_t(i)] / frames;
+    }
+    return cost;
+}
+
+void PrintErrorCost(const char* console, const ErrorCost& cost, int frames)
+{
+    std::printf("%d frames with a script error, console %s: %.4f ms (median; mean %.4f) against %.4f ms "
+                "(mean %.4f) without: %+.4f ms a frame\n",
+                frames, console, cost.withError, cost.meanWithError, cost.without, cost.meanWithout,
+                cost.withError - cost.without);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +174,7 @@ int main(int argc, char** argv)
     BenchHost host;
     host.storage = &storage;
     double printMedian = 0, layoutMedian = 0, teardownMedian = 0, longPrint = 0, longLayout = 0, total = 0;
+    ErrorCost hiddenErrors, shownErrors;
     {
         Kavo::GameBase game;
         game.SetHost(&host);
@@ -161,6 +209,11 @@ int main(int argc, char** argv)
         longPrint = Print(*console, longLine);
         for (int i = 0; i < 10; ++i)
             longPrint += Print(*console, BenchText::MakeWords(LineLength, 99u + unsigned(i)));
+
+        console->SetVisible(false);
+        hiddenErrors = MeasureScriptErrors(prints);
+        console->SetVisible(true);
+        shownErrors = MeasureScriptErrors(prints);
         game.Shutdown();
     }
 
@@ -171,6 +224,8 @@ int main(int argc, char** argv)
     std::printf("a line of %zu characters: laid out once %.1f ms, printed (with the ten prints after it) %.1f ms "
                 "(%.2f layouts)\n", longLength,
                 longLayout, longPrint, longPrint / longLayout);
+    PrintErrorCost("hidden", hiddenErrors, prints);
+    PrintErrorCost("shown", shownErrors, prints);
 
     Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
     Kavo::SetObjectFactory(nullptr);

@@ -98,6 +98,7 @@ Console::Console(GameBase& game, const boost::filesystem::path& userDataFolder)
     if (!commandLine)
         GetLog()->WriteError(std::string("The console has no command line: \"") + CommandLineModel + "\" is not a text box");
     lineHeight = GetLineHeight();
+    measuringLine = MakeLineText();
     const float bandHeight = (ConsoleText::VisibleOutputLines + 1.5f) * lineHeight;
     BuildBackground(bandHeight);
     BuildOutputGrid();
@@ -265,6 +266,8 @@ bool Console::TakeNoticeInput(const InputEvent& event)
 void Console::ShowBand(bool shown)
 {
     consoleObject->GetTransform()->SetAlpha(Alpha(shown ? 1.0f : 0.0f));
+    if (shown)
+        ShowNewLines();
     EnableOutputCharacters(shown);
 }
 
@@ -324,19 +327,26 @@ void Console::Print(const std::string& utf8)
     AddLine(Utf8ToWide(utf8));
 }
 
+// A hidden console only keeps the lines: they get texts when it is shown.
 void Console::AddLine(const std::wstring& text)
 {
-    // The first line's text is made before it is needed: its font measures the characters.
-    boost::shared_ptr<Text> first = MakeLineText();
-    MeasureWith(*first);
+    MeasureWith(*measuringLine);
     const std::size_t added = output.AddText(text, outputGrid->GetCellDefaultSize().x,
                                              [this](wchar_t character) { return GetCharacterWidth(character); });
-    // Only the lines that stay in view get texts.
+    unshownLines = std::min(unshownLines + added, ConsoleText::VisibleOutputLines);
+    if (IsVisible())
+        ShowNewLines();
+}
+
+// Only the lines that stay in view get texts.
+void Console::ShowNewLines()
+{
     const std::deque<std::wstring>& lines = output.GetLines();
-    const std::size_t shown = std::min({added, lines.size(), ConsoleText::VisibleOutputLines});
+    const std::size_t shown = std::min(unshownLines, lines.size());
+    unshownLines = 0;
     for (std::size_t i = lines.size() - shown; i < lines.size(); ++i)
     {
-        boost::shared_ptr<Text> line = first ? std::move(first) : MakeLineText();
+        boost::shared_ptr<Text> line = MakeLineText();
         line->SetWideText(ConsoleText::EscapeMarkUp(lines[i]));
         ShowOutputLine(line);
     }

@@ -74,7 +74,8 @@ public:
 
     void Print(const std::string& utf8);
     // Prints the text: a line per line end, each wrapped to the band's width, drawn as it is
-    // written (no mark-up). Each line is laid out once, here; older lines scroll up.
+    // written (no mark-up); older lines scroll up. A shown console lays each line in view out
+    // once, here; a hidden one only keeps the lines, and lays out those in view when it is shown.
     void AddLine(const std::wstring& text);
     // Prints the log's error rows from the number `first` on (GetLogErrorCount) that it has not
     // printed yet; rows written before the console was made come first.
@@ -119,6 +120,7 @@ private:
     void ShowNoticeCaption(bool shown);
     void MeasureWith(const Text& line);
     float GetCharacterWidth(wchar_t character);
+    void ShowNewLines();
     void ShowOutputLine(const boost::shared_ptr<Text>& line);
     void EnableOutputCharacters(bool enabled);
     void FocusCommandLine();
@@ -153,6 +155,10 @@ private:
     int selectedSuggestion = -1;
     bool suggestionsShown = false;
     ConsoleOutput output;
+    // The newest lines of the output that have no text in a row yet (at most a view of them).
+    std::size_t unshownLines = 0;
+    // A text of the output's model, whose font and tracking measure the characters for wrapping.
+    boost::shared_ptr<Text> measuringLine;
     // One column of VisibleOutputLines rows, filled from the top; a row holds one line's text.
     ObjectGridPtr outputGrid;
     std::size_t filledOutputRows = 0;

@@ -197,14 +197,18 @@ std::vector<std::wstring> WrapOutputLine(const std::wstring& line, float width, 
 
 std::wstring EscapeMarkUp(const std::wstring& line)
 {
+    static const std::wstring openingBracket = L"[custom char=91/]";
+    static const std::wstring backslash = L"[custom char=92/]";
     std::wstring escaped;
-    escaped.reserve(line.size());
+    escaped.reserve(std::min(line.size(), Text::MaxCharacters));
     for (const wchar_t character : line)
     {
-        if (character == L'[')
-            escaped += L"[custom char=91/]";
-        else if (character == L'\\')
-            escaped += L"[custom char=92/]";
+        const std::wstring* escape =
+            character == L'[' ? &openingBracket : character == L'\\' ? &backslash : nullptr;
+        if (escaped.size() + (escape ? escape->size() : 1) > Text::MaxCharacters)
+            break;
+        if (escape)
+            escaped += *escape;
         else
             escaped += character;
     }

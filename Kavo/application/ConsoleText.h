@@ -49,7 +49,9 @@ using CharacterWidth = std::function<float(wchar_t)>;
 // character, so a character wider than the row still shows.
 std::vector<std::wstring> WrapOutputLine(const std::wstring& line, float width, const CharacterWidth& widthOf);
 // The line as a Text lays it out character for character: every "[" (which would open a tag) and
-// every backslash (which with "n" would break the row) is written as a character tag.
+// every backslash (which with "n" would break the row) is written as a character tag. The line is
+// cut first where what it becomes would pass Text::MaxCharacters: the characters beyond are left
+// out whole, never a tag in part.
 std::wstring EscapeMarkUp(const std::wstring& line);
 // The line with the pasted text inserted at the cursor (a character index, clamped to the line);
 // the cursor moves to the end of the insertion. The line keeps at most Text::MaxCharacters, as the

@@ -116,9 +116,9 @@ public:
     static void SetFocusDropHandler(const FocusDropHandler& handler);
 
     // While the dialog is shown (under a root, unanswered) and on top of the dialogs shown it
-    // takes every mouse event and the keys: nothing outside it hears a press, a release, the
-    // wheel or a move, and the release of a press made while it was open reaches nothing behind
-    // it even when the press closed it. It takes the keys when it comes on top (keyHolder, when
+    // takes every mouse and key event: nothing outside it hears a press, a release, the wheel, a
+    // move, a key down, up or repeat or a character, and the release (and the repeats) of a press
+    // made while it was open reach nothing behind it even when the press closed it. It takes the keys when it comes on top (keyHolder, when
     // given, takes them for it: OpenDialogs::Add), not when it is made.
     void AddOpenDialog(const ObjectPtr& dialog, const DialogActions::OutcomePtr& outcome,
                        const ObjectPtr& keyHolder = ObjectPtr());
@@ -126,9 +126,13 @@ public:
 private:
     // The top dialog shown under a root; null when none is.
     ObjectPtr GetOpenDialog();
-    // Whether the mouse event is for the dialog's objects only (or for nothing of the scene when
-    // the dialog is null).
+    // Whether the event is for the dialog's objects only (or for nothing of the scene when the
+    // dialog is null): every mouse and key event while it is shown, and the release (and for a
+    // key the repeats) of a press made while it was shown.
     bool IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog);
+    bool IsKeyHeldByDialog(const InputEvent& event, bool dialogShown);
+    // Whether the object may hear an event that the dialog holds.
+    bool HearsOverDialog(const Object& object, const InputEvent& event, const ObjectPtr& dialog) const;
     void DropFocusOutsideHover();
     void DeliverToFocusOrScene(const InputEvent& event);
     void DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse);
@@ -164,6 +168,7 @@ private:
     FontCache fonts;
     OpenDialogs openDialogs;
     std::set<MouseButton::Type> pressesHeldByDialog;
+    std::set<KeyCode::Type> keysHeldByDialog;
 };
 
 } // namespace Kavo

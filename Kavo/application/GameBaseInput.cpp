@@ -53,7 +53,7 @@ ObjectPtr GameBase::GetOpenDialog()
 bool GameBase::IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog)
 {
     if (!event.IsMouseEvent())
-        return false;
+        return IsKeyHeldByDialog(event, dialog != nullptr);
     if (event.type == InputEventType::MouseDown)
     {
         if (dialog)
@@ -64,6 +64,37 @@ bool GameBase::IsHeldByDialog(const InputEvent& event, const ObjectPtr& dialog)
     if (event.type == InputEventType::MouseUp)
         return pressesHeldByDialog.erase(event.button) > 0 || dialog != nullptr;
     return dialog != nullptr;
+}
+
+// A key pressed while a dialog is shown belongs to it until its release: its repeats (more key
+// downs with no release between) and its release reach nothing behind, also once the press closed
+// the dialog.
+bool GameBase::IsKeyHeldByDialog(const InputEvent& event, bool dialogShown)
+{
+    switch (event.type)
+    {
+    case InputEventType::KeyDown:
+        if (dialogShown)
+            keysHeldByDialog.insert(event.key);
+        return dialogShown || keysHeldByDialog.count(event.key) != 0;
+    case InputEventType::KeyUp:
+        return keysHeldByDialog.erase(event.key) > 0 || dialogShown;
+    case InputEventType::Character:
+        return dialogShown;
+    default:
+        return false;
+    }
+}
+
+// The dialog's own parts hear what it holds; the developer's tools (the console's command line,
+// under the utility objects) keep the keys they took over it.
+bool GameBase::HearsOverDialog(const Object& object, const InputEvent& event, const ObjectPtr& dialog) const
+{
+    if (!dialog)
+        return false;
+    if (DialogActions::IsInside(object, *dialog))
+        return true;
+    return !event.IsMouseEvent() && utilityRoot && DialogActions::IsInside(object, *utilityRoot);
 }
 
 void GameBase::SetFocusDropHandler(const FocusDropHandler& handler)
@@ -87,11 +118,14 @@ bool GameBase::OnInputEvent(InputEvent& event)
     {
         // Only the dialog's own controls hear it: no scene-wide delivery.
         Components::Input* focused = GetFocusedInputComponent(event.type);
-        if (dialog && focused && DialogActions::IsInside(focused->GetObject(), *dialog))
+        if (focused && HearsOverDialog(focused->GetObject(), event, dialog))
             focused->ProcessInputEvent(event);
         Components::Spatial* spatial = underMouse;
         if (dialog && spatial && DialogActions::IsInside(spatial->GetObject(), *dialog))
             DeliverToSpatialUnderMouse(event, mouse);
+        // The console's own key still shows it over a dialog; no Enter repeats a command behind one.
+        if (dialog)
+            HandleConsoleKeys(event, true);
         return DeliverToCursors(event, mouse);
     }
     DeliverToFocusOrScene(event);

@@ -137,8 +137,13 @@ void Object::DestroyContents()
     for (const ObjectPtr& child : leaving)
         if (child->parentPointer == this) // a hook may have moved it already
             child->DetachFromParent(true);
+    // A child that someone still holds lives on out of the tree, silent.
     for (ObjectPtr& child : leaving)
+    {
+        if (!child.unique())
+            RefreshAudioRecursive(*child);
         child.reset();
+    }
     RemoveAllComponents();
 }
 
@@ -198,6 +203,7 @@ bool Object::AttachTo(const ObjectPtr& newParent)
     newParent->AddChild(self);
     MarkDrawListsStale();
     TransformCaches::OnObjectMoved(*this, nullptr);
+    RefreshAudioRecursive(*this);
     CallScriptHandler("OnAttach");
     if (Components::ChildControl* controller = GetParentController())
         controller->DispatchChildAttach(*this);
@@ -207,7 +213,12 @@ bool Object::AttachTo(const ObjectPtr& newParent)
 
 void Object::Detach()
 {
+    // Held for the walk: the parent may have been its last holder. One that nothing else holds goes
+    // now, its sounds with it.
+    const ObjectPtr self = LockSelf();
     DetachFromParent(true);
+    if (self && !self.unique())
+        RefreshAudioRecursive(*this);
 }
 
 void Object::DetachFromParent(bool clearFinishCallbacks)
@@ -619,14 +630,19 @@ void Object::CallScriptHandler(const char* handler)
         script->CallHandler(handler);
 }
 
+// Every attach runs it (each character of a text is attached): what has no audio component and no
+// child costs no walk.
 void Object::RefreshAudioRecursive(Object& object)
 {
     // Other classes may list themselves under the audio kind (the game's tests do).
-    for (const ComponentPtr& component : object.WalkComponents(Components::ComponentKind::Audio))
-        if (auto* audio = dynamic_cast<Components::Audio*>(component.get()))
-            audio->UpdatePlayback();
-    for (const ObjectPtr& child : object.WalkChildren())
-        RefreshAudioRecursive(*child);
+    if (!object.GetAudioComponents().empty())
+        for (const ComponentPtr& component : object.WalkComponents(Components::ComponentKind::Audio))
+            if (auto* audio = dynamic_cast<Components::Audio*>(component.get()))
+                audio->UpdatePlayback();
+    const Children* children = object.GetChildren();
+    if (children && !children->empty())
+        for (const ObjectPtr& child : object.WalkChildren())
+            RefreshAudioRecursive(*child);
 }
 
 } // namespace Kavo

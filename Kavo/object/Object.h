@@ -239,7 +239,8 @@ public:
     // that the constructor's load held back.
     void CompleteCreation();
     // Every audio component of the object, then of its subtree (depth first), plays or stops as
-    // its pipes now say. Runs when an update pipe switch changes and after a model was loaded.
+    // its pipes and its place in the game's trees now say. Runs when an update pipe switch
+    // changes, after a model was loaded, and when the object is attached or detached.
     static void RefreshAudioRecursive(Object& object);
 
     // The line that scripts' handles keep; cut when the object is destroyed.

@@ -106,13 +106,53 @@ void AudioManager::Cache::LetGo(const std::string& path)
     bool keptOne = false;
     for (auto entry = entries.begin(); entry != entries.end();)
     {
-        if (entry->use->count != 0 || !keptOne)
-        {
-            keptOne = keptOne || entry->use->count == 0;
+        if (entry->use->count != 0)
             ++entry;
-            continue;
+        else if (!keptOne)
+        {
+            keptOne = true;
+            if (!entry->listedFree)
+                List(path, entry);
+            ++entry;
         }
-        entry = entries.erase(entry);
+        else
+            entry = Erase(entries, entry);
+    }
+    TrimFreeEntries();
+}
+
+void AudioManager::Cache::List(const std::string& path, CacheEntries::iterator entry)
+{
+    entry->freePlace = freeOrder.insert(freeOrder.end(), FreeEntry{path, entry});
+    entry->listedFree = true;
+    freeBytes += entry->bytes;
+}
+
+void AudioManager::Cache::Unlist(CacheEntry& entry)
+{
+    if (!entry.listedFree)
+        return;
+    freeOrder.erase(entry.freePlace);
+    entry.listedFree = false;
+    freeBytes -= entry.bytes;
+}
+
+AudioManager::CacheEntries::iterator AudioManager::Cache::Erase(CacheEntries& entries, CacheEntries::iterator entry)
+{
+    Unlist(*entry);
+    return entries.erase(entry);
+}
+
+void AudioManager::Cache::TrimFreeEntries()
+{
+    while (!freeOrder.empty() && (freeOrder.size() > MaxFreeStreams || freeBytes > MaxFreeBytes))
+    {
+        const FreeEntry oldest = freeOrder.front();
+        const auto found = paths.find(oldest.path);
+        CacheEntries& entries = found->second;
+        Erase(entries, oldest.entry);
+        if (entries.empty())
+            paths.erase(found);
     }
 }
 
@@ -140,20 +180,23 @@ AudioManager::SoundHandle AudioManager::GetSound(const std::string& path, bool s
     CacheEntries& entries = soundCache->paths[path];
     CacheEntry* chosen = FindFreeEntry(entries);
     if (chosen)
+    {
+        soundCache->Unlist(*chosen);
         chosen->stream->reset();
+    }
     else
     {
-        audiere::DecodedSoundPtr decoded;
-        audiere::OutputStreamPtr stream = OpenStream(path, streaming, entries, decoded);
-        if (!stream)
+        OpenedStream opened = OpenStream(path, streaming, entries);
+        if (!opened.stream)
         {
             if (entries.empty())
                 soundCache->paths.erase(path);
             return SoundHandle();
         }
         chosen = &entries.emplace_back();
-        chosen->stream = stream;
-        chosen->decoded = decoded;
+        chosen->stream = opened.stream;
+        chosen->decoded = opened.decoded;
+        chosen->bytes = opened.bytes;
         chosen->use = std::make_shared<Use>();
         chosen->use->cache = soundCache;
         chosen->use->path = path;
@@ -168,17 +211,14 @@ std::size_t AudioManager::GetCachedStreamCount(const std::string& path) const
     return found == soundCache->paths.end() ? 0 : found->second.size();
 }
 
-audiere::OutputStreamPtr AudioManager::OpenStream(const std::string& path, bool streaming, const CacheEntries& entries,
-                                                  audiere::DecodedSoundPtr& decoded)
+AudioManager::OpenedStream AudioManager::OpenStream(const std::string& path, bool streaming,
+                                                    const CacheEntries& entries)
 {
     if (!streaming)
         for (const CacheEntry& entry : entries)
             if (entry.decoded)
-            {
-                decoded = entry.decoded;
-                return audiere::OpenSound(decoded);
-            }
-    return IsRefused(path, streaming) ? nullptr : OpenSound(path, streaming, decoded);
+                return OpenedStream{audiere::OpenSound(entry.decoded), entry.decoded, entry.bytes};
+    return IsRefused(path, streaming) ? OpenedStream() : OpenSound(path, streaming);
 }
 
 AudioManager::CacheEntry* AudioManager::FindFreeEntry(CacheEntries& entries) const
@@ -203,8 +243,7 @@ bool AudioManager::IsRefused(const std::string& path, bool streaming)
     return false;
 }
 
-audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool streaming,
-                                                 audiere::DecodedSoundPtr& decoded)
+AudioManager::OpenedStream AudioManager::OpenSound(const std::string& path, bool streaming)
 {
     Storage::OpenedFile file;
     if (storage)
@@ -212,7 +251,7 @@ audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool s
     if (!file.second)
     {
         WriteErrorRow("Sound file not found: " + path);
-        return nullptr;
+        return {};
     }
     audiere::FilePtr memoryFile = CreateMemoryFile(*file.second);
     audiere::SampleSourcePtr source = memoryFile ? audiere::OpenSampleSource(memoryFile, audiere::FF_AUTODETECT) : nullptr;
@@ -220,23 +259,25 @@ audiere::OutputStreamPtr AudioManager::OpenSound(const std::string& path, bool s
     {
         WriteErrorRow("Can not open sound source: " + path);
         refusals[path] = {file.first, false};
-        return nullptr;
+        return {};
     }
     audiere::OpenSoundFailure failure = audiere::OpenSoundFailure::None;
-    audiere::OutputStreamPtr stream = OpenDecodedOrStreamed(device, source, streaming, decoded, failure);
+    OpenedStream opened;
+    opened.stream = OpenDecodedOrStreamed(device, source, streaming, opened.decoded, failure);
+    opened.bytes = opened.decoded ? opened.decoded->getSize() : std::size_t(file.second->GetSize());
     if (failure == audiere::OpenSoundFailure::TooLongToDecode)
     {
         WriteErrorRow("Sound too long to play unstreamed: " + path + " decodes to more than " +
                       std::to_string(audiere::MaxDecodedSoundBytes >> 20) + " MiB of samples; it is not played");
         refusals[path] = {file.first, true};
     }
-    else if (!stream)
+    else if (!opened.stream)
     {
         WriteErrorRow("Can not open sound: " + path);
         if (failure == audiere::OpenSoundFailure::UnsupportedFormat)
             refusals[path] = {file.first, false};
     }
-    return stream;
+    return opened;
 }
 
 } // namespace Kavo

@@ -22,14 +22,20 @@ class Storage;
 // path that are not streamed share one decoded copy of the sound, so that what the cache holds is
 // bounded by the sounds in use, not by how many were asked for: when a stream's last handle goes,
 // the path keeps one free stream for its next request and lets the other free ones go, and the
-// decoded copy goes with the last stream that plays it. A file that the reader refuses is reported
-// once and not read again until its package changes.
+// decoded copy goes with the last stream that plays it. The free streams of all paths together are
+// bounded as well, by MaxFreeStreams and by MaxFreeBytes of what they keep (the decoded copy, or
+// the file a streamed one reads): beyond either, the one let go longest ago goes. A file that the
+// reader refuses is reported once and not read again until its package changes.
 class AudioManager
 {
     struct Cache;
     struct Use;
 
 public:
+    // The most free streams kept for later requests, and the most bytes they may keep.
+    static constexpr std::size_t MaxFreeStreams = 32;
+    static constexpr std::size_t MaxFreeBytes = std::size_t(4) << 20;
+
     // Shows a modal message (caption, text); the application passes its own ShowMessage.
     using MessageShower = std::function<void(const std::wstring& caption, const std::wstring& text)>;
 
@@ -74,6 +80,9 @@ public:
 
     // How many streams, in use or free, the cache holds for that path.
     std::size_t GetCachedStreamCount(const std::string& path) const;
+    // How many free streams the cache holds over all paths, and the bytes they keep.
+    std::size_t GetFreeStreamCount() const { return soundCache->freeOrder.size(); }
+    std::size_t GetFreeStreamBytes() const { return soundCache->freeBytes; }
 
 private:
     // What a cache entry shares with its handles, which may outlive the entry and the manager: how
@@ -84,6 +93,15 @@ private:
         std::weak_ptr<Cache> cache;
         std::string path;
     };
+    struct CacheEntry;
+    using CacheEntries = std::list<CacheEntry>;
+    // A free entry and its path, in the order the entries were let go.
+    struct FreeEntry
+    {
+        std::string path;
+        CacheEntries::iterator entry;
+    };
+    using FreeOrder = std::list<FreeEntry>;
     struct CacheEntry
     {
         audiere::OutputStreamPtr stream;
@@ -91,15 +109,36 @@ private:
         // for a streamed one.
         audiere::DecodedSoundPtr decoded;
         std::shared_ptr<Use> use;
+        // What the entry keeps while it is free: the decoded copy, or the file it streams from.
+        std::size_t bytes = 0;
+        // Its place in the free order while it is listed there.
+        bool listedFree = false;
+        FreeOrder::iterator freePlace;
     };
-    using CacheEntries = std::list<CacheEntry>;
     struct Cache
     {
         std::map<std::string, CacheEntries> paths;
+        FreeOrder freeOrder;
+        std::size_t freeBytes = 0;
 
         // A stream of the path has no handle left: the first free stream stays for the next
-        // request, the other free ones go.
+        // request, the other free ones go; then the free streams let go longest ago go while there
+        // are too many or they keep too many bytes.
         void LetGo(const std::string& path);
+        // The free entry is handed out again.
+        void Unlist(CacheEntry& entry);
+
+    private:
+        void List(const std::string& path, CacheEntries::iterator entry);
+        CacheEntries::iterator Erase(CacheEntries& entries, CacheEntries::iterator entry);
+        void TrimFreeEntries();
+    };
+    // A stream opened for a request, with what it keeps.
+    struct OpenedStream
+    {
+        audiere::OutputStreamPtr stream;
+        audiere::DecodedSoundPtr decoded;
+        std::size_t bytes = 0;
     };
 
     // A file the reader refused, and the package it came from.
@@ -112,9 +151,8 @@ private:
 
     // A new stream of the path: one more of the decoded sound that the path's streams share, else
     // one opened from the file (decoded is then set for a sound decoded whole).
-    audiere::OutputStreamPtr OpenStream(const std::string& path, bool streaming, const CacheEntries& entries,
-                                        audiere::DecodedSoundPtr& decoded);
-    audiere::OutputStreamPtr OpenSound(const std::string& path, bool streaming, audiere::DecodedSoundPtr& decoded);
+    OpenedStream OpenStream(const std::string& path, bool streaming, const CacheEntries& entries);
+    OpenedStream OpenSound(const std::string& path, bool streaming);
     CacheEntry* FindFreeEntry(CacheEntries& entries) const;
     // True for a refusal that still holds: the file comes from the package that it was refused from.
     bool IsRefused(const std::string& path, bool streaming);

@@ -158,6 +158,7 @@ void Text::SetColor(const Color& newColor)
         if (Sprite* sprite = component.GetSprite())
             sprite->SetColorTo(newColor);
     });
+    layoutAskedAfterHeldColor = false;
 }
 
 void Text::SetAlphaBlendMode(Sprite::AlphaBlendMode mode)

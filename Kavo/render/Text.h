@@ -145,6 +145,7 @@ private:
     // Lays the text out; called while a layout runs, it leaves the running one to notice the change.
     void Layout();
     bool RunLayoutPass();
+    void DropColorOfTheNextPass();
     // Keeps at most MaxCharacters of the new text; `source` names where a longer one came from.
     void StoreText(const std::wstring& newText, const std::string& source);
     void RemoveCharacters();
@@ -177,6 +178,8 @@ private:
     bool ignoreCustomModifiers = false;
     bool layingOut = false;
     HeldChanges changesHeldByLayout;
+    // A hook asked for a layout after it set the colour that the running layout holds.
+    bool layoutAskedAfterHeldColor = false;
 };
 
 } // namespace Kavo

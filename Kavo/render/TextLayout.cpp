@@ -200,7 +200,10 @@ struct Text::LayoutInputs
 void Text::Layout()
 {
     if (layingOut)
+    {
+        layoutAskedAfterHeldColor = bool(changesHeldByLayout[static_cast<std::size_t>(CharacterChangeKind::Color)]);
         return;
+    }
     // A hook may let go of the text's last holder.
     const ObjectPtr self = LockSelf();
     struct Running
@@ -213,12 +216,26 @@ void Text::Layout()
     {
         const Running running(layingOut);
         for (int pass = 0; !settled && pass < MaxLayoutPasses; ++pass)
+        {
             settled = RunLayoutPass();
+            if (!settled && pass + 1 < MaxLayoutPasses)
+                DropColorOfTheNextPass();
+        }
     }
     if (!settled)
         GetLog()->WriteError("Text \"" + GetName() + "\": the hooks its layout runs changed the text in each of " +
                              std::to_string(MaxLayoutPasses) + " passes; the characters of the last one stay");
     ApplyChangesHeldByLayout();
+}
+
+// A hook set the colour and then asked for a new layout: the next pass builds its characters in
+// that colour, so painting it over them after would cover the colours of the mark-up. A colour set
+// after the layout was asked for is still painted over them, as it would be outside a layout.
+void Text::DropColorOfTheNextPass()
+{
+    if (layoutAskedAfterHeldColor)
+        changesHeldByLayout[static_cast<std::size_t>(CharacterChangeKind::Color)] = nullptr;
+    layoutAskedAfterHeldColor = false;
 }
 
 // True when the hooks the pass ran left what it was made from as it was.

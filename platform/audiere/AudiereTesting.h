@@ -45,6 +45,10 @@ int VoicesInUse(const AudioDevicePtr& device);
 
 // How many whole decoded sounds (DecodedSound) the device holds in its memory now.
 int DecodedSoundsHeld(const AudioDevicePtr& device);
+// How many bytes of samples those decoded sounds hold.
+std::size_t DecodedSoundBytesHeld(const AudioDevicePtr& device);
+// How many streams opened on the device are still open (playing or not).
+int StreamsOpen(const AudioDevicePtr& device);
 
 } // namespace testing
 } // namespace audiere

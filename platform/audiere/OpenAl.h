@@ -62,6 +62,8 @@ public:
     void AddDecodedSound(OpenAlDecodedSound* sound);
     void RemoveDecodedSound(OpenAlDecodedSound* sound);
     std::size_t DecodedSoundCount() const { return decodedSounds.size(); }
+    std::size_t DecodedSoundBytes() const;
+    std::size_t StreamCount() const { return streams.size(); }
     std::size_t VoiceCount() const { return voices.size(); }
     // With the lock held: a new source, or 0 when the device has none left even after the voices
     // of sounds that have ended were given back.

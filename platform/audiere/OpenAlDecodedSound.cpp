@@ -31,8 +31,15 @@ void OpenAlDecodedSound::Close()
     if (buffer)
         alDeleteBuffers(1, &buffer);
     buffer = 0;
+    bytes = 0;
     open = false;
     device->RemoveDecodedSound(this);
+}
+
+std::size_t OpenAlDecodedSound::getSize()
+{
+    AlLock lock(device->Context());
+    return bytes;
 }
 
 bool OpenAlDecodedSound::Load(const Pcm& pcm)
@@ -50,6 +57,7 @@ bool OpenAlDecodedSound::Load(const Pcm& pcm)
     alBufferData(buffer, pcm.format, pcm.samples.data(), static_cast<ALsizei>(pcm.samples.size() * sizeof(short)),
                  pcm.sampleRate);
     length = pcm.Frames();
+    bytes = pcm.samples.size() * sizeof(short);
     return alGetError() == AL_NO_ERROR;
 }
 

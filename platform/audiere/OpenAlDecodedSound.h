@@ -17,8 +17,11 @@ public:
     // Fills the buffer; false when the device is closed or OpenAL refuses the samples.
     bool Load(const Pcm& pcm);
     int getLength() override { return length; }
+    std::size_t getSize() override;
 
     const OpenAlDevicePtr& Device() const { return device; }
+    // With the lock held: the bytes of samples in the buffer, 0 once closed.
+    std::size_t HeldBytes() const { return bytes; }
     // With the lock held: the buffer, 0 once closed.
     ALuint Buffer() const { return buffer; }
     // With the lock held, no voice playing the buffer: deletes it for good.
@@ -28,6 +31,7 @@ private:
     OpenAlDevicePtr device;
     ALuint buffer = 0;
     int length = 0;
+    std::size_t bytes = 0;
     bool open = false;
 };
 

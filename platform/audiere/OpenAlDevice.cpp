@@ -183,6 +183,14 @@ const char* OpenAlDevice::getName() { return loopback ? "loopback" : "openal"; }
 
 void OpenAlDevice::AddStream(OpenAlStream* stream) { streams.push_back(stream); }
 
+std::size_t OpenAlDevice::DecodedSoundBytes() const
+{
+    std::size_t bytes = 0;
+    for (OpenAlDecodedSound* sound : decodedSounds)
+        bytes += sound->HeldBytes();
+    return bytes;
+}
+
 void OpenAlDevice::RemoveStream(OpenAlStream* stream)
 {
     streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
@@ -293,6 +301,17 @@ int CountOn(const AudioDevicePtr& device, std::size_t (OpenAlDevice::*count)() c
 int VoicesInUse(const AudioDevicePtr& device) { return CountOn(device, &OpenAlDevice::VoiceCount); }
 
 int DecodedSoundsHeld(const AudioDevicePtr& device) { return CountOn(device, &OpenAlDevice::DecodedSoundCount); }
+
+std::size_t DecodedSoundBytesHeld(const AudioDevicePtr& device)
+{
+    auto* openAl = dynamic_cast<OpenAlDevice*>(device.get());
+    if (!openAl)
+        return 0;
+    AlLock lock(openAl->Context());
+    return openAl->DecodedSoundBytes();
+}
+
+int StreamsOpen(const AudioDevicePtr& device) { return CountOn(device, &OpenAlDevice::StreamCount); }
 
 } // namespace testing
 } // namespace audiere

@@ -231,6 +231,8 @@ class DecodedSound : public RefCounted
 public:
     // In frames.
     virtual int getLength() = 0;
+    // The bytes of samples it holds; 0 on a closed device.
+    virtual std::size_t getSize() = 0;
 };
 typedef RefPtr<DecodedSound> DecodedSoundPtr;
 

@@ -53,7 +53,6 @@ protected:
         Kavo::GetLog()->WriteError("Picture \"Images/GUI/Background\" is not a picture; it is not loaded");
         game.ShowErrorRows(first);
     }
-    void KeyUp(KeyCode::Type key) { Send(Kavo::InputEvent(InputEventType::KeyUp, key, 0)); }
     Kavo::Components::Input* KeyFocus() const { return game.GetFocusedInputComponent(InputEventType::KeyDown); }
     bool CaptionShown() const
     {
@@ -100,7 +99,7 @@ TEST_F(ConsoleNoticeTest, TheFirstClickOrKeyClosesTheNoticeAndReachesNothingBene
             }
             else
             {
-                Key(KeyCode::A);
+                KeyDown(KeyCode::A);
                 Type(L'a');
                 KeyUp(KeyCode::A);
             }

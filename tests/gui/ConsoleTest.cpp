@@ -256,13 +256,29 @@ TEST_F(ConsoleTest, TheOutputShowsTheLastTenLinesAndKeepsAHundred)
     EXPECT_GT(rowY, newest->GetTransform()->GetGlobalPosition().y);
     EXPECT_EQ(L"line 150", Drawn(*console->GetOutputRowText(9)));
 
-    // Hidden, the console draws none of them; shown again, all.
+    // Hidden, the console draws none of them and lays no line out: it keeps the lines, and shown
+    // again it lays out those in view and draws them all.
     Toggle();
     EXPECT_FALSE(console->GetOutputRowText(0)->GetCharacter(0)->enabled.Get());
-    console->Print("while hidden");
-    EXPECT_FALSE(console->GetOutputRowText(9)->GetCharacter(0)->enabled.Get());
+    const boost::shared_ptr<Kavo::Text> lastShown = console->GetOutputRowText(9);
+    for (int i = 0; i < 3; ++i)
+        console->Print("hidden " + std::to_string(i));
+    EXPECT_EQ(lastShown, console->GetOutputRowText(9)) << "a hidden console lays nothing out";
+    EXPECT_EQ(L"hidden 2", Output().back());
     Toggle();
-    EXPECT_TRUE(console->GetOutputRowText(9)->GetCharacter(0)->enabled.Get());
+    EXPECT_EQ(L"line 150", Drawn(*console->GetOutputRowText(6)));
+    EXPECT_EQ(L"hidden 0", Drawn(*console->GetOutputRowText(7)));
+    EXPECT_EQ(L"hidden 2", Drawn(*console->GetOutputRowText(9)));
+    for (std::size_t row = 0; row < Kavo::ConsoleText::VisibleOutputLines; ++row)
+        EXPECT_TRUE(console->GetOutputRowText(row)->GetCharacter(0)->enabled.Get()) << row;
+
+    // More lines than a view while hidden: the last ten are shown.
+    Toggle();
+    for (int i = 0; i < 25; ++i)
+        console->Print("many " + std::to_string(i));
+    Toggle();
+    EXPECT_EQ(L"many 15", Drawn(*console->GetOutputRowText(0)));
+    EXPECT_EQ(L"many 24", Drawn(*console->GetOutputRowText(9)));
 }
 
 TEST_F(ConsoleTest, LongTextsWrapIntoRowsAndLineEndsStartNewOnes)
@@ -310,6 +326,28 @@ TEST_F(ConsoleTest, BracketsAndBackslashesAreDrawnAsWritten)
     TypeText(L"zq");
     ASSERT_TRUE(console->IsSuggestionListShown());
     EXPECT_EQ(L"zq[x]", Drawn(*console->GetSuggestionRowText(0)));
+}
+
+// Characters the font lacks take no room, so a row of them is not wrapped: with brackets, what it
+// becomes for the text would pass the text's bound. The row is cut before that, between whole
+// characters, so no tag is drawn in part and the text has nothing to cut.
+TEST_F(ConsoleTest, ARowPastTheTextBoundIsCutBetweenWholeCharacters)
+{
+    Toggle();
+    for (const wchar_t special : {L'[', L'\\'})
+    {
+        const std::size_t lacking = Kavo::Text::MaxCharacters - 1000;
+        const std::wstring row = std::wstring(lacking, wchar_t(0x4E00)) + std::wstring(100, special);
+        const std::size_t errors = log.ErrorCount();
+        console->AddLine(row);
+        const std::size_t newest = std::min(Output().size(), Kavo::ConsoleText::VisibleOutputLines) - 1;
+        const boost::shared_ptr<Kavo::Text> text = console->GetOutputRowText(newest);
+        ASSERT_TRUE(text);
+        const std::wstring drawn = Drawn(*text);
+        EXPECT_EQ(std::wstring(1000 / 17, special), drawn) << "whole escapes only";
+        EXPECT_LE(text->GetWideText().size(), Kavo::Text::MaxCharacters);
+        EXPECT_EQ(errors, log.ErrorCount()) << log.Rows().back().message;
+    }
 }
 
 TEST_F(ConsoleTest, SuggestionsSitOnABackdropAsWideAsTheirWidestRow)

@@ -21,20 +21,24 @@ using Kavo::Vector;
 namespace
 {
 
-// Counts the mouse presses and releases, and the keys, that the scene-wide delivery brings to its
-// object.
+// Counts the mouse presses and releases, the key downs, the key ups and the characters that the
+// scene-wide delivery brings to its object.
 class PressCounter : public Kavo::Components::Input
 {
 public:
     using Input::Input;
     int presses = 0;
     int keys = 0;
+    int keyUps = 0;
+    int characters = 0;
 
 protected:
     void OnInputEvent(const Kavo::InputEvent& event, bool&) override
     {
         presses += event.type == Kavo::InputEventType::MouseDown || event.type == Kavo::InputEventType::MouseUp;
         keys += event.type == Kavo::InputEventType::KeyDown;
+        keyUps += event.type == Kavo::InputEventType::KeyUp;
+        characters += event.type == Kavo::InputEventType::Character;
     }
 };
 
@@ -348,6 +352,44 @@ TEST_F(DialogsTest, AfterAClickBesideTheDialogItsKeysStillAnswerItOnce)
     }
     Key(KeyCode::Escape);
     EXPECT_EQ(1, counter->keys) << "with no dialog open the scene hears the keys";
+}
+
+// A shown dialog takes every key event: downs, repeats, ups and characters reach nothing behind it,
+// a release of a key pressed before it showed included; nor do the repeats and the release of the
+// key that closed it. The next stroke reaches the scene.
+TEST_F(DialogsTest, AShownDialogTakesEveryKeyEventAndTheKeyThatClosesIt)
+{
+    PressCounter* counter = ListenBehindTheDialogs();
+    for (const KeyCode::Type closing : {KeyCode::Enter, KeyCode::Escape})
+    {
+        const std::string what = closing == KeyCode::Enter ? "Enter" : "Escape";
+        RunLua("calls = {}");
+        KeyDown(KeyCode::B);
+        counter->keys = counter->keyUps = counter->characters = 0;
+        ObjectPtr dialog = Open("CreateYesNoDialog('Sure?', Count('yes'), Count('no'))");
+        for (int repeat = 0; repeat < 3; ++repeat)
+            KeyDown(KeyCode::A);
+        Type(L'a');
+        KeyUp(KeyCode::A);
+        KeyUp(KeyCode::B);
+        ASSERT_TRUE(IsOpen(dialog)) << what;
+        KeyDown(closing);
+        EXPECT_FALSE(IsOpen(dialog)) << what;
+        KeyDown(closing);
+        KeyDown(closing);
+        KeyUp(closing);
+        EXPECT_EQ(closing == KeyCode::Enter ? 1 : 0, Calls("yes")) << what;
+        EXPECT_EQ(closing == KeyCode::Escape ? 1 : 0, Calls("no")) << what << ": the repeats answer nothing";
+        EXPECT_EQ(0, counter->keys) << what << ": a key down or repeat reached the scene";
+        EXPECT_EQ(0, counter->keyUps) << what << ": a key up reached the scene";
+        EXPECT_EQ(0, counter->characters) << what << ": a character reached the scene";
+
+        Key(closing);
+        Type(L'a');
+        EXPECT_EQ(1, counter->keys) << what;
+        EXPECT_EQ(1, counter->keyUps) << what;
+        EXPECT_EQ(1, counter->characters) << what;
+    }
 }
 
 // Whatever second dialog a script makes, holds, shows, answers or takes away, the dialog shown

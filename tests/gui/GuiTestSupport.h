@@ -140,7 +140,14 @@ protected:
         Release(button);
     }
     void Wheel(int delta) { Send(Kavo::InputEvent(Kavo::InputEventType::MouseWheel, 0, Kavo::MouseButton::None, host.mouse, delta)); }
-    void Key(Kavo::KeyCode::Type key) { Send(Kavo::InputEvent(Kavo::InputEventType::KeyDown, key, 0)); }
+    // A whole stroke: the key goes down and up.
+    void Key(Kavo::KeyCode::Type key)
+    {
+        KeyDown(key);
+        KeyUp(key);
+    }
+    void KeyDown(Kavo::KeyCode::Type key) { Send(Kavo::InputEvent(Kavo::InputEventType::KeyDown, key, 0)); }
+    void KeyUp(Kavo::KeyCode::Type key) { Send(Kavo::InputEvent(Kavo::InputEventType::KeyUp, key, 0)); }
     void Type(wchar_t character) { Send(Kavo::InputEvent(Kavo::InputEventType::Character, Kavo::KeyCode::None, character)); }
 
     // Which of the states' objects has its input and render pipes on ("-" for none, "?" for more).

@@ -3,6 +3,7 @@
 #include "platform/audiere/AudiereTesting.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/platform/audiere/OggTone.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -153,6 +154,57 @@ TEST_F(AudioManagerTest, TheStreamsOfAPathShareOneDecodedCopyAndOnlyOneFreeStrea
     EXPECT_EQ(1u, manager.GetCachedStreamCount(TonePath));
     EXPECT_EQ(1, audiere::testing::DecodedSoundsHeld(device));
     EXPECT_EQ(manager.GetSound(TonePath, false).GetStream(), first);
+}
+
+// Every file played once leaves its free stream for a later request, but the free streams of all
+// files together stay within the count and the bytes: the ones let go longest ago go first.
+TEST_F(AudioManagerTest, TheFreeStreamsOfAllFilesAreBoundedByCountAndBytes)
+{
+    const std::string shortTone = ReadFixture("data/audio/Tone.ogg");
+    const std::vector<unsigned char> encoded = KavoTest::EncodeOggTone({2, 441.0, 1.0, 0.5});
+    const std::string longTone(encoded.begin(), encoded.end());
+    const std::size_t longToneBytes = 44100 * 2 * sizeof(short);
+    const struct
+    {
+        const char* what;
+        const std::string& file;
+        bool streaming;
+        std::size_t freeLeft;
+    } cases[] = {
+        {"short sounds decoded whole", shortTone, false, AudioManager::MaxFreeStreams},
+        {"short sounds streamed", shortTone, true, AudioManager::MaxFreeStreams},
+        {"long sounds decoded whole", longTone, false, AudioManager::MaxFreeBytes / longToneBytes},
+    };
+    const int files = 40;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const KavoTest::TempFolder folder = KavoTest::TempFolder::Unique();
+        for (int i = 0; i < files; ++i)
+            folder.WriteFile("Sound" + std::to_string(i) + ".ogg", c.file);
+        Kavo::Storage local;
+        local.Mount(folder.Path(), true);
+        AudioManager bounded(&local);
+        const audiere::AudioDevicePtr device = bounded.GetDevice();
+        for (int i = 0; i < files; ++i)
+            ASSERT_FALSE(bounded.GetSound("Sound" + std::to_string(i) + ".ogg", c.streaming).IsEmpty());
+
+        EXPECT_EQ(c.freeLeft, bounded.GetFreeStreamCount());
+        EXPECT_LE(bounded.GetFreeStreamBytes(), AudioManager::MaxFreeBytes);
+        EXPECT_EQ(int(c.freeLeft), audiere::testing::StreamsOpen(device));
+        EXPECT_EQ(c.streaming ? 0 : int(c.freeLeft), audiere::testing::DecodedSoundsHeld(device));
+        EXPECT_LE(audiere::testing::DecodedSoundBytesHeld(device), AudioManager::MaxFreeBytes);
+        EXPECT_EQ(0u, bounded.GetCachedStreamCount("Sound0.ogg")) << "the oldest went";
+        EXPECT_EQ(1u, bounded.GetCachedStreamCount("Sound" + std::to_string(files - 1) + ".ogg"))
+            << "the newest stays";
+
+        // A free stream handed out again leaves the count; let go again, it is the newest.
+        const std::string oldestKept = "Sound" + std::to_string(files - int(c.freeLeft)) + ".ogg";
+        bounded.GetSound(oldestKept, c.streaming);
+        ASSERT_FALSE(bounded.GetSound("Sound0.ogg", c.streaming).IsEmpty());
+        EXPECT_EQ(1u, bounded.GetCachedStreamCount(oldestKept));
+        EXPECT_EQ(c.freeLeft, bounded.GetFreeStreamCount());
+    }
 }
 
 // A missing file is looked for at every request; a file that was found and refused is reported

@@ -209,6 +209,20 @@ TEST_F(TextLayoutHooksTest, SettersCalledFromTheLayoutApplyToItsResult)
          "text:SetIgnoreCustomModifiers(true) text:SetText('[x]')"},
         {"colour", [](Text& t) { t.SetColor(Kavo::Color(0xFF102030u)); },
          "text:SetColor(Color(255, 16, 32, 48))"},
+        {"colour, then a text with mark-up",
+         [](Text& t)
+         {
+             t.SetColor(Kavo::Color(0xFF102030u));
+             t.SetText("[custom color=0xFF0000FF]C[/custom] D");
+         },
+         "text:SetColor(Color(255, 16, 32, 48)) text:SetText('[custom color=0xFF0000FF]C[/custom] D')"},
+        {"a text with mark-up, then colour",
+         [](Text& t)
+         {
+             t.SetText("[custom color=0xFF0000FF]C[/custom] D");
+             t.SetColor(Kavo::Color(0xFF102030u));
+         },
+         "text:SetText('[custom color=0xFF0000FF]C[/custom] D') text:SetColor(Color(255, 16, 32, 48))"},
         // Scripts do not switch characters off as a whole.
         {"switched off", [](Text& t) { t.SetCharactersEnabled(false); }, nullptr},
         {"blend mode", [](Text& t) { t.SetAlphaBlendMode(Kavo::Sprite::ALPHA_ADD); },

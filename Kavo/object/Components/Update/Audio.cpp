@@ -1,6 +1,7 @@
 #include "Kavo/object/Components/Update/Audio.h"
 
 #include "Kavo/application/Application.h"
+#include "Kavo/application/IGame.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Options.h"
 #include "Kavo/application/Profile.h"
@@ -43,6 +44,16 @@ AudioManager* FindAudioManager()
         return manager;
     Application* application = GetApplication();
     return application ? application->GetAudioManager() : nullptr;
+}
+
+// Without a running game every tree counts as the game's.
+bool IsGameRoot(const Object& top)
+{
+    const IGame* game = GetGame();
+    if (!game)
+        return true;
+    return &top == game->GetRootObject().get() || &top == game->GetUtilityObjectsRoot().get() ||
+           &top == game->GetCursorsRoot().get();
 }
 
 bool HasDevice()
@@ -201,14 +212,19 @@ void Audio::SetVolumeFactorName(const std::string& name)
     UpdateVolume();
 }
 
+// Only the game's trees are updated: a sound out of them would never be told that it ended.
 bool Audio::IsActive() const
 {
     if (!enabled.Get())
         return false;
-    for (const Object* object = &GetObject(); object; object = object->GetParentPointer())
+    const Object* top = &GetObject();
+    for (const Object* object = top; object; object = object->GetParentPointer())
+    {
         if (!object->pipes.update.Get())
             return false;
-    return true;
+        top = object;
+    }
+    return IsGameRoot(*top);
 }
 
 bool Audio::PansFromPosition() const
@@ -223,18 +239,14 @@ void Audio::UpdatePlayback()
         return;
     if (!IsActive())
     {
-        waitsForVoice = false;
-        if (GetStream())
-            GetStream()->stop();
+        Pause();
         return;
     }
     if (PansFromPosition())
         UpdatePanFromPosition();
     if (GetStream())
     {
-        // Resumed on a full device, it keeps its place and waits for a voice.
-        GetStream()->play();
-        waitsForVoice = !IsPlaying();
+        Resume();
         return;
     }
     sound = manager->GetSound(path, streaming);
@@ -247,6 +259,28 @@ void Audio::UpdatePlayback()
     // A sound that plays once and finds every voice taken is dropped, as a full device drops it; a
     // cyclic one has no end to reach and waits for a voice.
     waitsForVoice = isCyclic && !IsPlaying();
+}
+
+// A sound that plays or waits for a voice keeps its place; one that was dropped stays dropped.
+void Audio::Pause()
+{
+    if (GetStream() && (IsPlaying() || waitsForVoice))
+    {
+        paused = true;
+        GetStream()->stop();
+    }
+    waitsForVoice = false;
+}
+
+// Only a paused sound plays on: one that plays, waits or was dropped is left as it is. Resumed on a
+// full device, it keeps its place and waits for a voice.
+void Audio::Resume()
+{
+    if (!paused)
+        return;
+    paused = false;
+    GetStream()->play();
+    waitsForVoice = !IsPlaying();
 }
 
 bool Audio::TryAgainForVoice()
@@ -301,6 +335,7 @@ void Audio::OnUpdate(float)
     // The ended stream goes back to the manager's cache now, for the next sound of its path, even
     // while scripts still hold this component; playing this one again takes a stream anew.
     sound = AudioManager::SoundHandle();
+    paused = waitsForVoice = false;
     // The switch's and the finish callbacks may remove the component or release its object.
     HookGuard guard(*this);
     enabled.Set(false);

@@ -22,15 +22,17 @@ struct AudioServices
 };
 AudioServices& GetAudioServices();
 
-// A sound of an object: it plays while the component is on and the update pipes of its object and
-// of every ancestor are on, and stops (keeping its place) as soon as one is off. Its volume is its
-// own times the options' factor of its volume group; its pan may follow the object's position on
-// the screen. When the sound ends the component lets its stream go, switches itself off, removes
-// and detaches as its flags say, then calls OnFinish; switched on again, it plays its sound anew.
-// Without a sound device every component ends at its first update. A sound resumed while every
-// voice of the device is taken keeps its place and tries again at each update until it gets one,
-// and so does a cyclic sound started then; a sound that plays once and gets no voice when it starts
-// is dropped: it ends at the next update.
+// A sound of an object: it plays while the component is on, its object lies in one of the game's
+// trees and the update pipes of its object and of every ancestor are on, and stops (keeping its
+// place, and giving its voice back) as soon as one of these no longer holds: an object detached and
+// still held is silent until it is attached again. Its volume is its own times the options' factor
+// of its volume group; its pan may follow the object's position on the screen. When the sound ends
+// the component lets its stream go, switches itself off, removes and detaches as its flags say,
+// then calls OnFinish; switched on again, it plays its sound anew. Without a sound device every
+// component ends at its first update. A sound that plays once and gets no voice when it starts is
+// dropped: it ends at the next update, and stays dropped whatever is switched meanwhile. A paused
+// sound resumed while every voice of the device is taken keeps its place and tries again at each
+// update until it gets one, and so does a cyclic sound started then.
 class Audio : public Temporal
 {
 public:
@@ -76,7 +78,8 @@ public:
     bool GetPanGettingFromObjectPosition() const { return panFromPosition; }
 
     // Plays, opening the sound the first time, while the component is active; stops otherwise.
-    // The object model calls it when an update pipe switch above changes.
+    // The object model calls it when an update pipe switch above changes and when the object or
+    // an ancestor is attached or detached.
     void UpdatePlayback();
     // Empty until the sound has been opened, and again once it has ended.
     const audiere::OutputStreamPtr& GetStream() const { return sound.GetStream(); }
@@ -89,6 +92,8 @@ private:
     void UpdateVolume();
     void UpdatePanFromPosition();
     bool PansFromPosition() const;
+    void Pause();
+    void Resume();
     // Asks again for a voice when the sound waits for one; false when it does not wait.
     bool TryAgainForVoice();
 
@@ -102,6 +107,8 @@ private:
     float pitch = 1;
     // Told to play, it found every voice of the device taken.
     bool waitsForVoice = false;
+    // Stopped where it was while inactive; it plays on from there once active again.
+    bool paused = false;
     AudioManager::SoundHandle sound;
     std::string volumeFactorName = "Default";
 };

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <string>
 
 using namespace KavoTest;
@@ -320,8 +322,8 @@ TEST_F(AudioTest, ASoundWaitsForTheUpdatePipesAboveAndResumesWhereItStopped)
     EXPECT_EQ(position, audio->GetStream()->getPosition());
 }
 
-// A child made while its parent loads plays until it is attached: the loaded parent silences it,
-// on a reload as on the first load.
+// A child made while its parent loads is out of the game's trees and silent; attached under the
+// paused parent it stays silent, on a reload as on the first load.
 TEST_F(AudioTest, LoadingAPausedObjectSilencesTheSoundsOfTheChildrenItMakes)
 {
     const TempFolder folder = TempFolder::Unique();
@@ -340,17 +342,69 @@ TEST_F(AudioTest, LoadingAPausedObjectSilencesTheSoundsOfTheChildrenItMakes)
     ObjectPtr scene = Kavo::CreateObject("Scene");
     ASSERT_TRUE(scene);
     scene->AttachTo(game.GetRootObject());
-    ASSERT_TRUE(soundOf(scene) && soundOf(scene)->GetStream());
+    ASSERT_TRUE(soundOf(scene));
     EXPECT_FALSE(soundOf(scene)->IsPlaying());
 
     scene->GetChild("Sound")->Detach();
     scene->PullData(true);
-    ASSERT_TRUE(soundOf(scene) && soundOf(scene)->GetStream());
+    ASSERT_TRUE(soundOf(scene));
     EXPECT_FALSE(soundOf(scene)->IsPlaying()) << "after a reload";
     scene->pipes.update.Set(true);
     EXPECT_TRUE(soundOf(scene)->IsPlaying());
 
     scene.reset();
+}
+
+// Out of the game's trees nothing tells a sound that it ended: it is silent there, gives its voice
+// back and keeps its place, and plays on from there once its object is in a tree again.
+TEST_F(AudioTest, ASoundOutOfTheGameTreesIsSilentAndResumesWhenAttachedAgain)
+{
+    struct Case
+    {
+        const char* how;
+        // Takes the sound's object (a child of the parent) out of the tree; returns what to attach
+        // to the scene again.
+        std::function<ObjectPtr(ObjectPtr& parent, const ObjectPtr& owner)> takeOut;
+    };
+    const Case cases[] = {
+        {"its object detached", [](ObjectPtr&, const ObjectPtr& owner) { owner->Detach(); return owner; }},
+        {"its parent detached", [](ObjectPtr& parent, const ObjectPtr&) { parent->Detach(); return parent; }},
+        {"its parent destroyed", [](ObjectPtr& parent, const ObjectPtr& owner) {
+             parent->Detach();
+             parent.reset();
+             return owner;
+         }},
+    };
+    for (const Case& c : cases)
+        for (const bool cyclic : {true, false})
+        {
+            const std::string what = std::string(c.how) + (cyclic ? ", cyclic" : ", once");
+            ObjectPtr parent = MakeObject("Parent", game.GetRootObject());
+            const ObjectPtr owner = MakeObject("Music", parent);
+            DataStorage data = SoundRecord();
+            data.Set("Cyclic", cyclic);
+            Audio* audio = Add(data, owner);
+            Render(0.1);
+            const ObjectPtr outside = c.takeOut(parent, owner);
+            EXPECT_FALSE(audio->IsPlaying()) << what;
+            EXPECT_EQ(0, audiere::testing::VoicesInUse(manager.GetDevice())) << what;
+            const int position = audio->GetStream()->getPosition();
+            EXPECT_GT(position, 0) << what;
+            Render(0.4);
+            EXPECT_EQ(position, audio->GetStream()->getPosition()) << what << ": it keeps its place";
+
+            outside->AttachTo(game.GetRootObject());
+            EXPECT_TRUE(audio->IsPlaying()) << what;
+            // Set again: a detach clears the finish callbacks.
+            int finished = 0;
+            audio->OnFinish = [&finished] { ++finished; };
+            Render(0.05);
+            EXPECT_GT(audio->GetStream()->getPosition(), position) << what << ": it plays on";
+            Render(0.3);
+            game.Update(0.125f);
+            EXPECT_EQ(cyclic ? 0 : 1, finished) << what;
+            outside->Detach();
+        }
 }
 
 TEST_F(AudioTest, WithoutADeviceOrASoundTheComponentFinishesAtItsFirstUpdate)
@@ -700,7 +754,118 @@ void ManySoundsInOneFrame()
     std::exit(0);
 }
 
+// What a long run holds: live objects made by it, streams open on the device, decoded copies.
+struct Held
+{
+    int objects = 0;
+    int streams = 0;
+    int decoded = 0;
+};
+
+// Sound objects made from models on a device whose every voice is taken, one a frame for 3,000
+// frames, as the game makes effects and music: a one-shot is dropped at once (its finish heard
+// once) and detaches itself; a cyclic sound, and one paused and resumed, waits for a voice until
+// the scene detaches it, and a script holds it a while longer. What they leave stays flat.
+void SoundsOnAFullDeviceLeaveNothingBehind()
+{
+    SixteenVoiceScene::UseSixteenVoices();
+    SixteenVoiceScene scene;
+    const audiere::AudioDevicePtr device = scene.manager.GetDevice();
+    Check(bool(device), "a loopback device opens");
+    const TempFolder folder = TempFolder::Unique();
+    const auto writeModel = [&folder](const std::string& name, const std::string& keys) {
+        folder.WriteFile(name + ".xml", "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\">"
+                                        "<Data NAME=\"Sound\" Type=\"Kavo::Components::Audio\" Path=\"Tone.ogg\" " +
+                                            keys + "/></Data></Model>");
+    };
+    writeModel("Once", "DetachObjectOnFinish=\"true\"");
+    writeModel("OnceStreamed", "DetachObjectOnFinish=\"true\" Streaming=\"true\"");
+    writeModel("Loop", "Cyclic=\"true\"");
+    writeModel("LoopStreamed", "Cyclic=\"true\" Streaming=\"true\"");
+    scene.storage.Mount(folder.Path(), true);
+    const ModelServices services(scene.storage);
+    const struct
+    {
+        const char* what;
+        const char* model;
+        bool once;
+        bool paused;
+    } kinds[] = {
+        {"one-shot", "Once", true, false},
+        {"streamed one-shot", "OnceStreamed", true, false},
+        {"cyclic", "Loop", false, false},
+        {"streamed cyclic", "LoopStreamed", false, false},
+        {"paused and resumed", "Loop", false, true},
+        {"streamed, paused and resumed", "LoopStreamed", false, true},
+    };
+    constexpr int Frames = 3000;
+    // The scene detaches a sound after this many frames; the script lets go of it after twice as many.
+    constexpr int Lifetime = 20;
+    for (const auto& kind : kinds)
+    {
+        const std::string what = std::string(kind.what) + ": ";
+        scene.TakeEveryVoice();
+        std::vector<boost::weak_ptr<Kavo::Object>> made;
+        std::deque<ObjectPtr> kept;
+        int finished = 0;
+        Held early, late;
+        const auto count = [&] {
+            Held held;
+            for (const auto& object : made)
+                held.objects += !object.expired();
+            held.streams = audiere::testing::StreamsOpen(device);
+            held.decoded = audiere::testing::DecodedSoundsHeld(device);
+            return held;
+        };
+        for (int frame = 0; frame < Frames; ++frame)
+        {
+            const ObjectPtr sound = Kavo::CreateObject(kind.model);
+            Check(sound && sound->AttachTo(scene.game.GetRootObject()), what + "the sound's object is made");
+            made.push_back(sound);
+            auto* audio = dynamic_cast<Audio*>(sound->GetComponent("Sound"));
+            Check(audio && !audio->IsPlaying(), what + "every voice is taken");
+            audio->OnFinish = [&finished] { ++finished; };
+            if (!kind.once)
+                kept.push_back(sound);
+            if (kind.paused)
+                sound->pipes.update.Set(false);
+            if (kind.paused && kept.size() > 5)
+                kept[kept.size() - 6]->pipes.update.Set(true);
+            if (kept.size() > Lifetime)
+                kept[kept.size() - Lifetime - 1]->Detach();
+            if (kept.size() > 2 * Lifetime)
+                kept.pop_front();
+            scene.Frame(1.0 / 60);
+            Check(scene.Voices() == 16, what + "the sounds take no voice from the ones that hold them");
+            if (frame == Frames / 3)
+                early = count();
+        }
+        late = count();
+        Check(finished == (kind.once ? Frames : 0),
+              what + "each one-shot is heard to finish once, no cyclic sound is: " + std::to_string(finished));
+        Check(late.objects <= early.objects && late.objects <= 2 * Lifetime + 1,
+              what + "objects stay flat: " + std::to_string(early.objects) + " then " + std::to_string(late.objects));
+        Check(late.streams <= early.streams,
+              what + "streams stay flat: " + std::to_string(early.streams) + " then " + std::to_string(late.streams));
+        Check(late.decoded <= early.decoded && late.decoded <= 1,
+              what + "decoded copies stay flat: " + std::to_string(early.decoded) + " then " +
+                  std::to_string(late.decoded));
+        for (const ObjectPtr& sound : kept)
+            sound->Detach();
+        kept.clear();
+        scene.FreeEveryVoice();
+    }
+    Check(scene.log.ErrorCount() == 0, "no error row");
+    std::exit(0);
+}
+
 } // namespace
+
+TEST(AudioOnSixteenVoices, SoundsMadeOnAFullDeviceForThousandsOfFramesLeaveNothingBehind)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SoundsOnAFullDeviceLeaveNothingBehind(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(AudioOnSixteenVoices, ASoundResumedOnAFullDeviceWaitsForAVoiceAndReportsNoFinishItDidNotReach)
 {
