@@ -10,6 +10,7 @@
 // is kept with the switch's object.
 
 #include "GameTestSupport.h"
+#include "ScenePlacing.h"
 #include "tests/application/LuaTestSupport.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/LogCapture.h"
@@ -46,19 +47,32 @@ namespace
 // The hooks of each dressed object. Names are "<object>.<component>.<hook>"; a script instance's
 // look-ups, which run its __index, are "<object>.Script.lookup <field>".
 const char* const hookSites[] = {
-    "A.Custom.CustomGetAABB",       "A.Custom.Render",
-    "A.Box.OnMouseEnter",           "A.Box.OnMouseMove",
-    "A.Box.OnMouseDown",            "A.Box.OnMouseUp",
-    "A.Box.OnMouseWheel",           "A.Box.OnMouseLeave",
-    "A.Input.OnEvent",              "A.Updater.Update",
-    "A.Action.OnFinish",            "A.Script.OnUpdate",
-    "A.Script.OnMouseEnter",        "A.Script.OnMouseMove",
-    "A.Script.OnMouseDown",         "A.Script.OnMouseUp",
-    "A.Script.OnMouseWheel",        "A.Script.OnMouseLeave",
-    "A.Script.OnInputEvent",        "A.Script.OnPositionChange",
-    "A.Script.OnChildPositionChange", "A.Script.lookup o",
-    "A.Script.lookup OnUpdate",     "A.Script.lookup OnMouseDown",
-    "A.Script.lookup OnInputEvent", "A.Script.lookup OnPositionChange",
+    "A.Custom.CustomGetAABB",
+    "A.Custom.Render",
+    "A.Box.OnMouseEnter",
+    "A.Box.OnMouseMove",
+    "A.Box.OnMouseDown",
+    "A.Box.OnMouseUp",
+    "A.Box.OnMouseWheel",
+    "A.Box.OnMouseLeave",
+    "A.Input.OnEvent",
+    "A.Updater.Update",
+    "A.Action.OnFinish",
+    "A.Script.OnUpdate",
+    "A.Script.OnMouseEnter",
+    "A.Script.OnMouseMove",
+    "A.Script.OnMouseDown",
+    "A.Script.OnMouseUp",
+    "A.Script.OnMouseWheel",
+    "A.Script.OnMouseLeave",
+    "A.Script.OnInputEvent",
+    "A.Script.OnPositionChange",
+    "A.Script.OnChildPositionChange",
+    "A.Script.lookup o",
+    "A.Script.lookup OnUpdate",
+    "A.Script.lookup OnMouseDown",
+    "A.Script.lookup OnInputEvent",
+    "A.Script.lookup OnPositionChange",
     "A.Script.lookup OnChildPositionChange",
 };
 
@@ -176,8 +190,9 @@ public:
         RunLua(hookScript);
         RunLua("hostile, act, acted = '" + hostile + "', '" + act + "', false");
         ObjectPtr scene = game.GetRootObject();
-        ObjectPtr parent = Place("Parent", scene, Vector());
-        const ObjectPtr dressed[] = {Dressed("A", parent, Vector(100, 100)), Dressed("B", parent, Vector(400, 100)),
+        ObjectPtr parent = PlaceObject("Parent", scene, Vector());
+        const ObjectPtr dressed[] = {Dressed("A", parent, Vector(100, 100)),
+                                     Dressed("B", parent, Vector(400, 100)),
                                      Dressed("W", scene, Vector(700, 100))};
         RunLua("local scene = GetGame():GetRootObject()\n"
                "Dress(scene:GetChild('Parent'):GetChild('A')) Dress(scene:GetChild('Parent'):GetChild('B'))\n"
@@ -192,7 +207,8 @@ public:
     {
         const Vector over(110, 110);
         MoveMouse(over);
-        for (InputEventType::Type type : {InputEventType::MouseMove, InputEventType::MouseDown, InputEventType::MouseUp})
+        for (InputEventType::Type type :
+             {InputEventType::MouseMove, InputEventType::MouseDown, InputEventType::MouseUp})
             Send(Mouse(type, over));
         Send(Mouse(InputEventType::MouseWheel, over, 1));
         Send(InputEvent(InputEventType::KeyDown, Kavo::KeyCode::A, L'a'));
@@ -236,28 +252,21 @@ public:
     GameBase game;
 
 private:
-    static ObjectPtr Place(const std::string& name, const ObjectPtr& parent, const Vector& position)
-    {
-        ObjectPtr object = Kavo::CreateEmptyObject();
-        object->SetName(name);
-        object->AddComponent<Kavo::Components::Transform>("Transform")->SetPosition(position);
-        object->AttachTo(parent);
-        return object;
-    }
-
     // The components in the order that "the next component" follows, a child to move and an empty
     // Script (the Lua side dresses them).
     static ObjectPtr Dressed(const std::string& name, const ObjectPtr& parent, const Vector& position)
     {
-        ObjectPtr object = Place(name, parent, position);
+        ObjectPtr object = PlaceObject(name, parent, position);
         object->AddComponent<Kavo::Components::CustomRender>("Custom");
-        object->AddComponent<Kavo::Components::Rectangle>("Extra")->Set(Kavo::Rect(Vector(200, 200), Vector(210, 210)));
-        object->AddComponent<Kavo::Components::Rectangle>("Box")->Set(Kavo::Rect(Vector(0, 0), Vector(100, 100)));
+        object->AddComponent<Kavo::Components::Rectangle>("Extra")->Set(
+            Kavo::Rect(Vector(200, 200), Vector(210, 210)));
+        object->AddComponent<Kavo::Components::Rectangle>("Box")->Set(
+            Kavo::Rect(Vector(0, 0), Vector(100, 100)));
         object->AddComponent<Kavo::Components::CustomInput>("Input");
         object->AddComponent<Kavo::Components::CustomUpdate>("Updater");
         object->AddComponent<Kavo::Components::ChildControl>("Control");
         object->AddComponent<Kavo::Components::Script>("Script");
-        Place("Kid", object, Vector());
+        PlaceObject("Kid", object, Vector());
         return object;
     }
 
@@ -340,10 +349,13 @@ public:
     void Listen(const std::string& object, const std::string& pipe)
     {
         RunLua("changes = 0\n"
-               "local o = GetGame():GetRootObject():GetChild('" + object + "')\n"
+               "local o = GetGame():GetRootObject():GetChild('" +
+               object +
+               "')\n"
                "local carrier = o:AddComponent('Kavo::Components::KeyChanger', 'Carrier')\n"
                "carrier.OnFinish:Set(function() changes = changes + 1 end)\n"
-               "o.pipes." + pipe + ":SetOnChange(carrier.OnFinish)");
+               "o.pipes." +
+               pipe + ":SetOnChange(carrier.OnFinish)");
     }
 };
 
@@ -390,9 +402,10 @@ TEST_F(SwitchListeners, AreKeptWithTheSwitchesObject)
                            "local o = lonely\n"
                            "carrier.OnFinish:Set(function() return o:GetName() end)\n"
                            "lonely.pipes.") +
-               pipe + ":SetOnChange(carrier.OnFinish)\n"
-                      "lonely:GetComponent('Carrier').enabled:SetOnChange(carrier.OnFinish)\n"
-                      "lonely = nil");
+               pipe +
+               ":SetOnChange(carrier.OnFinish)\n"
+               "lonely:GetComponent('Carrier').enabled:SetOnChange(carrier.OnFinish)\n"
+               "lonely = nil");
         Kavo::ScriptManager::GetInstance()->CollectGarbage();
         EXPECT_TRUE(watch.expired()) << pipe;
     }

@@ -1,10 +1,9 @@
 #include "Kavo/object/Components/ScriptCall.h"
 
-#include "Kavo/object/Components/HookGuard.h"
-
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/application/ScriptProxy.h"
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/ObjectLuaKeeper.h"
 #include "Kavo/object/ObjectMemory.h"
 #include "Kavo/resources/DataStorage.h"
