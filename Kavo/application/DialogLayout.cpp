@@ -63,8 +63,10 @@ void AddExtent(const Object& object, float originY, float scaleY, Span& span)
     const auto spatials = object.GetSpatialComponents();
     for (const Object::ComponentPtr& component : spatials)
     {
+        if (!component->IsAttached())
+            continue;
         const Rect box = static_cast<const Components::Spatial&>(*component).GetAABB();
-        if (box.GetSize().y > 0)
+        if (component->IsAttached() && box.GetSize().y > 0)
         {
             span.Add(originY + (box.p1.y - anchorY) * scaleY);
             span.Add(originY + (box.p2.y - anchorY) * scaleY);

@@ -65,9 +65,11 @@ public:
     // hides the console; Enter that no focused component took runs again the last command typed
     // into the console in this run.
     bool OnInputEvent(InputEvent& event) override;
-    // The topmost Spatial of the tree whose box holds the point and whose own test passes.
+    // The topmost Spatial of the tree whose box holds the point and whose own test passes. A box
+    // that a script gives may change the tree: a search whose hit-test list is invalidated or
+    // built again meanwhile answers null and sets interrupted.
     virtual Components::Spatial* FindSpatialComponentAt(const ObjectPtr& tree, const Vector& point,
-                                                        HitTestListCache& hitTestList);
+                                                        HitTestListCache& hitTestList, bool& interrupted);
 
     ObjectPtr GetRootObject() const override { return sceneRoot; }
     ObjectPtr GetUtilityObjectsRoot() const override { return utilityRoot; }

@@ -37,6 +37,28 @@ bool IsInsideBox(const Components::Spatial& spatial, const Vector& scaledLocal, 
     return q.x >= 0 && q.y >= 0 && q.x < size.x && q.y < size.y;
 }
 
+// The first of the object's Spatials whose box holds the point and whose own test passes. A box
+// may come from a script (a custom render's "CustomGetAABB") that removes components: the walk
+// keeps them alive, skips those removed and never answers with one removed during its own box.
+Components::Spatial* FindSpatialOf(Object& object, const Vector& point)
+{
+    const Components::Transform* transform = object.GetTransform();
+    if (!transform)
+        return nullptr;
+    const Scale scale = transform->GetGlobalScale();
+    const Vector absoluteScale(std::fabs(scale.x), std::fabs(scale.y));
+    Vector local = point - transform->GetGlobalPosition();
+    local.Rotate(-float(transform->GetGlobalAngle()));
+    local += transform->GetAnchor() * absoluteScale;
+    for (const Object::ComponentPtr& component : object.WalkComponents(Components::ComponentKind::Spatial))
+    {
+        auto* spatial = static_cast<Components::Spatial*>(component.get());
+        if (IsInsideBox(*spatial, local, absoluteScale) && spatial->IsAttached() && spatial->TestPoint(point))
+            return spatial;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void GameBase::AddOpenDialog(const ObjectPtr& dialog, const DialogActions::OutcomePtr& outcome,
@@ -260,11 +282,21 @@ void GameBase::RunHoverPass()
 {
     const Vector mouse = GetMousePosition();
     previousUnderMouse = underMouse;
+    const ObjectPtr utility = utilityRoot;
+    const ObjectPtr scene = sceneRoot;
     Components::Spatial* found = nullptr;
-    if (utilityRoot)
-        found = FindSpatialComponentAt(utilityRoot, mouse, utilityHitTestList);
-    if (!found && sceneRoot)
-        found = FindSpatialComponentAt(sceneRoot, mouse, sceneHitTestList);
+    bool interrupted = false;
+    if (utility)
+        found = FindSpatialComponentAt(utility, mouse, utilityHitTestList, interrupted);
+    if (!found && !interrupted && scene)
+        found = FindSpatialComponentAt(scene, mouse, sceneHitTestList, interrupted);
+    if (interrupted)
+    {
+        // A box hook changed the hit-test list: what is under the mouse stays until the pass
+        // that this asks for looks again.
+        ++hoverDepth;
+        return;
+    }
     underMouse = found;
     if (previousUnderMouse == underMouse)
         return;
@@ -285,28 +317,26 @@ void GameBase::ResetSpatialComponentUnderMouse()
 }
 
 Components::Spatial* GameBase::FindSpatialComponentAt(const ObjectPtr& tree, const Vector& point,
-                                                      HitTestListCache& hitTestList)
+                                                      HitTestListCache& hitTestList, bool& interrupted)
 {
-    const HitTestList& list = GetHitTestList(tree, hitTestList);
-    for (auto entry = list.rbegin(); entry != list.rend(); ++entry)
+    interrupted = false;
+    GetHitTestList(tree, hitTestList);
+    const std::uint64_t walked = hitTestList.builds;
+    // The list is read in place, entry by entry, for as long as no hook has invalidated it.
+    for (std::size_t place = hitTestList.list.size(); place-- > 0;)
     {
-        if (entry->kind != PipeEntryKind::Item)
+        const HitTestListEntry& entry = hitTestList.list[place];
+        if (entry.kind != PipeEntryKind::Item)
             continue;
-        ObjectPtr object = entry->object.lock();
-        const Components::Transform* transform = object ? object->GetTransform() : nullptr;
-        if (!transform)
-            continue;
-        const Scale scale = transform->GetGlobalScale();
-        const Vector absoluteScale(std::fabs(scale.x), std::fabs(scale.y));
-        Vector local = point - transform->GetGlobalPosition();
-        local.Rotate(-float(transform->GetGlobalAngle()));
-        local += transform->GetAnchor() * absoluteScale;
-        for (const Object::ComponentPtr& component : object->GetSpatialComponents())
+        const ObjectPtr object = entry.object.lock();
+        Components::Spatial* found = object ? FindSpatialOf(*object, point) : nullptr;
+        if (!hitTestList.valid || hitTestList.builds != walked)
         {
-            auto* spatial = static_cast<Components::Spatial*>(component.get());
-            if (IsInsideBox(*spatial, local, absoluteScale) && spatial->TestPoint(point))
-                return spatial;
+            interrupted = true;
+            return nullptr;
         }
+        if (found)
+            return found;
     }
     return nullptr;
 }

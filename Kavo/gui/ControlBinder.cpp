@@ -14,7 +14,11 @@ using GUI::Control;
 using GUI::IControl;
 using GUI::Trigger;
 
-Switch& GetEnabled(IControl& control) { return control.enabled; }
+Switch& GetEnabled(IControl& control)
+{
+    control.enabled.SetOwnerObject(&control);
+    return control.enabled;
+}
 
 IControl::StatesPtr GetCurrentStates(const IControl& control) { return control.GetCurrentStates(); }
 

@@ -335,6 +335,7 @@ const HitTestList& GetHitTestList(const ObjectPtr& root, HitTestListCache& cache
     {
         cache.list = root ? BuildInputList(root) : HitTestList();
         cache.valid = true;
+        ++cache.builds;
     }
     return cache.list;
 }

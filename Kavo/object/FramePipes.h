@@ -84,6 +84,9 @@ struct HitTestListCache
 {
     bool valid = false;
     HitTestList list;
+    // Counts the builds: a walk that runs hooks compares it to see whether the list it walks was
+    // built again meanwhile.
+    std::uint64_t builds = 0;
 
     void Invalidate()
     {

@@ -38,6 +38,9 @@ public:
             delete line;
     }
 
+protected:
+    void SetOwnerObject(Object* owner) { ownerObject = owner; }
+
 private:
     friend class LifelineAnchor;
 

@@ -97,7 +97,12 @@ void IgnoreComponentOnPush(Object& object, IComponent* component, bool ignore)
 }
 void IgnoreChildOnPush(Object& object, const ObjectPtr& child, bool ignore) { object.SetIgnoreOnPush(child, ignore); }
 
-LuaHandle<Object::Pipes> GetPipes(Object& object) { return MakeMemberHandle(object, object.pipes); }
+LuaHandle<Object::Pipes> GetPipes(Object& object)
+{
+    for (Switch* pipe : {&object.pipes.update, &object.pipes.render, &object.pipes.input})
+        pipe->SetOwnerObject(&object);
+    return MakeMemberHandle(object, object.pipes);
+}
 
 void SetOnDetach(Object& object, const luabind::object& function)
 {

@@ -25,6 +25,7 @@ Switch::~Switch()
         return;
     shared->target = nullptr;
     shared->onChange.clear();
+    shared->listener.clear();
     shared->Cut("Switch is destroyed");
 }
 
@@ -47,6 +48,27 @@ void Switch::SetOnChange(const Callback& callback)
 bool Switch::HasOnChange() const
 {
     return shared && !shared->onChange.empty();
+}
+
+void Switch::SetListener(const Callback& listener)
+{
+    if (!listener.empty())
+        GetShared().listener = listener;
+    else if (shared)
+        shared->listener.clear();
+}
+
+bool Switch::HasListener() const
+{
+    return shared && !shared->listener.empty();
+}
+
+void Switch::SetOwnerObject(Object* owner)
+{
+    if (owner)
+        GetShared().SetOwner(owner);
+    else if (shared)
+        shared->SetOwner(nullptr);
 }
 
 Switch::LockHolder Switch::Lock(bool forceTrue)
@@ -84,11 +106,21 @@ void Switch::Refresh(bool oldValue)
     if (newValue == oldValue)
         return;
     currentValue = newValue;
-    if (!HasOnChange())
+    if (!shared)
         return;
-    // The callback may replace itself or destroy the switch's owner.
-    Callback callback = shared->onChange;
-    callback();
+    // Each callback may replace itself or destroy the switch's owner: they run from copies, and
+    // the listener only while the switch still exists.
+    const boost::intrusive_ptr<Shared> held = shared;
+    if (!held->onChange.empty())
+    {
+        const Callback callback = held->onChange;
+        callback();
+    }
+    if (held->target && !held->listener.empty())
+    {
+        const Callback listener = held->listener;
+        listener();
+    }
 }
 
 Switch::LockHolder::LockHolder(Switch& target, bool forceTrue) : forceTrue(forceTrue)

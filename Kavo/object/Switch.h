@@ -12,10 +12,11 @@ namespace Kavo
 
 // The engine's lockable boolean: a value set by its owner, and locks that other parties take to
 // force it off or on for as long as they keep the lock's holder. A false lock beats everything; a
-// true lock only matters while the value is false. The change callback runs after every change of
-// the current value.
+// true lock only matters while the value is false. After every change of the current value the
+// change callback (the owner's) runs, then the listener (a script's): a script listens beside the
+// engine, never instead of it.
 //
-// The record is small (a pointer and two flags): the lock counts, the callback and the line that
+// The record is small (a pointer and two flags): the lock counts, the callbacks and the line that
 // scripts' handles and lock holders keep are allocated on the first lock, callback or handle, so
 // a holder that outlives its switch releases nothing and a script's handle raises a Lua error.
 class Switch
@@ -36,15 +37,23 @@ public:
     bool GetDefaultValue() const { return defaultValue; }
     Switch& Set(bool value);
 
-    // An empty callback removes the current one.
+    // The owner's change callback. An empty callback removes the current one.
     void SetOnChange(const Callback& callback);
     bool HasOnChange() const;
+    // The script's listener, run after the change callback while the switch still exists. An
+    // empty one removes it.
+    void SetListener(const Callback& listener);
+    bool HasListener() const;
 
     // Forces the switch on (true) or off (false) while the holder, or a copy of it, lives.
     LockHolder Lock(bool forceTrue);
 
     // The line that scripts' handles keep; cut when the switch is destroyed.
     LifelinePtr GetLifeline();
+    // Names on the line the object whose part the switch is (a component's "enabled", an object's
+    // pipes): a script's listener is kept with that object's Lua values (SwitchBinder.cpp). Null
+    // forgets it (a component that its object let go).
+    void SetOwnerObject(Object* owner);
 
 private:
     struct Shared;
@@ -64,6 +73,9 @@ struct Switch::Shared : Lifeline
     std::uint32_t trueLocks = 0;
     std::uint32_t falseLocks = 0;
     Callback onChange;
+    Callback listener;
+
+    void SetOwner(Object* owner) { SetOwnerObject(owner); }
 
     std::uint32_t& Count(bool forceTrue) { return forceTrue ? trueLocks : falseLocks; }
 };

@@ -8,14 +8,14 @@ namespace
 
 void Set(Switch& target, bool value) { target.Set(value); }
 
-// The callback is copied through the keeper's path: a function the engine made for itself is
-// refused. A switch does not know the object it belongs to, so the copy's Lua functions keep
-// themselves.
+// Sets the script's listener, which runs beside the switch's own change callback. The callback is
+// copied through the keeper's path (a function the engine made for itself is refused): its Lua
+// functions are kept with the object the switch belongs to, by themselves for a script's own switch.
 void SetOnChange(Switch& target, const AssignedCallback<Switch::Callback>& callback)
 {
     Switch::Callback copy;
-    callback.CopyTo(copy, nullptr);
-    target.SetOnChange(copy);
+    callback.CopyTo(copy, FindScriptKeeper(*target.GetLifeline()));
+    target.SetListener(copy);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "GameTestSupport.h"
+#include "ScenePlacing.h"
 #include "tests/application/LuaTestSupport.h"
 
 #include "Kavo/application/GameBase.h"
@@ -64,15 +65,6 @@ public:
         GameBase::SetFocusDropHandler(GameBase::FocusDropHandler());
     }
 
-    // An object with a Transform at the position, attached under the parent.
-    static ObjectPtr Place(const std::string& name, const ObjectPtr& parent, const Vector& position)
-    {
-        ObjectPtr object = Kavo::CreateEmptyObject();
-        object->SetName(name);
-        object->AddComponent<Kavo::Components::Transform>("Transform")->SetPosition(position);
-        object->AttachTo(parent);
-        return object;
-    }
     // A box of the size centred on the local point.
     Spatial* AddBox(const ObjectPtr& object, const Vector& size, const Vector& centre = Vector())
     {
@@ -84,7 +76,7 @@ public:
     ObjectPtr Shape(const std::string& name, const ObjectPtr& parent, const Vector& position,
                     const Vector& size = Vector(100, 100))
     {
-        ObjectPtr object = Place(name, parent, position);
+        ObjectPtr object = PlaceObject(name, parent, position);
         AddBox(object, size);
         return object;
     }
@@ -141,9 +133,9 @@ using Log = std::vector<std::string>;
 
 TEST_F(GameBaseTest, AnEventGoesToTheFocusedComponentOfItsTypeElseToTheSceneThenToTheCursors)
 {
-    ObjectPtr board = Place("Board", game.GetRootObject(), Vector());
+    ObjectPtr board = PlaceObject("Board", game.GetRootObject(), Vector());
     Listen(board);
-    ObjectPtr dialog = Place("Dialog", game.GetUtilityObjectsRoot(), Vector());
+    ObjectPtr dialog = PlaceObject("Dialog", game.GetUtilityObjectsRoot(), Vector());
     CustomInput* dialogInput = Listen(dialog);
     game.GetCursorsRoot()->SetName("Cursors");
     Listen(game.GetCursorsRoot());
@@ -227,7 +219,7 @@ TEST_F(GameBaseTest, TheTopmostShapeWhoseOwnTestPassesIsUnderTheMouse)
         {"the exact test lets the one below win",
          [](GameBaseTest& t) {
              t.Shape("Lower", t.game.GetRootObject(), Vector(100, 100), Vector(200, 200));
-             ObjectPtr triangle = Place("Triangle", t.game.GetRootObject(), Vector(100, 100));
+             ObjectPtr triangle = PlaceObject("Triangle", t.game.GetRootObject(), Vector(100, 100));
              auto* shape = triangle->AddComponent<Kavo::Components::Polygon>();
              shape->Get().AddPoint(Vector(0, 0));
              shape->Get().AddPoint(Vector(100, 0));
@@ -350,7 +342,7 @@ TEST_F(GameBaseTest, HandlersThatKeepChangingTheShapeUnderTheMouseGetABoundedNum
 
 TEST_F(GameBaseTest, EntriesOfDestroyedComponentsAreClearedAndNeverCalled)
 {
-    ObjectPtr board = Place("Board", game.GetRootObject(), Vector());
+    ObjectPtr board = PlaceObject("Board", game.GetRootObject(), Vector());
     ObjectPtr dialog = Shape("Dialog", game.GetUtilityObjectsRoot(), Vector(100, 100));
     // The dialog closes itself on Enter, as a dialog's input does, while it holds the focus.
     CustomInput* dialogInput = Listen(dialog, [&](const InputEvent& event) {
@@ -399,9 +391,9 @@ TEST_F(GameBaseTest, FocusLossHoldsTheSceneStillWhileTheUtilityObjectsAndCursors
     RunLua("focusCalls = {}\n"
            "function OnFocusLost() table.insert(focusCalls, 'lost') end\n"
            "function OnFocusGain() table.insert(focusCalls, 'gain') end");
-    auto* scene = Place("Scene", game.GetRootObject(), Vector())->AddComponent<TickCounter>();
-    auto* utility = Place("Console", game.GetUtilityObjectsRoot(), Vector())->AddComponent<TickCounter>();
-    auto* cursor = Place("Cursor", game.GetCursorsRoot(), Vector())->AddComponent<TickCounter>();
+    auto* scene = PlaceObject("Scene", game.GetRootObject(), Vector())->AddComponent<TickCounter>();
+    auto* utility = PlaceObject("Console", game.GetUtilityObjectsRoot(), Vector())->AddComponent<TickCounter>();
+    auto* cursor = PlaceObject("Cursor", game.GetCursorsRoot(), Vector())->AddComponent<TickCounter>();
 
     game.Update(0.125f);
     game.OnFocusLost();
@@ -476,7 +468,7 @@ TEST_F(GameBaseTest, TheDebugCameraMovesTheSceneOnlyAtDebugLevelWithControlHeld)
 TEST_F(GameBaseTest, SetCursorShowsTheCursorsOfThatNameOnly)
 {
     for (const char* name : {"Default", "Hand", "Gears"})
-        Place(name, game.GetCursorsRoot(), Vector())->pipes.render.Set(false);
+        PlaceObject(name, game.GetCursorsRoot(), Vector())->pipes.render.Set(false);
     game.SetCursor("Hand");
     for (const char* name : {"Default", "Hand", "Gears"})
         EXPECT_EQ(game.GetCursorsRoot()->GetChild(name)->pipes.render.Get(), std::string(name) == "Hand") << name;

@@ -4,6 +4,7 @@
 #include "Kavo/Gameplays/Match3/CellJob.h"
 #include "Kavo/Gameplays/Match3/EffectKeys.h"
 #include "Kavo/application/MathHelpers.h"
+#include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/Components/Script.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/resources/Model.h"
@@ -99,10 +100,10 @@ void Hold(Cell& cell)
 
 float Board::GetOrbCloningProbability() const
 {
+    // One look-up: the instance's __index may run any script, the removal of the Script included.
     const Components::Script* script = GetScript();
-    if (script && script->Has("orb_cloning_probability"))
-        return script->GetNumber("orb_cloning_probability");
-    return 1.0f;
+    const luabind::object value = script ? script->Get("orb_cloning_probability") : luabind::object();
+    return LuaTypeOf(value) == LUA_TNUMBER ? luabind::object_cast<float>(value) : 1.0f;
 }
 
 bool Board::CloneOrbInto(const CellCoord& c)

@@ -1,5 +1,6 @@
 #include "Kavo/object/Components/ChildControl.h"
 
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/Components/ScriptCall.h"
 #include "Kavo/object/ObjectMemory.h"
 
@@ -54,7 +55,7 @@ bool ChildControl::ScriptListens(Event event, const Script& script)
     if (!tableBuilt || tableInstanceId != script.GetInstanceId())
     {
         handlerTable = 0;
-        for (int index = 0; index < EventCount; ++index)
+        for (int index = 0; index < EventCount && script.IsAttached(); ++index)
             if (script.HasHandler(HandlerNames[index]))
                 handlerTable = std::uint16_t(handlerTable | EventBit(Event(index)));
         tableInstanceId = script.GetInstanceId();
@@ -89,9 +90,14 @@ ChildControl* ChildControl::DispatchHere(Event event, const CallVirtual& callVir
     ObjectPtr keepOwner = GetObject().LockSelf();
     bool handled = false;
     callVirtual(*this, handled);
+    // The look-ups of the handlers may run the instance's __index, which may remove the Script.
     Script* script = GetObject().GetScript();
-    if (script && ScriptListens(event, *script))
-        handled = callScript(*script, GetHandlerName(event));
+    if (script)
+    {
+        HookGuard keepScript(*script);
+        if (ScriptListens(event, *script) && script->IsAttached())
+            handled = callScript(*script, GetHandlerName(event));
+    }
     return handled ? nullptr : GetParentController();
 }
 

@@ -64,6 +64,7 @@ int IComponent::GetBaseUsedMemory() const
 void IComponent::OnDetached()
 {
     entryName = nullptr;
+    enabled.SetOwnerObject(nullptr);
     lifeline.Cut([this] { return GetType() + " is not attached"; });
 }
 

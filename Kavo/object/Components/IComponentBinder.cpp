@@ -9,7 +9,11 @@ namespace
 using Components::IComponent;
 
 // Reading gives the component's own switch; assigning copies a switch's value into it.
-Switch& GetEnabled(IComponent& component) { return component.enabled; }
+Switch& GetEnabled(IComponent& component)
+{
+    component.enabled.SetOwnerObject(&component.GetObject());
+    return component.enabled;
+}
 void SetEnabled(IComponent& component, const Switch& value) { AssignSwitchValue(component.enabled, value); }
 
 Object& GetOwner(IComponent& component) { return component.GetObject(); }

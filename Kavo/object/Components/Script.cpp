@@ -3,6 +3,7 @@
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/application/ScriptProxy.h"
+#include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/ObjectLuaKeeper.h"
 #include "Kavo/object/ObjectMemory.h"
 #include "Kavo/resources/DataStorage.h"
@@ -163,6 +164,8 @@ bool Script::MakeInstance(const luabind::object& maker, const std::string& newCl
                                             });
     if (IsNil(made))
         return false;
+    // The previous instance's "Deinit" may remove this component.
+    HookGuard guard(*this);
     SetHandler(made);
     className = newClassName;
     path = newPath;
@@ -190,14 +193,30 @@ luabind::object Script::GetHandler() const
     return instance ? instance->GetTable() : luabind::object();
 }
 
+luabind::object Script::LookUp(const std::string& name, luabind::object* table) const
+{
+    if (!instance || !IsAttached())
+        return luabind::object();
+    Script& self = const_cast<Script&>(*this);
+    HookGuard guard(self);
+    const std::uint64_t id = instanceId;
+    const luabind::object instanceTable = instance->GetTable();
+    luabind::object field = GetLuaField(instanceTable, name);
+    if (!IsAttached() || instanceId != id)
+        return luabind::object();
+    if (table)
+        *table = instanceTable;
+    return field;
+}
+
 bool Script::Has(const std::string& name) const
 {
-    return instance && instance->Has(name);
+    return !IsLuaAbsent(LookUp(name));
 }
 
 luabind::object Script::Get(const std::string& name) const
 {
-    return instance ? instance->Get(name) : luabind::object();
+    return LookUp(name);
 }
 
 float Script::GetNumber(const std::string& name) const
@@ -220,12 +239,13 @@ bool Script::GetBool(const std::string& name) const
 
 bool Script::HasHandler(const std::string& name) const
 {
-    return instance && instance->HasFunction(name);
+    return LuaTypeOf(LookUp(name)) == LUA_TFUNCTION;
 }
 
 luabind::object Script::FindHandler(const std::string& name) const
 {
-    return HasHandler(name) ? instance->GetTable() : luabind::object();
+    luabind::object table;
+    return LuaTypeOf(LookUp(name, &table)) == LUA_TFUNCTION ? table : luabind::object();
 }
 
 void Script::CallHandler(const std::string& name)
@@ -239,17 +259,21 @@ bool Script::BindObject()
 {
     if (!instance)
         return false;
-    const luabind::object& table = instance->GetTable();
-    luabind::object current = GetLuaField(table, "o");
-    if (!IsNil(current))
+    HookGuard guard(*this);
+    luabind::object table;
+    const luabind::object current = LookUp("o", &table);
+    if (!table.is_valid() || !IsNil(current))
         return false;
-    return ProtectedLuaCall("o", false,
-                            [&]
-                            {
-                                SetFieldProtected(table, "o",
-                                                  luabind::object(table.interpreter(), &GetObject()));
-                                return true;
-                            });
+    const std::uint64_t id = instanceId;
+    const bool bound = ProtectedLuaCall("o", false,
+                                        [&]
+                                        {
+                                            SetFieldProtected(table, "o",
+                                                              luabind::object(table.interpreter(), &GetObject()));
+                                            return true;
+                                        });
+    // The instance's __newindex runs scripts too.
+    return bound && IsAttached() && instanceId == id;
 }
 
 void Script::ReleaseObject()
@@ -263,9 +287,11 @@ void Script::ReleaseObject()
 void Object::InitScript()
 {
     Components::Script* script = GetScript();
-    if (!script || !script->BindObject())
+    if (!script)
         return;
-    script->CallHandler("Init", *this);
+    Components::HookGuard guard(*script);
+    if (script->BindObject())
+        script->CallHandler("Init", *this);
 }
 
 } // namespace Kavo

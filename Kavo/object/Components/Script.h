@@ -98,6 +98,11 @@ private:
     // A copy of the instance when it has the handler (a handler may replace the instance or
     // remove this component while it runs), else an invalid object.
     luabind::object FindHandler(const std::string& name) const;
+    // Every look-up of the instance's fields: the instance's __index may run any script, so the
+    // component and its object are held meanwhile, and a look-up after which the component has
+    // left its object or holds another instance finds nothing (an invalid object). table, when
+    // given, receives a copy of the instance the field was found in.
+    luabind::object LookUp(const std::string& name, luabind::object* table = nullptr) const;
     std::string GetDefaultPath() const;
     std::string GetDefaultClassName() const;
     // The model's names: the class must be one the game's scripts defined (LuaFunctionName.h);

@@ -332,10 +332,18 @@ void Transform::Changed(Change change, const Vector& previousVector, float previ
             pendingReports.reset(new std::vector<PendingChange>);
         pendingReports->push_back({change, previousVector, previousValue});
     }
-    else if (HasReportTargets(change))
+    else
     {
-        guard.emplace(*this);
-        Report(change, previousVector, previousValue);
+        // Looking the script's handler up may run the instance's __index, which may remove this
+        // component: it is held from before the look-up.
+        if (GetObject().GetScript())
+            guard.emplace(*this);
+        if (HasReportTargets(change) && IsAttached())
+        {
+            if (!guard)
+                guard.emplace(*this);
+            Report(change, previousVector, previousValue);
+        }
     }
     DropTransformCaches(*this, DropRules[change].own);
     DropFollowers(GetObject(), DropRules[change].followers, false);
