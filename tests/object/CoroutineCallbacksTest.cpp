@@ -15,11 +15,15 @@
 #include "Kavo/Gameplays/Match3/CellsLocker.h"
 #include "Kavo/application/ApplicationWin.h"
 #include "Kavo/application/Options.h"
+#include "Kavo/application/WorkerPool.h"
 #include "Kavo/object/Components/CustomInput.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <thread>
 
 #include <functional>
 #include <map>
@@ -77,7 +81,6 @@ const std::map<std::string, std::string> notKept = {
     {"GetPath", "calls the cost function during the call only"},
     {"get_ref", "the parameter is the vector itself"},
     {"get_iterator", "the parameter is the vector itself"},
-    {"LoadTexturesInParallel", "its callback is kept on the main thread by the texture loader's own test"},
 };
 
 const char* const helpers = R"(
@@ -142,6 +145,7 @@ public:
         WriteModel("Button", "<Model TYPE=\"Kavo::GUI::Trigger\">" + StatesRecord("States", {"Default"}) +
                                  StatesRecord("PressedStates", {"Default"}) + "</Model>");
         Kavo::ScriptManager::GetInstance()->SetStorage(&storage);
+        Kavo::GetDataServices().workers = &workers;
         input = Kavo::CreateEmptyObject();
         input->AddComponent<Kavo::Components::CustomInput>("Input");
         input->AttachTo(game.GetRootObject());
@@ -161,6 +165,8 @@ public:
              {&app.OnFocusGain, &app.OnFocusLost, &app.OnExit, &app.OnLocalizationChange})
             callback->clear();
         Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
+        workers.Shutdown();
+        Kavo::GetDataServices().workers = nullptr;
         ClearScene();
         Kavo::ScriptManager::GetInstance()->CollectGarbage();
     }
@@ -204,8 +210,29 @@ public:
         luabind::globals(Lua())["__co"]["board"] = board;
     }
 
+    // Lets the workers run until the probe of the key was heard.
+    void RunWorkersUntilHeard(const std::string& key)
+    {
+        for (int round = 0; round < 2000 && Heard(key) == "-"; ++round)
+        {
+            workers.StartIdleWorkers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            workers.RunMainThreadTasks();
+        }
+    }
+
+    // Lets go of the board everywhere: it goes at the next collection.
+    void DropBoard()
+    {
+        board->Detach();
+        board.reset();
+        RunLua("__co.board = nil");
+        CollectEverything();
+    }
+
     Kavo::ApplicationWin app;
     Kavo::Options options{CompleteOptionsRecord()};
+    Kavo::WorkerPool workers{1};
     Kavo::ObjectPtr input;
     Kavo::Match3::BoardPtr board;
 };
@@ -246,7 +273,7 @@ const std::map<std::string, KeptValueCall> keptValueCalls = {
           CoroutineCallbacks::CollectEverything();
       }}},
     {"Start",
-     {"__co.owners[K] = __co.board:GetCellsLocker() __co.owners[K]:Start(false, true, false, F, F)",
+     {"__co.owners[K] = __co.board:GetCellsLocker() __co.owners[K]:Start(false, true, true, F, F)",
       [](CoroutineCallbacks& test, const std::string& key) {
           test.Frames();
           RunOnOwner(key, "Stop()");
@@ -255,6 +282,9 @@ const std::map<std::string, KeptValueCall> keptValueCalls = {
     {"CreateInfoDialog", {"__co.owners[K] = CreateInfoDialog('Done', F)", &AnswerDialog}},
     {"CreateYesNoDialog", {"__co.owners[K] = CreateYesNoDialog('Sure?', F, F)", &AnswerDialog}},
     {"CreateEnterTextDialog", {"__co.owners[K] = CreateEnterTextDialog('Name?', F, F)", &AnswerDialog}},
+    {"LoadTexturesInParallel",
+     {"LoadTexturesInParallel(vector_string(), F)",
+      [](CoroutineCallbacks& test, const std::string& key) { test.RunWorkersUntilHeard(key); }}},
     // A script's proxy of its own table: the engine reads the table through it.
     {"__init",
      {"__co.owners[K] = ScriptProxy(setmetatable({}, { __index = function() F() end }))",
@@ -368,5 +398,93 @@ TEST_F(CoroutineCallbacks, EveryBoundCallThatKeepsALuaValueGivenInADroppedCorout
     EXPECT_EQ(keptValueCalls.size(), names.size()) << "a call of the table that the walk no longer finds";
     EXPECT_EQ(0u, errors.Count()) << errors.Line();
 }
+
+} // namespace
+
+// "Wait for the callback" as content authors write it: a coroutine hands the engine a function that
+// resumes it, yields, and goes on when the engine fires that function.
+namespace
+{
+
+struct WaitCase
+{
+    const char* name;
+    // Lua run inside the coroutine before it yields, with Resume the function that resumes it;
+    // what it makes goes into __co.owners.waited.
+    const char* wait;
+    std::function<void(CoroutineCallbacks&)> fire;
+};
+
+const WaitCase waitCases[] = {
+    {"animation's finish",
+     "local o = __co.makers.Object() CreateObject():AttachTo(o)\n"
+     "o:AddComponent('Kavo::Components::ChildAnimation', 'Frames').OnFinish:Set(Resume)",
+     [](CoroutineCallbacks& test) { test.Frames(); }},
+    {"sound's finish", "__co.makers.Audio().OnFinish:Set(Resume)", [](CoroutineCallbacks& test) { test.Frames(); }},
+    {"detach", "__co.owners.waited = __co.makers.Object() __co.owners.waited:SetOnDetach(Resume)",
+     [](CoroutineCallbacks&) { RunOnOwner("waited", "Detach()"); }},
+    {"dialog's answer", "__co.owners.waited = CreateYesNoDialog('Sure?', Resume)",
+     [](CoroutineCallbacks& test) {
+         RunOnOwner("waited", "AttachTo(__co.scene)");
+         test.Key(Kavo::KeyCode::Enter);
+     }},
+    {"locker's stop",
+     "__co.owners.waited = __co.board:GetCellsLocker()\n"
+     "__co.owners.waited:Start(false, true, true, function() end, Resume)",
+     [](CoroutineCallbacks& test) {
+         test.Frames();
+         RunOnOwner("waited", "Stop()");
+     }},
+    {"board hook", "hostile = { OnDestroy = Resume }",
+     [](CoroutineCallbacks& test) { test.DropBoard(); }},
+};
+
+class WaitingCoroutines : public CoroutineCallbacks, public ::testing::WithParamInterface<WaitCase>
+{
+protected:
+    // Starts the coroutine of the case; it yields once it handed the engine its function.
+    static void StartWaiting(const WaitCase& waiting)
+    {
+        RunLua(std::string("__done = false\n"
+                           "__waiting = coroutine.create(function()\n"
+                           "  local me = coroutine.running()\n"
+                           "  local function Resume() assert(coroutine.resume(me)) end\n") +
+               waiting.wait +
+               "\n  coroutine.yield()\n"
+               "  __done = true\n"
+               "end)\n"
+               "assert(coroutine.resume(__waiting))\n"
+               "assert(coroutine.status(__waiting) == 'suspended')");
+    }
+};
+
+TEST_P(WaitingCoroutines, GoOnAfterTheirYieldWhenTheEngineFiresTheCallback)
+{
+    MakeBoard();
+    LuaErrors errors;
+    StartWaiting(GetParam());
+    CollectEverything();
+    EXPECT_FALSE(Eval<bool>("__done"));
+    GetParam().fire(*this);
+    EXPECT_TRUE(Eval<bool>("__done"));
+    EXPECT_TRUE(Eval<bool>("coroutine.status(__waiting) == 'dead'"));
+    EXPECT_EQ(0u, errors.Count()) << errors.Line();
+    RunLua("__done, __waiting = nil");
+}
+
+TEST_P(WaitingCoroutines, GoOnWhenTheScriptDroppedTheCoroutineBeforeTheCallbackFires)
+{
+    MakeBoard();
+    LuaErrors errors;
+    StartWaiting(GetParam());
+    RunLua("__waiting = nil");
+    CollectEverything();
+    GetParam().fire(*this);
+    EXPECT_TRUE(Eval<bool>("__done"));
+    EXPECT_EQ(0u, errors.Count()) << errors.Line();
+    RunLua("__done = nil");
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, WaitingCoroutines, ::testing::ValuesIn(waitCases), CaseNameOf<WaitCase>);
 
 } // namespace
