@@ -32,7 +32,6 @@ namespace
 // Calls the walk does not make, each with its reason.
 const std::map<std::string, std::string> skippedCalls = {
     {"Application.ShowMessage", "a modal message box waits for a person"},
-    {"Application.Stop", "posts the quit message that ends the game's loop"},
 };
 
 // Lua expressions for the parameters' luabind type names; a type not here and not a bound class
@@ -266,10 +265,12 @@ protected:
         for (const auto& entry : ClassNames(L))
             classes.insert(entry.first);
         luabind::object walk = luabind::globals(L)["__walk"];
+        const std::map<std::string, std::string> classPaths = ClassPaths(L);
         std::string constructors = "__walk.classes = {\n";
-        for (const auto& [name, path] : ClassPaths(L))
+        for (const auto& [name, path] : classPaths)
             constructors += "  ['" + name + "'] = " + path + ",\n";
         RunLua(constructors + "}");
+        luabind::object classObjects = walk["classes"];
 
         std::vector<Overload> calls;
         luabind::object functions = walk["fns"];
@@ -277,8 +278,10 @@ protected:
         std::string makers = "local W = __walk local args = W.args\n";
         for (const Overload& overload : AllOverloads(L, CallbackClassNames(L)))
         {
-            if (skippedCalls.count(overload.where) || overload.name == "__init" || overload.name == "__gc" ||
-                overload.name == "__finalize")
+            // A constructor is called through its class.
+            const bool constructor = overload.name == "__init";
+            if (skippedCalls.count(overload.where) || overload.name == "__gc" || overload.name == "__finalize" ||
+                (constructor && !classPaths.count(overload.className)))
                 continue;
             if (overload.kind == Overload::Kind::Setter)
             {
@@ -294,7 +297,10 @@ protected:
             }
             calls.push_back(overload);
             functions.push(L);
-            PushOverloadFunction(L, overload);
+            if (constructor)
+                luabind::object(classObjects[overload.className]).push(L);
+            else
+                PushOverloadFunction(L, overload);
             lua_rawseti(L, -2, int(calls.size()));
             lua_pop(L, 1);
             makers += "args[" + std::to_string(calls.size()) + "] = function() " + Arguments(overload, classes) + " end\n";
