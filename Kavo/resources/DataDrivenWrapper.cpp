@@ -46,11 +46,12 @@ bool DataDrivenWrapper::PushData()
                             [&] { return AnswerOf(call<luabind::object>("PushData"), baseAnswer); });
 }
 
+// A script may call the base implementations with nil for self ("DataDriven.PushData(nil)").
 bool DataDrivenWrapper::DefaultPullDataFrom(DataDriven* self, Model& model, bool flag)
 {
-    return self->DataDriven::PullDataFrom(model, flag);
+    return self && self->DataDriven::PullDataFrom(model, flag);
 }
 
-bool DataDrivenWrapper::DefaultPushData(DataDriven* self) { return self->DataDriven::PushData(); }
+bool DataDrivenWrapper::DefaultPushData(DataDriven* self) { return self && self->DataDriven::PushData(); }
 
 } // namespace Kavo

@@ -2,6 +2,7 @@
 // sanitizers in the test build) and must end in a reported error or a correct result, never in a
 // crash, a panic or a leak, and the host must go on working afterwards.
 
+#include "CollectorStress.h"
 #include "LuaTestSupport.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/OptionsRecord.h"
@@ -205,15 +206,46 @@ protected:
 };
 
 // The first report holds the expected fragment; with none expected, nothing was reported.
-void ExpectReported(const LuaErrors& errors, const char* fragment)
+void ExpectReported(const std::vector<std::string>& firstLines, const char* fragment)
 {
     if (fragment)
     {
-        ASSERT_GE(errors.Count(), 1u);
-        EXPECT_NE(errors.Line(0).find(fragment), std::string::npos) << errors.Line(0);
+        ASSERT_GE(firstLines.size(), 1u);
+        EXPECT_NE(firstLines[0].find(fragment), std::string::npos) << firstLines[0];
     }
     else
-        EXPECT_EQ(errors.Count(), 0u) << errors.Line(0);
+        EXPECT_EQ(firstLines, std::vector<std::string>());
+}
+
+void ExpectReported(const LuaErrors& errors, const char* fragment)
+{
+    std::vector<std::string> firstLines;
+    for (std::size_t i = 0; i < errors.Count(); ++i)
+        firstLines.push_back(errors.Line(i));
+    ExpectReported(firstLines, fragment);
+}
+
+// The same script and engine work with the collector stepping at every instruction and finalizers
+// pending that fail or change state (CollectorStress.h): it ends alike, the engine is at rest after
+// each part, and the finalizers' errors are reported as theirs only.
+void ExpectAlikeUnderCollectorStress(const char* name, const char* script, const std::function<void()>& engineStep,
+                                     const char* reported, const char* change = nullptr)
+{
+    PendingFinalizers pending;
+    if (change)
+        RunLua(change);
+    PendingFinalizers::Pend();
+    {
+        const CollectorAtEveryInstruction stepping;
+        RunLua(script);
+        ExpectEngineAtRest(name);
+        if (engineStep)
+            engineStep();
+        ExpectEngineAtRest(std::string(name) + " and the engine's step");
+    }
+    RunLua("setmetatable(_G, nil)");
+    ExpectReported(pending.OtherLines(), reported);
+    pending.ExpectReportedOnceAsFinalizers();
 }
 
 TEST_P(LuaFaultCorpus, EndsInAReportOrAResultAndTheHostGoesOn)
@@ -230,6 +262,13 @@ TEST_P(LuaFaultCorpus, EndsInAReportOrAResultAndTheHostGoesOn)
     EXPECT_EQ(Eval<int>("1 + 1"), 2);
 }
 
+
+TEST_P(LuaFaultCorpus, EndsAlikeWithTheCollectorAtEveryInstructionAndFinalizersPending)
+{
+    const FaultCase& fault = GetParam();
+    ExpectAlikeUnderCollectorStress(fault.name, fault.script, fault.engineStep, fault.reported);
+    EXPECT_EQ(Eval<int>("1 + 1"), 2);
+}
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LuaFaultCorpus, ::testing::ValuesIn(faultCases), CaseNameOf<FaultCase>);
 
@@ -664,6 +703,21 @@ TEST_P(EngineFaultCorpus, EndsInAReportOrAResultAndTheEngineGoesOn)
     EXPECT_EQ(Eval<int>("1 + 1"), 2);
 }
 
+
+TEST_P(EngineFaultCorpus, EndsAlikeWithTheCollectorAtEveryInstructionAndFinalizersPending)
+{
+    const EngineFaultCase& fault = GetParam();
+    // The finalizers set a text and detach and drop an object of the scene.
+    const char* change = "local caption, victim = CreateText('Caption'), CreateObject()\n"
+                         "caption:AttachTo(__scene()) victim:AttachTo(__scene())\n"
+                         "__pending.Change = function()\n"
+                         "  caption:SetText('changed') if victim then victim:Detach() victim = nil end\n"
+                         "end";
+    ExpectAlikeUnderCollectorStress(fault.name, fault.script, [&] { if (fault.engineStep) fault.engineStep(*this); },
+                                    fault.reported, change);
+    RunFrame();
+    EXPECT_EQ(Eval<int>("1 + 1"), 2);
+}
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EngineFaultCorpus, ::testing::ValuesIn(engineFaultCases), CaseNameOf<EngineFaultCase>);
 
