@@ -41,6 +41,12 @@ void LuaCollector::SetPacingForTests(int newStepKilobytes, int newHookInstructio
     lua_sethook(L, &LuaCollector::CountHook, LUA_MASKCOUNT, hookInstructions);
 }
 
+void LuaCollector::RestoreHook(lua_State* L)
+{
+    if (!lua_gethook(L))
+        lua_sethook(L, &LuaCollector::CountHook, LUA_MASKCOUNT, hookInstructions);
+}
+
 int LuaCollector::HeapKilobytes(lua_State* L) { return lua_gc(L, LUA_GCCOUNT, 0); }
 
 void LuaCollector::CountHook(lua_State* L, lua_Debug* info)

@@ -35,6 +35,9 @@ public:
     void Install(lua_State* L);
     // Takes a step when enough was allocated since the last one. Only where script code may run.
     void StepIfDue(lua_State* L);
+    // At a safe point: gives the main thread its count hook again when a script removed every hook
+    // there (a script's own hook stays).
+    void RestoreHook(lua_State* L);
     // A full collection under a protected call; false when a finalizer's error ended it.
     bool CollectFully(lua_State* L);
 

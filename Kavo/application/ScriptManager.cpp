@@ -276,6 +276,7 @@ void ScriptManager::CollectAtSafePoint(bool paced)
     }
     else
         collector.StepIfDue(L);
+    collector.RestoreHook(L);
     ReportFinalizerErrors();
 }
 

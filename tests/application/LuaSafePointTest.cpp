@@ -122,6 +122,10 @@ TEST_F(LuaSafePointTest, ScriptsCollectGarbageAsLuaDefinesItAndLongLoopsStillCol
     RunObjectLua("for i = 1, 200000 do local garbage = { i, tostring(i) } end");
     // Without collection the loop leaves some 30 MB behind.
     EXPECT_LT(Scripts()->GetUsedMemory() - before, 8 * 1024);
+    // A script that removes every hook gets the collector's back at the next safe point.
+    RunObjectLua("debug.sethook()");
+    RunObjectLua("for i = 1, 200000 do local garbage = { i, tostring(i) } end");
+    EXPECT_LT(Scripts()->GetUsedMemory() - before, 8 * 1024);
     RunObjectLua("__running = nil __kilobytes = nil __bytes = nil");
 }
 
