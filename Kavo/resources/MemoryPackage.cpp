@@ -6,6 +6,8 @@
 #include "Kavo/resources/FileStream.h"
 #include "Kavo/resources/PackageNames.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
 
 namespace Kavo
@@ -324,6 +326,14 @@ bool MemoryPackage::MayWriteFile()
 {
     if (loadComplete)
         return true;
+    // A file removed since it was read has nothing left to cut.
+    boost::system::error_code error;
+    if (!boost::filesystem::exists(filePath, error) &&
+        (!error || error == boost::system::errc::no_such_file_or_directory))
+    {
+        loadComplete = true;
+        return true;
+    }
     const boost::filesystem::path aside = FileSaver::KeepAside(filePath);
     if (aside.empty())
     {

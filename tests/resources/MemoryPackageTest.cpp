@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
 #include <functional>
 
@@ -402,6 +404,23 @@ TEST(MemoryPackage, ADamagedFileThatCannotBeKeptAsideIsNeverSaved)
     loaded.package.reset();
     EXPECT_EQ(loaded.folder.ReadFile("package.mem"), damaged);
     EXPECT_EQ(log.ErrorCount(), 2u); // the refusal, then the failed save
+}
+
+// A damaged file removed from outside since it was read leaves nothing to keep: the save goes on.
+TEST(MemoryPackage, ADamagedFileRemovedSinceItWasReadIsSavedAfresh)
+{
+    const std::string damaged = PlayerPackageFile().substr(0, 30);
+    for (const auto& save : SavePaths)
+    {
+        SCOPED_TRACE(save.first);
+        LoadedPackage loaded(damaged);
+        boost::filesystem::remove(loaded.folder.Path() / "package.mem");
+        ASSERT_TRUE(loaded.package->WriteFile("Change.xml", Bytes("new")));
+        EXPECT_TRUE(save.second(*loaded.package));
+        EXPECT_FALSE(loaded.folder.Exists("package.mem.damaged"));
+        MemoryPackage saved(loaded.folder.Path() / "package.mem", true);
+        EXPECT_EQ(Text(*saved.OpenFile("Change.xml")), "new");
+    }
 }
 
 TEST(MemoryPackage, SaveOnDestroyWritesTheFile)
