@@ -2,6 +2,7 @@
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LuaBinding.h"
+#include "Kavo/application/LuaExceptionBarrier.h"
 #include "Kavo/object/LuaHandle.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/resources/DataServices.h"
@@ -73,7 +74,7 @@ void BindConsole()
             .def("Print", &Console::Print),
         def("Add", &Add)
     ];
-    lua_register(L, "Print", &LuaPrint);
+    lua_register(L, "Print", &LuaExceptionBarrier::Guarded<&LuaPrint>);
 }
 
 } // namespace Kavo

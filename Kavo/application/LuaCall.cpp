@@ -37,10 +37,6 @@ void ReportTooDeep(const std::string& what)
                                         std::to_string(CallNesting::MaxDepth) + " deep");
 }
 
-ErrorFlagGuard::ErrorFlagGuard() : saved(ScriptManager::GetInstance()->HasReportedError()) {}
-
-ErrorFlagGuard::~ErrorFlagGuard() { ScriptManager::GetInstance()->SetReportedError(saved); }
-
 void HandleLuaError(const std::string& what, const luabind::error& error)
 {
     lua_State* L = error.state();

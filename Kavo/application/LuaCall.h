@@ -25,18 +25,6 @@ namespace Kavo
 namespace LuaCallDetail
 {
 
-// Saves the script host's error flag: an error handled here does not travel on, so it must not
-// make the enclosing run keep quiet about a later error of its own.
-class ErrorFlagGuard
-{
-public:
-    ErrorFlagGuard();
-    ~ErrorFlagGuard();
-
-private:
-    bool saved;
-};
-
 // Counts the engine's calls into Lua that are running inside one another. A hook that makes the
 // engine run the same hook again (a detach hook detaching a new object) is cut off here, well
 // before Lua's own C-stack limit, where even finalizers could no longer run. Each call puts back
@@ -107,7 +95,6 @@ inline luabind::object ConvertResult(const std::string&, const luabind::object&,
 template <typename Result, typename Call>
 Result ProtectedLuaCall(const std::string& what, Result fallback, Call&& call)
 {
-    LuaCallDetail::ErrorFlagGuard guard;
     LuaCallDetail::CallNesting nesting;
     if (nesting.TooDeep())
     {

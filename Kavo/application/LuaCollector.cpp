@@ -1,5 +1,6 @@
 #include "Kavo/application/LuaCollector.h"
 
+#include "Kavo/application/LuaExceptionBarrier.h"
 #include "Kavo/application/ScriptManager.h"
 
 #include <lua.hpp>
@@ -11,6 +12,12 @@ namespace
 {
 
 LuaCollector* installed = nullptr;
+
+int StepFromHook(lua_State* L)
+{
+    installed->StepIfDue(L);
+    return 0;
+}
 
 int CallGc(lua_State* L)
 {
@@ -28,7 +35,7 @@ void LuaCollector::Install(lua_State* L)
     lua_gc(L, LUA_GCSTOP, 0);
     // New threads take their hook from the thread that makes them, so every coroutine has it too.
     lua_sethook(L, &LuaCollector::CountHook, LUA_MASKCOUNT, hookInstructions);
-    lua_pushcfunction(L, &LuaCollector::ScriptCollectGarbage);
+    lua_pushcfunction(L, &LuaExceptionBarrier::Guarded<&LuaCollector::ScriptCollectGarbage>);
     lua_setglobal(L, "collectgarbage");
     heapAtLastStep = HeapKilobytes(L);
 }
@@ -52,7 +59,7 @@ int LuaCollector::HeapKilobytes(lua_State* L) { return lua_gc(L, LUA_GCCOUNT, 0)
 void LuaCollector::CountHook(lua_State* L, lua_Debug* info)
 {
     if (info->event == LUA_HOOKCOUNT && installed)
-        installed->StepIfDue(L);
+        LuaExceptionBarrier::Call(L, &StepFromHook);
 }
 
 void LuaCollector::StepIfDue(lua_State* L)

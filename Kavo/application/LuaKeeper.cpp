@@ -2,6 +2,7 @@
 
 #include "Kavo/application/LuaMainThread.h"
 
+#include "Kavo/application/LuaExceptionBarrier.h"
 #include "Kavo/application/LuaInstanceFields.h"
 
 #include <lua.hpp>
@@ -389,7 +390,7 @@ void LuaKeeper::LendAll(lua_State* L, const std::vector<Loan>& loans, Collection
     // Marked for finalization after every handle that exists, so its finalizer runs before theirs.
     lua_newtable(L);
     lua_newtable(L);
-    lua_pushcfunction(L, &LuaKeeper::SettleLoans);
+    lua_pushcfunction(L, &LuaExceptionBarrier::Guarded<&LuaKeeper::SettleLoans>);
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_settop(L, top);

@@ -4,6 +4,7 @@
 #include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/LuaCall.h"
 #include "Kavo/application/LuaDebugLibrary.h"
+#include "Kavo/application/LuaExceptionBarrier.h"
 #include "Kavo/application/LuaFinalizerGuard.h"
 #include "Kavo/application/LuaFunctionName.h"
 #include "Kavo/application/Log.h"
@@ -117,6 +118,7 @@ lua_State* ScriptManager::GetLuaState()
 {
     BinderRegistry::GetInstance()->RunPending();
     LuaFinalizerGuard::GuardNewClasses(L);
+    LuaExceptionBarrier::GuardNewClasses(L);
     return L;
 }
 
@@ -140,14 +142,10 @@ void ScriptManager::RunFile(const std::string& path, Package* package)
     currentScript.package = script.package;
     GetLuaState();
 
-    // A nested run reports its own errors; the enclosing run must still report its own later ones.
-    bool enclosingReported = errorReported;
-    errorReported = false;
     ++runDepth;
     // "@path": Lua names the file, not the chunk's first line, in its errors and tracebacks.
-    RunChunk(script.text, "@" + path, true);
+    RunChunk(script.text, "@" + path);
     --runDepth;
-    errorReported = enclosingReported;
     if (runDepth == 0)
         CollectAtSafePoint(false);
 }
@@ -162,22 +160,53 @@ void ScriptManager::RunString(const std::string& text)
 {
     GetLuaState();
     ++runDepth;
-    RunChunk(text, text, false);
+    RunChunk(text, text);
     --runDepth;
     if (runDepth == 0)
         CollectAtSafePoint(false);
 }
 
-void ScriptManager::RunChunk(const std::string& text, const std::string& chunkName, bool reportOnlyUnreported)
+// An error that reaches the chunk's end is reported unless it is the very value the message
+// handler reported on its way (an engine call into Lua failed inside a bound function, and luabind
+// raised its error again). Errors reported and handled earlier in the run do not count: what was
+// reported is told by the value, and the enclosing run's pending one is put back afterwards.
+void ScriptManager::RunChunk(const std::string& text, const std::string& chunkName)
 {
-    int top = lua_gettop(L);
+    const int top = lua_gettop(L);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &handlerReportKey);
+    lua_pushboolean(L, 0);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &handlerReportKey);
     // Text only: Lua does not check precompiled chunks, and a damaged one can crash the VM.
     int status = luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t");
     if (status == LUA_OK)
-        status = lua_pcall(L, 0, LUA_MULTRET, 0);
-    if (status != LUA_OK && !(reportOnlyUnreported && errorReported))
+        status = CallChunk();
+    if (status != LUA_OK && !TakeHandlerReport(L))
         OnRunTimeError();
+    lua_pushvalue(L, top + 1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &handlerReportKey);
     lua_settop(L, top);
+}
+
+// The last catch of the console's lines and the start-up files. Every C function that Lua calls
+// converts C++ exceptions into Lua errors (LuaExceptionBarrier.h); one that got through anyway is
+// reported here, without Lua (whose frames it skipped), and the game goes on.
+int ScriptManager::CallChunk()
+{
+    std::string escaped;
+    try
+    {
+        return lua_pcall(L, 0, LUA_MULTRET, 0);
+    }
+    catch (const std::exception& error)
+    {
+        escaped = error.what();
+    }
+    catch (...)
+    {
+        escaped = "unknown C++ exception";
+    }
+    Report("a C++ exception went through the script's frames: " + escaped, {});
+    return LUA_OK;
 }
 
 void ScriptManager::CallFunction(const std::string& name)
@@ -343,7 +372,6 @@ std::string ScriptManager::ErrorMessageOnTop(lua_State* thread)
 
 void ScriptManager::OnRunTimeError(lua_State* thread)
 {
-    errorReported = true;
     Report(ErrorMessageOnTop(thread), SplitLines(GetTraceback(thread)));
 }
 
@@ -363,13 +391,11 @@ void ScriptManager::ReportMessage(const std::string& message, lua_State* thread)
     lua_State* T = thread ? thread : L;
     const int top = lua_gettop(T);
     ReportedMessage reported{this, &message};
-    lua_pushcfunction(T, &ScriptManager::ReportProtected);
+    // The error sink is engine code: whatever it throws stays on this side.
+    lua_pushcfunction(T, &LuaExceptionBarrier::Guarded<&ScriptManager::ReportProtected>);
     lua_pushlightuserdata(T, &reported);
     if (lua_pcall(T, 1, 0, 0) != LUA_OK)
-    {
-        errorReported = true;
         Report(message, {});
-    }
     lua_settop(T, top);
 }
 
@@ -379,7 +405,6 @@ int ScriptManager::ReportProtected(lua_State* L)
     const ReportedMessage& reported = *static_cast<const ReportedMessage*>(lua_touserdata(L, 1));
     luaL_traceback(L, L, nullptr, 1);
     const std::string traceback = lua_tostring(L, -1);
-    reported.host->errorReported = true;
     reported.host->Report(*reported.message, SplitLines(traceback));
     return 0;
 }

@@ -115,9 +115,6 @@ public:
     bool TakeHandlerReport(lua_State* thread);
     std::string GetTraceback(lua_State* thread = nullptr);
 
-    bool HasReportedError() const { return errorReported; }
-    void SetReportedError(bool reported) { errorReported = reported; }
-
     void SetErrorSink(ErrorSink sink);
     // How many errors were reported so far and the first line of the last one (without the
     // prefix), for showing a failure where the player sees it.
@@ -141,7 +138,9 @@ private:
     void RegisterOwnInterface();
     OpenedScript OpenScript(const std::string& path, Package* package);
     Package* FindParentPackage(Package* package);
-    void RunChunk(const std::string& text, const std::string& chunkName, bool reportOnlyUnreported);
+    void RunChunk(const std::string& text, const std::string& chunkName);
+    // Calls the loaded chunk on top: Lua's status, LUA_OK after a C++ exception it reported.
+    int CallChunk();
     // Where no Lua function runs: runs a requested collection (when paced, only if the pacing
     // allows it) and reports the finalizers' errors.
     void CollectAtSafePoint(bool paced);
@@ -153,7 +152,6 @@ private:
     LuaCollector collector;
     std::set<std::string> includedPaths;
     CurrentScript currentScript;
-    bool errorReported = false;
     int reportedErrorCount = 0;
     std::string lastError;
     bool debuggerAttached = false;

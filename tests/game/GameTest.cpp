@@ -222,6 +222,14 @@ TEST_F(GameTest, AFailedStartUpStepOpensTheConsoleWithItsReason)
         {"nothing failed", "", texts, "", ""},
         {"cut model", "CreateObject('Scenes/Cut')", texts, "", "Model file \"Scenes/Cut.xml\" is damaged"},
         {"failing script", "error('the shell is broken')", texts, "", "the shell is broken"},
+        {"failing script after a handled look-up error",
+         "local o = CreateObject() o:AttachTo(GetGame():GetRootObject())\n"
+         "local script = o:AddComponent('Kavo::Components::Script', 'Script')\n"
+         "script:SetHandler(setmetatable({}, { __index = function(_, key)\n"
+         "    if key == 'Speed' then error('no speed here') end end }))\n"
+         "script:Get('Speed') o:Detach()\n"
+         "error('the shell fails after a handled look-up')",
+         texts, "", "the shell fails after a handled look-up"},
         {"damaged texts", "", "<Texts><Text alias=", "", "Localization file 'Text/Text.xml' is not valid XML"},
         {"application step", "", texts, "the default profile is damaged", "the default profile is damaged"},
     };

@@ -625,6 +625,31 @@ TEST_F(ConsoleTest, ScriptErrorsGoToTheConsoleWhileItLives)
     game.Init();
 }
 
+// Operators on handles whose target is gone, typed into the console: each line prints the pcall's
+// answer (false and the handle's error) or reports its error, once, and the game goes on.
+TEST_F(ConsoleTest, OperatorsOnAStaleHandleGiveARowAndTheGameGoesOn)
+{
+    Toggle();
+    Enter(L"o = CreateObject() t = o:AddComponent('Kavo::Components::Transform', 'T') o:RemoveComponent('T') "
+          L"Print(select('#', pcall(tostring, t)) .. ' ' .. select(2, pcall(tostring, t)))");
+    EXPECT_EQ(L"2 Transform is not attached", Output().back());
+    Enter(L"Print(pcall(function() return t == o:AddComponent('Kavo::Components::Transform', 'T2') end))");
+    EXPECT_EQ(L"false", Output().back());
+    const auto errorRows = [this] {
+        const std::vector<std::wstring> lines = Output();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::wstring& line) { return line.find(L"Lua run-time error") != std::wstring::npos; });
+    };
+    const auto before = errorRows();
+    Enter(L"Print(t)");
+    EXPECT_EQ(before + 1, errorRows());
+    EXPECT_TRUE(OutputHas(L"Lua run-time error: Transform is not attached"));
+    RunLua("o, t = nil, nil");
+    game.Update(0.02f);
+    Enter(L"Print(6 * 7)");
+    EXPECT_EQ(L"42", Output().back());
+}
+
 // The scene's scripts still run after the shut-down has deleted the console (their "OnDestroy").
 TEST_F(ConsoleTest, AConsoleThatAScriptKeptRaisesAnErrorOnceTheShutDownDeletedIt)
 {

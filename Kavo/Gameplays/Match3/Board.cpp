@@ -174,7 +174,6 @@ Components::Script* Board::FindRequiredHook(const std::string& name) const
     if (script && script->HasHandler(name))
         return script;
     const std::string message = "Board \"" + GetName() + "\": the level script has no hook \"" + name + "\"";
-    LuaCallDetail::ErrorFlagGuard keepErrorFlag; // the report is not a failure of a running script
     ScriptManager* host = ScriptManager::GetInstance();
     lua_State* L = host->GetLuaState();
     lua_pushlstring(L, message.data(), message.size());
