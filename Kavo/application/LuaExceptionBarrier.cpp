@@ -122,6 +122,12 @@ void PushGuard(lua_State* L, int function, int key)
     lua_pushcclosure(L, guard, count + 1);
 }
 
+bool IsGuard(lua_State* L, int index)
+{
+    const lua_CFunction function = lua_tocfunction(L, index);
+    return function == &GuardedEntry || function == &GuardedOperator;
+}
+
 bool IsFinalizerKey(lua_State* L, int key)
 {
     return lua_type(L, key) == LUA_TSTRING && std::strcmp(lua_tostring(L, key), "__gc") == 0;
@@ -166,12 +172,6 @@ int Call(lua_State* L, lua_CFunction function)
     else
         lua_pushstring(L, conversion.text);
     return lua_error(L);
-}
-
-bool IsGuard(lua_State* L, int index)
-{
-    const lua_CFunction function = lua_tocfunction(L, index);
-    return function == &GuardedEntry || function == &GuardedOperator;
 }
 
 void GuardMetatable(lua_State* L, int index)

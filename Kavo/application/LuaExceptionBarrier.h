@@ -33,9 +33,6 @@ template <lua_CFunction Function> int Guarded(lua_State* L)
     return Call(L, Function);
 }
 
-// True for a closure made by GuardMetatable.
-bool IsGuard(lua_State* L, int index);
-
 // Replaces each C function of the metatable at that index (but its __gc) by a closure that has the
 // function's upvalues and calls it guarded.
 void GuardMetatable(lua_State* L, int index);

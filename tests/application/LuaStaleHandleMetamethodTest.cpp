@@ -19,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
+
 #include <lua.hpp>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +37,7 @@ namespace
 
 // How a script reaches each metamethod, on the stale value v with a second value w of its class
 // and the key k: a field that touches the target (a property, else a method that is then called).
+// Some operators have the value on the right: luabind's dispatch then finds no instance on the left.
 const char* const staleHelpers = R"(
     __stale = { kept = {}, failures = {}, uses = 0 }
     local S = __stale
@@ -44,15 +48,15 @@ const char* const staleHelpers = R"(
         __tostring = function(v) return tostring(v) end,
         __eq = function(v, w) return v == w end,
         __lt = function(v, w) return v < w end,
-        __le = function(v, w) return v <= w end,
-        __concat = function(v) return v .. '' end,
+        __le = function(v) return 1 <= v end,
+        __concat = function(v) return '' .. v end,
         __len = function(v) return #v end,
         __call = function(v) return v() end,
         __unm = function(v) return -v end,
         __add = function(v) return v + 1 end,
-        __sub = function(v) return v - 1 end,
+        __sub = function(v) return 1 - v end,
         __mul = function(v) return v * 2 end,
-        __div = function(v) return v / 2 end,
+        __div = function(v) return 2 / v end,
         __mod = function(v) return v % 2 end,
         __pow = function(v) return v ^ 2 end,
     }
@@ -130,19 +134,65 @@ const char* const staleMakers = R"(
             return ofComponent and value:GetObject() or value, value[property]
         end
     end
+    -- A part of a match-3 board, with the board.
+    function S.BoardPart(part)
+        return function()
+            local board = Attached(CreateObject('Levels/HostileBoard'))
+            return board, board and part(board)
+        end
+    end
+    S.boardParts = {
+        CellsLocker = S.BoardPart(function(b) return b:GetCellsLocker() end),
+    }
     S.makers['pipes'] = function() local o = Attached(CreateObject()) return o, o.pipes end
     S.makers['switch'] = function() local o = Attached(CreateObject()) return o, o.pipes.update end
 )";
 
+// The classes with handle kinds whose own values this test does not make, each with the reason.
+const std::map<std::string, std::string> notMadeHere = {
+    {"IComponent", "abstract: a handle has the most derived class of its target"},
+    {"Render", "abstract"},
+    {"IAction", "abstract"},
+    {"Spatial", "abstract"},
+    {"IChanger", "abstract"},
+    {"Temporal", "abstract"},
+    {"IControl", "abstract"},
+    {"IStates", "abstract"},
+    {"IMatchable", "abstract"},
+    {"ICellItem", "abstract"},
+    {"boost_function_base", "abstract"},
+    {"States", "a control's states record, made by the control from its model"},
+    {"ObjectGridCell", "a grid's cell: the grid makes and keeps it"},
+    {"Cell", "a board's cell: scripts hold it by a shared holder, it lives on detached"},
+    {"Chip", "a board's chip: scripts hold it by a shared holder, it lives on detached"},
+    {"Multilayered", "a board's cell item, made by the board from a level"},
+    {"Chain", "a board's cell item, made by the board from a level"},
+    {"Stone", "a board's cell item, made by the board from a level"},
+    {"BonusChip", "a board's cell item, made by the board from a level"},
+    {"CellJob", "a cell's job, made by the board"},
+    {"CellDoNothing", "a cell's job, made by the board"},
+    {"CellSlideItem", "a cell's job, made by the board"},
+    {"CellProceedMatch", "a cell's job, made by the board"},
+    {"CustomInput", "made by the application's factory only"},
+    {"boost_function_void_InputEvent_bool", "the custom input's event function (see CustomInput)"},
+    {"boost_function_void_MouseButton", "no object or component here has a property of it"},
+    {"boost_function_void_int_Vector", "no object or component here has a property of it"},
+};
+
+// The parts of a match-3 board that scripts get as handles, made stale with their board.
+const std::set<std::string> boardParts = {"CellsLocker"};
+
 // Each bound class's instances can be stale in these ways.
 std::vector<std::string> StaleKinds(const class_rep& type, const std::set<std::string>& callbackClasses)
 {
+    if (boardParts.count(type.name()))
+        return {"object of the member destroyed"};
     if (DerivesFrom(type, "Object"))
         return {"object destroyed"};
     if (DerivesFrom(type, "IComponent"))
         return {"component removed", "object of the component destroyed"};
     const std::string name = type.name();
-    if (name == "Pipes" || name == "Switch" || callbackClasses.count(name))
+    if (name == "Pipes" || name == "Switch" || callbackClasses.count(name) || boardParts.count(name))
         return {"object of the member destroyed"};
     return {};
 }
@@ -163,14 +213,14 @@ std::vector<std::string> Metamethods(lua_State* L, int reference)
     return names;
 }
 
-// The Lua class name of the luabind instance in the global, empty for another value.
-std::string ClassOfGlobal(lua_State* L, const std::string& path)
+// The class of the luabind instance in the field of __stale, null for another value.
+const class_rep* ClassOfField(lua_State* L, const std::string& field)
 {
-    luabind::object value = luabind::globals(L)["__stale"][path];
+    luabind::object value = luabind::globals(L)["__stale"][field];
     value.push(L);
     const luabind::detail::object_rep* instance = luabind::detail::get_instance(L, -1);
     lua_pop(L, 1);
-    return instance && instance->crep() && instance->crep()->name() ? instance->crep()->name() : std::string();
+    return instance ? instance->crep() : nullptr;
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
@@ -180,6 +230,14 @@ class StaleHandleMetamethods : public GuiFixture
 protected:
     StaleHandleMetamethods()
     {
+        for (const auto& entry : boost::filesystem::recursive_directory_iterator(KAVO_TEST_DATA "/match3"))
+        {
+            const auto target = folder.Path() / boost::filesystem::relative(entry.path(), KAVO_TEST_DATA "/match3");
+            if (boost::filesystem::is_directory(entry.path()))
+                boost::filesystem::create_directories(target);
+            else
+                boost::filesystem::copy_file(entry.path(), target);
+        }
         RunLua(staleHelpers);
         luabind::globals(Lua())["__stale"]["scene"] = game.GetRootObject();
         RunLua(staleMakers);
@@ -217,8 +275,15 @@ protected:
                                        const std::multimap<std::string, std::pair<const class_rep*, std::string>>& callbackSources)
     {
         const std::string name = type.name();
-        if (kind == "object destroyed" || kind == "component removed" || kind == "object of the component destroyed")
+        if (kind == "object destroyed")
             return {ValueMaker(type)};
+        if (kind == "component removed" || kind == "object of the component destroyed")
+            return {ValueMaker(type), ModelComponentMaker(type)};
+        if (boardParts.count(name))
+        {
+            RunLua("__stale.makers['board " + name + "'] = __stale.boardParts." + name);
+            return {"board " + name};
+        }
         if (name == "Pipes")
             return {"pipes"};
         if (name == "Switch")
@@ -240,7 +305,7 @@ protected:
     std::string ValueMaker(const class_rep& type)
     {
         const std::string name = type.name();
-        const std::string cppName = cppNames[name];
+        const std::string cppName = cppNames[&type];
         if (Eval<bool>("__stale.makers[" + Quoted(cppName) + "] ~= nil"))
             return cppName;
         if (DerivesFrom(type, "IComponent"))
@@ -254,7 +319,18 @@ protected:
         return cppName;
     }
 
-    std::map<std::string, std::string> cppNames;
+    // A component made from a model's record (some are made only from data).
+    std::string ModelComponentMaker(const class_rep& type)
+    {
+        const std::string model = "StaleComponents/" + std::string(type.name());
+        WriteModel(model, "<Model TYPE=\"Kavo::Object\"><Data NAME=\"Components\"><Data NAME=\"Stale\" Type=\"" +
+                              cppNames[&type] + "\"/></Data></Model>");
+        RunLua("__stale.makers[" + Quoted(model) + "] = function() local o = CreateObject(" + Quoted(model) +
+               ") if not o then return end o:AttachTo(__stale.scene) return o:GetComponent('Stale') end");
+        return model;
+    }
+
+    std::map<const class_rep*, std::string> cppNames;
 };
 
 TEST_F(StaleHandleMetamethods, EveryUseOfAStaleHandleIsALuaErrorAndLeavesLuaWhole)
@@ -263,8 +339,10 @@ TEST_F(StaleHandleMetamethods, EveryUseOfAStaleHandleIsALuaErrorAndLeavesLuaWhol
     const luabind::detail::class_registry& registry = *luabind::detail::class_registry::get_registry(L);
     const std::set<std::string> callbackClasses = CallbackClassNames(L);
     const std::vector<Overload> members = AllOverloads(L);
-    for (const auto& [luaName, cppName] : ClassNames(L))
-        cppNames[luaName] = cppName;
+    const std::vector<const class_rep*> classes = BoundClasses(L);
+    const std::vector<std::pair<std::string, std::string>> names = ClassNames(L);
+    for (std::size_t index = 0; index < classes.size(); ++index)
+        cppNames[classes[index]] = names[index].second;
     std::map<std::string, const class_rep*> classesByName;
     for (const class_rep* type : BoundClasses(L))
         classesByName[type->name()] = type;
@@ -281,9 +359,9 @@ TEST_F(StaleHandleMetamethods, EveryUseOfAStaleHandleIsALuaErrorAndLeavesLuaWhol
             continue;
         RunLua("__stale.probe = nil local ok, value = pcall(__stale.makers[" + Quoted(ValueMaker(*owner->second)) +
                "]) if ok and value then __stale.probe = value." + member.name + " end");
-        const std::string read = ClassOfGlobal(L, "probe");
-        if (callbackClasses.count(read))
-            callbackSources.emplace(read, std::make_pair(owner->second, member.name));
+        const class_rep* read = ClassOfField(L, "probe");
+        if (read && callbackClasses.count(read->name()))
+            callbackSources.emplace(read->name(), std::make_pair(owner->second, member.name));
     }
     RunLua("__stale.probe = nil");
     ClearScene();
@@ -310,7 +388,7 @@ TEST_F(StaleHandleMetamethods, EveryUseOfAStaleHandleIsALuaErrorAndLeavesLuaWhol
             for (const std::string& maker : MakersFor(*type, kind, callbackSources))
             {
                 RunLua("__stale.Prepare(" + Quoted(kind) + ", " + Quoted(maker) + ")");
-                prepared = ClassOfGlobal(L, "v") == name && ClassOfGlobal(L, "w") == name;
+                prepared = ClassOfField(L, "v") == type && ClassOfField(L, "w") == type;
                 if (prepared)
                     break;
             }
@@ -350,9 +428,14 @@ TEST_F(StaleHandleMetamethods, EveryUseOfAStaleHandleIsALuaErrorAndLeavesLuaWhol
     }
     EXPECT_EQ("", Eval<std::string>("table.concat(__stale.failures, '\\n')"));
     EXPECT_TRUE(unknownUses.empty()) << "metamethods the test does not know how to reach:" << Listed(unknownUses);
-    std::printf("stale handles of %zu classes, %zu uses; not made:%s\n", staleClasses, instanceUses,
-                Listed(notMade).c_str());
-    EXPECT_GT(staleClasses, 20u);
+    std::vector<std::string> expectedNotMade;
+    for (const auto& entry : notMadeHere)
+        expectedNotMade.push_back(entry.first);
+    std::sort(notMade.begin(), notMade.end());
+    EXPECT_EQ(expectedNotMade, notMade) << "classes not made:" << Listed(notMade);
+    EXPECT_GT(staleClasses, 40u);
+    RecordProperty("StaleClasses", int(staleClasses));
+    RecordProperty("Uses", int(instanceUses));
 
     // The uses again, a thousand times inside engine calls into Lua (hooks).
     RunLua("__stale.failures = {} __stale.uses = 0");

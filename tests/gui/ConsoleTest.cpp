@@ -632,7 +632,7 @@ TEST_F(ConsoleTest, OperatorsOnAStaleHandleGiveARowAndTheGameGoesOn)
     Toggle();
     Enter(L"o = CreateObject() t = o:AddComponent('Kavo::Components::Transform', 'T') o:RemoveComponent('T') "
           L"Print(select('#', pcall(tostring, t)) .. ' ' .. select(2, pcall(tostring, t)))");
-    EXPECT_EQ(L"2 Transform is not attached", Output().back());
+    EXPECT_EQ(L"2 Kavo::Components::Transform is not attached", Output().back());
     Enter(L"Print(pcall(function() return t == o:AddComponent('Kavo::Components::Transform', 'T2') end))");
     EXPECT_EQ(L"false", Output().back());
     const auto errorRows = [this] {
@@ -643,7 +643,7 @@ TEST_F(ConsoleTest, OperatorsOnAStaleHandleGiveARowAndTheGameGoesOn)
     const auto before = errorRows();
     Enter(L"Print(t)");
     EXPECT_EQ(before + 1, errorRows());
-    EXPECT_TRUE(OutputHas(L"Lua run-time error: Transform is not attached"));
+    EXPECT_TRUE(OutputHas(L"Lua run-time error: Kavo::Components::Transform is not attached"));
     RunLua("o, t = nil, nil");
     game.Update(0.02f);
     Enter(L"Print(6 * 7)");
