@@ -439,10 +439,9 @@ TEST_F(StaleHandleMetamethods, EveryUseOfAStaleHandleIsALuaErrorAndLeavesLuaWhol
 
     // The uses again, a thousand times inside engine calls into Lua (hooks).
     RunLua("__stale.failures = {} __stale.uses = 0");
-    luabind::object useOne = luabind::globals(L)["__stale"]["UseOne"];
     RunLua("local S = __stale S.next = 0 function S.UseOne() S.next = S.next % #S.kept + 1 "
            "local kept = S.kept[S.next] S.Use(S.instanceUses, kept[1], kept[2], kept[3], kept[4], kept[5]) end");
-    useOne = luabind::globals(L)["__stale"]["UseOne"];
+    const luabind::object useOne = luabind::globals(L)["__stale"]["UseOne"];
     for (int call = 0; call < 1000; ++call)
         Kavo::CallLuaFunction(useOne);
     EXPECT_EQ(1000, Eval<int>("__stale.uses"));
