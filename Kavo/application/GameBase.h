@@ -62,8 +62,8 @@ public:
     // belongs to that press) from everything but the cursors; then focus drop on a press outside
     // the focused object, the focused component or the scene, the console keys, the Spatial under the mouse, then the cursors root (its answer
     // is the result). Console keys, at a cheat level above None: Grave without Control shows or
-    // hides the console; Enter that no focused component took runs again the last command typed
-    // into the console in this run.
+    // hides the console; Enter that nothing took (no focused component, no dialog, no Input of the
+    // scene that handled it) runs again the last command typed into the console in this run.
     bool OnInputEvent(InputEvent& event) override;
     // The topmost Spatial of the tree whose box holds the point and whose own test passes. A box
     // that a script gives may change the tree: a search whose hit-test list is invalidated or
@@ -117,6 +117,12 @@ public:
 
     static void SetFocusDropHandler(const FocusDropHandler& handler);
 
+    // The object under the mouse when the button's press began (null once the object is gone, and
+    // for a press that began on nothing or was taken before the scene saw it). It is known from the
+    // press until its release has been delivered: a control acts on a release only when the press
+    // began on one of its own parts.
+    ObjectPtr GetPressOrigin(MouseButton::Type button) const;
+
     // While the dialog is shown (under a root, unanswered) and on top of the dialogs shown it
     // takes every mouse and key event: nothing outside it hears a press, a release, the wheel, a
     // move, a key down, up or repeat or a character, and the release (and the repeats) of a press
@@ -136,10 +142,13 @@ private:
     // Whether the object may hear an event that the dialog holds.
     bool HearsOverDialog(const Object& object, const InputEvent& event, const ObjectPtr& dialog) const;
     void DropFocusOutsideHover();
-    void DeliverToFocusOrScene(const InputEvent& event);
+    bool RouteInputEvent(InputEvent& event);
+    void NotePressOrigin(const InputEvent& event);
+    // Whether an Input component (the focused one, or one in the scene) took the event.
+    bool DeliverToFocusOrScene(const InputEvent& event);
     void DeliverToSpatialUnderMouse(const InputEvent& event, const Vector& mouse);
     bool DeliverToCursors(const InputEvent& event, const Vector& mouse);
-    void HandleConsoleKeys(const InputEvent& event, bool keyWasFocused);
+    void HandleConsoleKeys(const InputEvent& event, bool keyTaken);
     void CreateConsole();
     void RunHoverPass();
     static void UpdateTree(const ObjectPtr& root, float dt);
@@ -171,6 +180,7 @@ private:
     OpenDialogs openDialogs;
     std::set<MouseButton::Type> pressesHeldByDialog;
     std::set<KeyCode::Type> keysHeldByDialog;
+    std::map<MouseButton::Type, boost::weak_ptr<Object>> pressOrigins;
 };
 
 } // namespace Kavo

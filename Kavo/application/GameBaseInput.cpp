@@ -124,12 +124,37 @@ void GameBase::SetFocusDropHandler(const FocusDropHandler& handler)
     FocusDropHandlerSlot() = handler;
 }
 
+ObjectPtr GameBase::GetPressOrigin(MouseButton::Type button) const
+{
+    const auto found = pressOrigins.find(button);
+    return found == pressOrigins.end() ? ObjectPtr() : found->second.lock();
+}
+
+void GameBase::NotePressOrigin(const InputEvent& event)
+{
+    if (event.type == InputEventType::MouseDown && underMouse)
+        pressOrigins[event.button] = underMouse->GetObject().LockSelf();
+}
+
+// A press forgets the origin of the one before it at once, so a press that something takes before
+// the scene (the console's notice) began on nothing; a release forgets it once delivered.
 bool GameBase::OnInputEvent(InputEvent& event)
+{
+    if (event.type == InputEventType::MouseDown)
+        pressOrigins.erase(event.button);
+    const bool result = RouteInputEvent(event);
+    if (event.type == InputEventType::MouseUp)
+        pressOrigins.erase(event.button);
+    return result;
+}
+
+bool GameBase::RouteInputEvent(InputEvent& event)
 {
     const Vector mouse = GetMousePosition();
     // The press that closes a notice of error rows changes nothing of what lies beneath.
     if (console && console->TakeNoticeInput(event))
         return DeliverToCursors(event, mouse);
+    NotePressOrigin(event);
     if (event.type == InputEventType::MouseDown)
         DropFocusOutsideHover();
     const ObjectPtr dialog = GetOpenDialog();
@@ -150,8 +175,8 @@ bool GameBase::OnInputEvent(InputEvent& event)
             HandleConsoleKeys(event, true);
         return DeliverToCursors(event, mouse);
     }
-    DeliverToFocusOrScene(event);
-    HandleConsoleKeys(event, keyWasFocused);
+    const bool taken = DeliverToFocusOrScene(event);
+    HandleConsoleKeys(event, keyWasFocused || taken);
     DeliverToSpatialUnderMouse(event, mouse);
     return DeliverToCursors(event, mouse);
 }
@@ -184,28 +209,28 @@ void GameBase::DropFocusOutsideHover()
     }
 }
 
-void GameBase::DeliverToFocusOrScene(const InputEvent& event)
+bool GameBase::DeliverToFocusOrScene(const InputEvent& event)
 {
     if (Components::Input* focused = GetFocusedInputComponent(event.type))
-        focused->ProcessInputEvent(event);
-    else if (sceneRoot)
-    {
-        ObjectPtr root = sceneRoot;
-        if (Components::Input* sceneInput = root->GetInput())
-            sceneInput->ProcessInputEvent(event);
-    }
+        return focused->ProcessInputEvent(event);
+    if (!sceneRoot)
+        return false;
+    ObjectPtr root = sceneRoot;
+    Components::Input* sceneInput = root->GetInput();
+    return sceneInput && sceneInput->ProcessInputEvent(event);
 }
 
-// An Enter that a focused component received (a dialog that it closed, the console's own command
-// line) does not also repeat the last command; nor does any Enter before a command was run from
-// the console in this run, so a player's Enter never runs what a developer typed last time.
-void GameBase::HandleConsoleKeys(const InputEvent& event, bool keyWasFocused)
+// An Enter that something took (a focused component: a dialog that it closed, the console's own
+// command line; a dialog of the scene that answers Enter) does not also repeat the last command;
+// nor does any Enter before a command was run from the console in this run, so a player's Enter
+// never runs what a developer typed last time.
+void GameBase::HandleConsoleKeys(const InputEvent& event, bool keyTaken)
 {
     if (!console || event.type != InputEventType::KeyDown || GetCheatLevel() == CheatLevel::None)
         return;
     if (event.key == KeyCode::Grave && !IsKeyDown(KeyCode::Control))
         console->SetVisible(!console->IsVisible());
-    else if (event.key == KeyCode::Enter && !keyWasFocused && !GetFocusedInputComponent(InputEventType::KeyDown)
+    else if (event.key == KeyCode::Enter && !keyTaken && !GetFocusedInputComponent(InputEventType::KeyDown)
              && !IsKeyDown(KeyCode::Control) && !IsKeyDown(KeyCode::Shift) && !IsKeyDown(KeyCode::Alt)
              && !console->GetCommandToRepeat().empty())
     {

@@ -92,6 +92,7 @@ float RecordSize(int size) { return static_cast<float>(static_cast<double>(size)
 } // namespace
 
 const char* const Options::DefaultAudioGroup = "Default";
+const char* const Options::EffectsAudioGroup = "Sound";
 
 Options::Options(const DataStorage& record, const DataStorage* defaults)
 {

@@ -60,6 +60,9 @@ public:
     void SetAudioVolume(float factor) { SetAudioVolume(DefaultAudioGroup, factor); }
 
     static const char* const DefaultAudioGroup;
+    // The group of sound effects (the default profile defines it beside "Music"): the engine's own
+    // sounds belong to it, so the player's effects volume governs them.
+    static const char* const EffectsAudioGroup;
 
     // Fired after every setter.
     boost::function<void()> OnChange;

@@ -224,9 +224,20 @@ void Control::HandleMouseUp(Object&, bool& handled, MouseButton::Type button, co
     const ObjectPtr shown = basicStates->GetCurrentState();
     if (!(basicStates->hover && shown == basicStates->hover) && !basicStates->SetStateRequest(basicStates->hover))
         basicStates->SetStateRequest(basicStates->default_);
+    if (!PressBeganHere(button))
+        return;
     if (OnMouseUp)
         OnMouseUp(button, position);
     handled = true;
+}
+
+bool Control::PressBeganHere(MouseButton::Type button) const
+{
+    const auto* base = dynamic_cast<const GameBase*>(GetGame());
+    if (!base)
+        return true;
+    const ObjectPtr origin = base->GetPressOrigin(button);
+    return origin && IsOwnPart(origin);
 }
 
 void Control::HandleMouseWheel(Object&, bool& handled, int delta)

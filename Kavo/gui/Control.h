@@ -14,7 +14,9 @@ namespace GUI
 // A control whose look is five state objects (default, hover, pressed, drag, disabled), one shown
 // at a time, and an optional caption drawn above them. The mouse handlers switch the shown state
 // as the pointer enters, leaves, presses and releases; `enabled` switches between default and
-// disabled.
+// disabled. A release acts (calls OnMouseUp, toggles a trigger) only when the press of its button
+// began on the control's own parts: a press made elsewhere, or one that closed the screen the
+// control replaced, changes only the look.
 class Control : public IControl
 {
 public:
@@ -50,6 +52,9 @@ public:
     const BasicStatesPtr& GetBasicStates() const { return basicStates; }
 
 protected:
+    // Whether the press that the release of the button ends began on the control's own parts (or
+    // its caption). Without a game base, which knows where presses began, every release counts.
+    bool PressBeganHere(MouseButton::Type button) const;
     // The current states as Control's states (null when none).
     BasicStatesPtr GetCurrentControlStates() const;
     // A new States object under the parts root, its state objects made from the record's keys.

@@ -97,7 +97,7 @@ void Trigger::HandleMouseUp(Object& source, bool& handled, MouseButton::Type but
     const bool wasPressed = isPressed;
     const bool basicWasCurrent = GetCurrentStates() == GetBasicStates();
     Control::HandleMouseUp(source, handled, button, position);
-    if (button != MouseButton::Left)
+    if (button != MouseButton::Left || !PressBeganHere(button))
         return;
     SetPressed(!isPressed);
     pressedStates->SetStateRequest(pressedStates->hover);

@@ -1,8 +1,11 @@
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/application/InputEvent.h"
 #include "Kavo/application/MathHelpers.h"
+#include "Kavo/application/Options.h"
 #include "Kavo/application/ScriptManager.h"
 #include "Kavo/object/Components/Input.h"
+#include "Kavo/object/Components/Update/Audio.h"
+#include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
 #include "Kavo/resources/DataServices.h"
@@ -10,7 +13,9 @@
 #include "Kavo/resources/Storage.h"
 #include "tests/object/ObjectTestSupport.h"
 #include "tests/render/TextureTestSupport.h"
+#include "platform/audiere/AudiereTesting.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/OptionsRecord.h"
 #include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +25,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +89,74 @@ bool FindSwap(std::vector<std::string> g, int& i1, int& j1, int& i2, int& j2)
     return best >= 3;
 }
 
+// The demo's folder, as the storage mounts it.
+boost::filesystem::path DemoFolder()
+{
+    return boost::filesystem::path(KAVO_TEST_DATA) / ".." / ".." / "demo";
+}
+
+// The model paths of the demo's models that hold a sound.
+std::vector<std::string> SoundModels()
+{
+    namespace fs = boost::filesystem;
+    std::vector<std::string> paths;
+    for (fs::recursive_directory_iterator entry(DemoFolder()), end; entry != end; ++entry)
+    {
+        if (entry->path().extension() != ".xml")
+            continue;
+        std::ifstream in(entry->path().string());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("Kavo::Components::Audio") != std::string::npos)
+            paths.push_back(fs::relative(entry->path(), DemoFolder()).replace_extension().generic_string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+void CollectSounds(Kavo::Object& object, std::vector<Kavo::Components::Audio*>& sounds)
+{
+    for (const Kavo::Object::ComponentPtr& component : object.WalkComponents(Kavo::Components::ComponentKind::Audio))
+        if (auto* audio = dynamic_cast<Kavo::Components::Audio*>(component.get()))
+            sounds.push_back(audio);
+    for (const Kavo::ObjectPtr& child : object.WalkChildren())
+        CollectSounds(*child, sounds);
+}
+
+// Sounds play on a loopback device, with the options of a player who turned the volumes of the
+// Options screen (music, sounds) down to 0; the default group, which no screen sets, stays at 1.
+class PlayerMutedSounds
+{
+public:
+    explicit PlayerMutedSounds(Kavo::Storage& storage) : manager(&storage)
+    {
+        for (const char* group : PlayerGroups)
+            options.SetAudioVolume(group, 0);
+        Kavo::Components::GetAudioServices() = {&manager, &options};
+    }
+    ~PlayerMutedSounds() { Kavo::Components::GetAudioServices() = {}; }
+    PlayerMutedSounds(const PlayerMutedSounds&) = delete;
+    PlayerMutedSounds& operator=(const PlayerMutedSounds&) = delete;
+
+    static bool IsPlayerGroup(const std::string& group)
+    {
+        return std::find(std::begin(PlayerGroups), std::end(PlayerGroups), group) != std::end(PlayerGroups);
+    }
+    // The loudest sample of the next stretch of the mix.
+    float Peak()
+    {
+        float peak = 0;
+        for (float sample : audiere::testing::Render(manager.GetDevice(), audiere::testing::LoopbackSampleRate / 20))
+            peak = std::max(peak, std::fabs(sample));
+        return peak;
+    }
+
+private:
+    static constexpr const char* PlayerGroups[] = {"Music", "Sound"};
+    audiere::testing::ScopedDeviceKind kind{audiere::testing::DeviceKind::Loopback};
+    Kavo::AudioManager manager;
+    Kavo::Options options{CompleteOptionsRecord()};
+};
+
 // The demo's own data, scripts and textures, a test game whose scene root delivers input down the
 // tree, the mouse the board reads, and the rows the levels write.
 class LevelsTest : public TextureServicesFixture
@@ -90,7 +166,7 @@ protected:
     {
         Kavo::DataServices& services = Kavo::GetDataServices();
         services.modelManager = &models;
-        storage.Mount(boost::filesystem::path(KAVO_TEST_DATA) / ".." / ".." / "demo", true);
+        storage.Mount(DemoFolder(), true);
         Kavo::SetObjectFactory(&factory);
         Kavo::RegisterObjectTypes(factory);
         Kavo::ScriptManager::GetInstance()->SetStorage(&storage);
@@ -693,6 +769,49 @@ TEST_F(LevelsTest, LevelsThatAreLeftOrPlayedOutAreFreed)
     for (std::size_t index = 0; index < levels.size(); ++index)
         EXPECT_TRUE(levels[index].expired()) << "object " << index;
     EXPECT_EQ(std::vector<std::string>(), ErrorRows());
+}
+
+// Every sound the demo makes, from its models (music, clicks, the levels' sounds) and from the
+// board (the swap), follows a volume the player sets on the Options screen: at 0 it is silent.
+TEST_F(LevelsTest, EverySoundFollowsAVolumeOfTheOptionsScreenAndIsSilentAtZero)
+{
+    PlayerMutedSounds muted(storage);
+    const auto expectMuted = [&muted](const std::vector<Kavo::Components::Audio*>& sounds, const std::string& from) {
+        for (Kavo::Components::Audio* sound : sounds)
+        {
+            SCOPED_TRACE(from + ": " + sound->GetFilePath());
+            EXPECT_TRUE(PlayerMutedSounds::IsPlayerGroup(sound->GetVolumeFactorName())) << sound->GetVolumeFactorName();
+            ASSERT_TRUE(sound->GetStream());
+            EXPECT_EQ(0.0f, sound->GetStream()->getVolume());
+        }
+        EXPECT_EQ(0.0f, muted.Peak()) << from;
+    };
+
+    const std::vector<std::string> models = SoundModels();
+    EXPECT_FALSE(models.empty());
+    for (const std::string& path : models)
+    {
+        Kavo::ObjectPtr object = Kavo::CreateObject(path);
+        ASSERT_TRUE(object) << path;
+        object->AttachTo(game.GetRootObject());
+        std::vector<Kavo::Components::Audio*> sounds;
+        CollectSounds(*object, sounds);
+        EXPECT_FALSE(sounds.empty()) << path;
+        expectMuted(sounds, path);
+        object->Detach();
+    }
+
+    Start(1);
+    std::vector<std::string> grid = WaitForGrid();
+    int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+    ASSERT_TRUE(FindSwap(grid, i1, j1, i2, j2));
+    Swap(i1, j1, i2, j2);
+    std::vector<Kavo::Components::Audio*> sounds;
+    CollectSounds(*game.GetRootObject(), sounds);
+    EXPECT_TRUE(std::any_of(sounds.begin(), sounds.end(), [](Kavo::Components::Audio* sound) {
+        return sound->GetFilePath() == "Match3/ChipSwap.ogg";
+    })) << "no swap sound";
+    expectMuted(sounds, "the board's swap");
 }
 
 } // namespace

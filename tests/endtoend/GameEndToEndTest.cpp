@@ -715,6 +715,43 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
     std::cout << LastRow("Frame times: ") << std::endl;
 }
 
+// Alt+F4 after clicks in a level closes the game at the first press, in every run: the window has
+// the keys, and no second press is allowed for. Several runs, since a first press was seen to be
+// lost in some runs only.
+TEST_F(DemoGameEndToEndTest, AltF4AfterClicksInALevelClosesTheGameAtTheFirstPress)
+{
+    const int runs = 3;
+    for (int attempt = 0; attempt < runs; ++attempt)
+    {
+        SCOPED_TRACE("run " + std::to_string(attempt + 1));
+        if (attempt == 0)
+            StartAsANewPlayer({"--seed", "1"});
+        else
+        {
+            StartRun({"--seed", "1"});
+            Key("Escape");
+            ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+        }
+        if (HasFatalFailure())
+            return;
+        ClickControl("Play");
+        ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
+        ClickControl("Level 1");
+        ASSERT_TRUE(WaitForRunRow("Level: grid ")) << Log();
+        const CellPlaces places = ReadCellPlaces();
+        for (int click = 0; click < 10; ++click)
+            ClickAt(places.x0 + (click % 6) * places.dx, places.y0 + (click / 6) * places.dy);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Key("alt+F4");
+        const bool exited = WaitForExit(std::chrono::seconds(15));
+        ASSERT_TRUE(exited) << "the first Alt+F4 after the clicks left the game running\n" << RunLog();
+        ASSERT_TRUE(WIFEXITED(status)) << "the game ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(Count(RunLog(), "Application destroyed"), 1);
+    }
+    EXPECT_EQ(Log().find(">Error:<"), std::string::npos) << Log();
+}
+
 // A start-up error at DEBUG_LEVEL 0, the background picture refused: its rows show at the top of
 // the window with a line saying how to close them. The player's first click closes them, the
 // console key does not bring them back, and the game goes on: the player gives a name and starts

@@ -5,6 +5,7 @@
 #include "Kavo/application/DesktopServices.h"
 #include "Kavo/application/StringHelpers.h"
 #include "Kavo/gui/TextBox.h"
+#include "Kavo/object/Components/CustomInput.h"
 #include "Kavo/object/Components/Sprite.h"
 #include "Kavo/render/Sprite.h"
 #include "Kavo/render/Text.h"
@@ -218,6 +219,48 @@ TEST_F(ConsoleTest, AnEnterThatClosesADialogDoesNotRepeatTheLastCommand)
     host.keys.insert(KeyCode::Shift);
     Key(KeyCode::Enter);
     EXPECT_EQ(2, Eval<int>("count"));
+}
+
+// A dialog of the scene's own (an object with an Input deep in the tree, as a game's result
+// dialog is) that answers Enter takes the key: the last command does not run again. One that
+// answers other keys only leaves Enter to the console.
+TEST_F(ConsoleTest, AnEnterThatADialogOfTheSceneAnswersDoesNotRepeatTheLastCommand)
+{
+    Toggle();
+    Enter(L"count = (count or 0) + 1");
+    Toggle();
+    const struct
+    {
+        const char* name;
+        KeyCode::Type answered;
+        int repeats;
+    } cases[] = {{"answers Enter", KeyCode::Enter, 0}, {"answers Escape only", KeyCode::Escape, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Under a group without an Input, beside an Input that hears every key and takes none.
+        ObjectPtr group = Kavo::CreateEmptyObject();
+        group->AttachTo(game.GetRootObject());
+        ObjectPtr bystander = Kavo::CreateEmptyObject();
+        bystander->AttachTo(group);
+        bystander->AddComponent<Kavo::Components::CustomInput>("Input");
+        ObjectPtr dialog = Kavo::CreateEmptyObject();
+        dialog->AttachTo(group);
+        int answers = 0;
+        dialog->AddComponent<Kavo::Components::CustomInput>("Input")->OnEvent =
+            [&answers, &c](const Kavo::InputEvent& event, bool& handled) {
+                if (event.type == Kavo::InputEventType::KeyDown && event.key == c.answered)
+                {
+                    ++answers;
+                    handled = true;
+                }
+            };
+        const int before = Eval<int>("count");
+        Key(KeyCode::Enter);
+        EXPECT_EQ(before + c.repeats, Eval<int>("count"));
+        EXPECT_EQ(c.repeats == 0 ? 1 : 0, answers);
+        group->Detach();
+    }
 }
 
 TEST_F(ConsoleTest, ControlWithLeftOrRightJumpsByWords)

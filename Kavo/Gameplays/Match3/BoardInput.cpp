@@ -3,6 +3,7 @@
 #include "Kavo/application/Application.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/Mouse.h"
+#include "Kavo/application/Options.h"
 #include "Kavo/object/Components/Transform.h"
 #include "Kavo/object/Components/Update/Audio.h"
 
@@ -411,6 +412,8 @@ void Board::PlaySwapSound(Cell& cell)
         return;
     cell.SetIgnoreOnPush(sound, true);
     sound->SetRemoveOnFinish(true);
+    // Before the file: the sound starts with it, at the player's effects volume.
+    sound->SetVolumeFactorName(Options::EffectsAudioGroup);
     sound->SetFile(SwapSoundFile, false);
 }
 

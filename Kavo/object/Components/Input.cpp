@@ -47,8 +47,7 @@ bool Input::ProcessInputEvent(const InputEvent& delivered)
     IGame* game = GetGame();
     if (game && game->GetFocusedInputComponent(event.type))
         return false;
-    PassInputEventToChildren(owner, event);
-    return false;
+    return PassInputEventToChildren(owner, event);
 }
 
 bool Input::OfferToObject(const InputEvent& event)
@@ -80,17 +79,19 @@ bool Input::OfferToObject(const InputEvent& event)
     return handled;
 }
 
-void PassInputEventToChildren(Object& object, const InputEvent& event)
+bool PassInputEventToChildren(Object& object, const InputEvent& event)
 {
+    bool taken = false;
     for (const ObjectPtr& child : object.WalkChildren())
     {
         if (!child->pipes.input.Get())
             continue;
         if (Input* input = child->GetInput())
-            input->ProcessInputEvent(event);
+            taken = input->ProcessInputEvent(event) || taken;
         else
-            PassInputEventToChildren(*child, event);
+            taken = PassInputEventToChildren(*child, event) || taken;
     }
+    return taken;
 }
 
 } // namespace Components

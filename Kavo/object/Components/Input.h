@@ -30,7 +30,7 @@ public:
     // Delivers the event to the object and then, unless it was handled or a component holds the
     // focus for its type, to the children (a walk over a snapshot). The object and the component
     // are held for the whole delivery, so a handler that closes (detaches, removes) them is
-    // safe. Returns whether the object handled the event.
+    // safe. Returns whether the object, or an object below it that the event reached, handled it.
     bool ProcessInputEvent(const InputEvent& event);
 
 protected:
@@ -42,8 +42,9 @@ private:
 };
 
 // Passes the event to the children of the object whose input pipe is on: to each one's Input, or
-// through a child without one to its own children. Every child is visited.
-void PassInputEventToChildren(Object& object, const InputEvent& event);
+// through a child without one to its own children. Every child is visited; true when one of them
+// took the event.
+bool PassInputEventToChildren(Object& object, const InputEvent& event);
 
 } // namespace Components
 
