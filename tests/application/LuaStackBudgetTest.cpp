@@ -309,8 +309,13 @@ TEST(LuaStackBudget, CollectionsAndFinalizersWithoutTheStackForThemWaitForTheNex
            "function StackBudgetThing:__finalize() table.insert(__finalized, 'instance') end\n"
            "__victims = { setmetatable({}, {__gc = function() table.insert(__finalized, 'table') end}),\n"
            "              StackBudgetThing() }\n"
-           "__weak = setmetatable({ {} }, {__mode = 'v'})");
-    RunLua("__victims = nil");
+           "__kept = {} __weak = setmetatable({ __kept }, {__mode = 'v'})");
+    // Let go of them without a safe point, where a step could collect them.
+    for (const char* name : {"__victims", "__kept"})
+    {
+        lua_pushnil(Lua());
+        lua_setglobal(Lua(), name);
+    }
     LuaErrors errors;
     ScriptManager& scripts = *ScriptManager::GetInstance();
     RunOnThreadWithStack(shortStack, [&] { scripts.GetCollector().CollectFully(Lua()); });
