@@ -11,6 +11,7 @@
 //     CallLuaGlobal("OnFocusLost");
 
 #include "Kavo/application/LuaBinding.h"
+#include "Kavo/application/LuaStackBudget.h"
 #include "Kavo/application/ScriptManager.h"
 
 #include <exception>
@@ -29,6 +30,7 @@ namespace LuaCallDetail
 // engine run the same hook again (a detach hook detaching a new object) is cut off here, well
 // before Lua's own C-stack limit, where even finalizers could no longer run. Each call puts back
 // the depth it found, so the count is right after every call even if a frame inside was skipped.
+// The stack itself is bounded by LuaStackBudget, checked with it.
 class CallNesting
 {
 public:
@@ -99,6 +101,11 @@ Result ProtectedLuaCall(const std::string& what, Result fallback, Call&& call)
     if (nesting.TooDeep())
     {
         LuaCallDetail::ReportTooDeep(what);
+        return fallback;
+    }
+    if (!LuaStackBudget::HasRoom())
+    {
+        LuaStackBudget::Report(what + " was not called");
         return fallback;
     }
     try

@@ -1,6 +1,7 @@
 #include "Kavo/application/LuaCollector.h"
 
 #include "Kavo/application/LuaExceptionBarrier.h"
+#include "Kavo/application/LuaStackBudget.h"
 #include "Kavo/application/ScriptManager.h"
 
 #include <lua.hpp>
@@ -108,6 +109,15 @@ bool LuaCollector::CollectFully(lua_State* L)
 
 bool LuaCollector::ProtectedGc(lua_State* L, int what, int data, int& result)
 {
+    // A step or a collection runs finalizers, which are script code. With too little stack left
+    // for them the step is not taken (another comes with the heap's growth), and a collection
+    // waits for the next safe point.
+    if ((what == LUA_GCSTEP || what == LUA_GCCOLLECT) && !LuaStackBudget::HasRoom())
+    {
+        if (what == LUA_GCCOLLECT)
+            ScriptManager::GetInstance()->RequestGarbageCollection();
+        return true;
+    }
     const int top = lua_gettop(L);
     lua_pushcfunction(L, &CallGc);
     lua_pushinteger(L, what);

@@ -1,6 +1,7 @@
 #include "Kavo/application/LuaFinalizerGuard.h"
 
 #include "Kavo/application/LuaInstanceFields.h"
+#include "Kavo/application/LuaStackBudget.h"
 #include "Kavo/application/ScriptManager.h"
 
 #include <luabind/detail/class_registry.hpp>
@@ -46,18 +47,12 @@ bool CallFinalizer(lua_State* L, int value)
     return false;
 }
 
-int GuardedFinalizer(lua_State* L)
-{
-    CallFinalizer(L, 1);
-    return 0;
-}
-
 int DoNothing(lua_State*) { return 0; }
 
-// Keeps the instance with its finalizer (upvalue 1) for RunDeferred: a finalizer that runs deep in
-// Lua's C stack fails for want of room ("C stack overflow") whatever it does.
+// Keeps the instance with the function on top of the stack (taken off) for RunDeferred.
 void Defer(lua_State* L, int instance)
 {
+    instance = lua_absindex(L, instance);
     lua_rawgetp(L, LUA_REGISTRYINDEX, &deferredInstancesKey);
     if (!lua_istable(L, -1))
     {
@@ -67,9 +62,29 @@ void Defer(lua_State* L, int instance)
         lua_rawsetp(L, LUA_REGISTRYINDEX, &deferredInstancesKey);
     }
     lua_pushvalue(L, instance);
-    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, -3);
     lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_pop(L, 2);
+}
+
+// A finalizer that would start with too little native stack left for Lua runs at the next safe
+// point instead, under its guard (the running one, with the same upvalues). True when deferred.
+bool DeferredForStack(lua_State* L, lua_CFunction guard)
+{
+    if (LuaStackBudget::HasRoom())
+        return false;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_pushcclosure(L, guard, 2);
+    Defer(L, 1);
+    return true;
+}
+
+int GuardedFinalizer(lua_State* L)
+{
+    if (!DeferredForStack(L, &GuardedFinalizer))
+        CallFinalizer(L, 1);
+    return 0;
 }
 
 // True when the value at that index has the metatable in upvalue 2: luabind's finalizers take
@@ -88,20 +103,24 @@ bool IsOwnValue(lua_State* L, int value)
 // its own that does nothing and goes again.
 int GuardedInstanceFinalizer(lua_State* L)
 {
-    if (!IsOwnValue(L, 1) || CallFinalizer(L, 1))
+    if (!IsOwnValue(L, 1) || DeferredForStack(L, &GuardedInstanceFinalizer) || CallFinalizer(L, 1))
         return 0;
     PushOwnFieldTable(L, 1);
     lua_pushcfunction(L, &DoNothing);
     lua_setfield(L, -2, "__finalize");
-    if (!CallFinalizer(L, 1))
-        Defer(L, 1);
+    if (CallFinalizer(L, 1))
+        return 0;
+    // One that runs deep in Lua's C stack fails for want of room ("C stack overflow") whatever it
+    // does.
+    lua_pushvalue(L, lua_upvalueindex(1));
+    Defer(L, 1);
     return 0;
 }
 
 // The finalizer of luabind's own values (class objects, function objects).
 int GuardedEngineFinalizer(lua_State* L)
 {
-    if (IsOwnValue(L, 1))
+    if (IsOwnValue(L, 1) && !DeferredForStack(L, &GuardedEngineFinalizer))
         CallFinalizer(L, 1);
     return 0;
 }

@@ -30,7 +30,8 @@ void GuardAll(lua_State* L);
 void GuardNewClasses(lua_State* L);
 // Runs again the finalizers of the class instances whose finalizer failed even with a
 // "__finalize" that does nothing (one that runs deep in Lua's C stack fails for want of room):
-// their C++ objects are released here. Only where no Lua function runs.
+// their C++ objects are released here. Also runs, guarded, the finalizers that came when too
+// little native stack was left for Lua (LuaStackBudget). Only where no Lua function runs.
 void RunDeferred(lua_State* L);
 
 } // namespace LuaFinalizerGuard

@@ -7,6 +7,7 @@
 #include "Kavo/application/LuaExceptionBarrier.h"
 #include "Kavo/application/LuaFinalizerGuard.h"
 #include "Kavo/application/LuaFunctionName.h"
+#include "Kavo/application/LuaStackBudget.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/resources/Storage.h"
@@ -172,6 +173,12 @@ void ScriptManager::RunString(const std::string& text)
 // reported is told by the value, and the enclosing run's pending one is put back afterwards.
 void ScriptManager::RunChunk(const std::string& text, const std::string& chunkName)
 {
+    if (!LuaStackBudget::HasRoom())
+    {
+        LuaStackBudget::Report(chunkName[0] == '@' ? "script " + chunkName.substr(1) + " was not run"
+                                                   : std::string("script text was not run"));
+        return;
+    }
     const int top = lua_gettop(L);
     lua_rawgetp(L, LUA_REGISTRYINDEX, &handlerReportKey);
     lua_pushboolean(L, 0);
@@ -251,6 +258,11 @@ int SetGlobalField(lua_State* L)
 void ScriptManager::SetGlobal(const std::string& name, float value)
 {
     GetLuaState();
+    if (!LuaStackBudget::HasRoom())
+    {
+        LuaStackBudget::Report("global \"" + name + "\" was not set");
+        return;
+    }
     int top = lua_gettop(L);
     lua_pushcfunction(L, &SetGlobalField);
     lua_pushlstring(L, name.data(), name.size());
@@ -329,9 +341,10 @@ int ConvertToString(lua_State* L)
 }
 
 // The text of a value with a __tostring metamethod; the metamethod runs protected and may fail.
+// Without the stack for it, the report names the value's type instead.
 bool TextOfMetamethod(lua_State* L, std::string& text)
 {
-    if (!luaL_getmetafield(L, -1, "__tostring"))
+    if (!LuaStackBudget::HasRoom() || !luaL_getmetafield(L, -1, "__tostring"))
         return false;
     lua_pop(L, 1);
     lua_pushcfunction(L, &ConvertToString);
@@ -519,7 +532,14 @@ luabind::object GetLuaField(const luabind::object& object, const std::string& na
         return luabind::object();
     int top = lua_gettop(L);
     int type = luabind::type(object);
-    if (type == LUA_TTABLE || type == LUA_TUSERDATA)
+    if (type != LUA_TTABLE && type != LUA_TUSERDATA)
+        lua_pushnil(L);
+    else if (!LuaStackBudget::HasRoom())
+    {
+        LuaStackBudget::Report("field \"" + name + "\" was not looked up", L);
+        lua_pushnil(L);
+    }
+    else
     {
         lua_pushcfunction(L, &IndexField);
         object.push(L);
@@ -531,8 +551,6 @@ luabind::object GetLuaField(const luabind::object& object, const std::string& na
             lua_pushnil(L);
         }
     }
-    else
-        lua_pushnil(L);
     luabind::object field(luabind::from_stack(L, -1));
     lua_settop(L, top);
     return field;

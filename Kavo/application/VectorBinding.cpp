@@ -1,6 +1,7 @@
 #include "Kavo/application/VectorBinding.h"
 
 #include "Kavo/application/LuaFunctionName.h"
+#include "Kavo/application/LuaStackBudget.h"
 
 #include <lauxlib.h>
 
@@ -40,6 +41,7 @@ luabind::object IteratorFactory(lua_State* L)
 
 luabind::object MakeVectorIterator(const luabind::object& vector)
 {
+    LuaStackBudget::Require("the vector's iterator was not made");
     return luabind::call_function<luabind::object>(IteratorFactory(vector.interpreter()), vector);
 }
 

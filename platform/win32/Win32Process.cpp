@@ -8,6 +8,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -368,6 +369,30 @@ DWORD GetTickCount()
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<DWORD>(static_cast<ULONGLONG>(now.tv_sec) * 1000 + static_cast<ULONGLONG>(now.tv_nsec) / 1000000);
+}
+
+// glibc's pthread_getattr_np reads the main thread's bounds from its mapping and RLIMIT_STACK, and
+// another thread's from the block it was created on.
+void GetCurrentThreadStackLimits(ULONG_PTR* lowLimit, ULONG_PTR* highLimit)
+{
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+    {
+        void* bottom = nullptr;
+        std::size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &bottom, &size) == 0 && bottom)
+        {
+            low = reinterpret_cast<ULONG_PTR>(bottom);
+            high = low + size;
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    if (lowLimit)
+        *lowLimit = low;
+    if (highLimit)
+        *highLimit = high;
 }
 
 HANDLE GetStdHandle(DWORD which)

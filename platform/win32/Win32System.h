@@ -49,6 +49,12 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();
 
+// The calling thread's stack: the lowest usable address and the address just above its top (the
+// stack grows down from there). The main thread's stack is bounded by RLIMIT_STACK, another
+// thread's by the size it was created with; a guard page is not part of it. Both are 0 when the
+// bounds cannot be found.
+void GetCurrentThreadStackLimits(ULONG_PTR* lowLimit, ULONG_PTR* highLimit);
+
 // Special folders. Application data is the XDG data folder, local application data the XDG state
 // folder, common application data the first XDG data-dirs folder; Documents, Music and Pictures come
 // from ~/.config/user-dirs.dirs (XDG_DOCUMENTS_DIR, XDG_MUSIC_DIR, XDG_PICTURES_DIR).

@@ -892,6 +892,49 @@ TEST_F(DemoGameEndToEndTest, AWebPackagesModelsRunNothingAndTheProgressIsKept)
     EXPECT_EQ(Count(log, ">Error:<"), 2 * refusedPerRun) << log;
 }
 
+// A start-up script that recurses through the engine, each level a detach hook in a coroutine of
+// its own that first nests 120 string.gsub calls, once ran the native stack out (SIGSEGV at level
+// 8, no row). Now it ends in one report, and the player gives a name and starts level 1.
+TEST_F(DemoGameEndToEndTest, ARecursionThroughTheEngineInAStartUpScriptEndsInOneReportAndTheGamePlaysOn)
+{
+    const std::string init = ReadFile(fs::path(KAVO_GAME_EXECUTABLE).parent_path() / "demo/Common/Scripts/Init.lua");
+    const std::string recursion = "local levels = 0\n"
+                                  "local function nest(depth, body)\n"
+                                  "  if depth == 0 then return body() end\n"
+                                  "  string.gsub('a', 'a', function() nest(depth - 1, body) end)\n"
+                                  "end\n"
+                                  "local function hook()\n"
+                                  "  levels = levels + 1\n"
+                                  "  coroutine.wrap(function()\n"
+                                  "    nest(120, function()\n"
+                                  "      local o = CreateObject() o:SetOnDetach(hook) o:AttachTo(CreateObject()) o:Detach()\n"
+                                  "    end)\n"
+                                  "  end)()\n"
+                                  "end\n"
+                                  "hook()\n"
+                                  "Say('recursion ended after ' .. levels .. ' levels')\n";
+    UseGameWithDemoFiles({{"Common/Scripts/Debug.lua", "DEBUG_LEVEL = 0\n"},
+                          {"Common/Scripts/Init.lua", init + "\n" + recursion}});
+    StartRun({"--seed", "1"});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitForRunRow("Shell: recursion ended after ")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Intro")) << Log();
+    // A click closes the error rows.
+    ClickAt(FirstMarkerX, FirstMarkerY);
+    SkipIntroAndGiveName();
+    if (HasFatalFailure())
+        return;
+    ClickControl("Play");
+    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
+    ClickControl("Level 1");
+    EXPECT_TRUE(WaitForRunRow("Level: start 1")) << RunLog();
+    ExpectClosable();
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "Lua calls from the engine ran out of stack"), 1) << log;
+    EXPECT_EQ(Count(log, "Lua run-time error: "), 1) << log;
+}
+
 // Full screen with Fill on screens of four shapes: the picture reaches every edge of the screen, on
 // the screen shown while the layout changes and on one built afterwards.
 class FillEndToEndTest : public DemoGameEndToEndTest, public ::testing::WithParamInterface<const char*>

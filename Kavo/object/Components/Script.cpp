@@ -2,6 +2,7 @@
 
 #include "Kavo/application/Log.h"
 #include "Kavo/application/LuaFunctionName.h"
+#include "Kavo/application/LuaStackBudget.h"
 #include "Kavo/application/ScriptProxy.h"
 #include "Kavo/object/Components/HookGuard.h"
 #include "Kavo/object/ObjectLuaKeeper.h"
@@ -33,6 +34,11 @@ void SetFieldProtected(const luabind::object& table, const std::string& name, co
     lua_State* L = table.interpreter();
     if (!L)
         return;
+    if (!LuaStackBudget::HasRoom())
+    {
+        LuaStackBudget::Report("field \"" + name + "\" was not set", L);
+        return;
+    }
     lua_pushcfunction(L, &SetFieldUnprotected);
     table.push(L);
     lua_pushlstring(L, name.data(), name.size());

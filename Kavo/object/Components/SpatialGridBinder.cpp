@@ -1,3 +1,4 @@
+#include "Kavo/application/LuaStackBudget.h"
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/VectorBinding.h"
 #include "Kavo/object/Components/SpatialGrid.h"
@@ -60,6 +61,7 @@ std::vector<CellIndex> GetPath(const SpatialGrid& grid, const CellIndex& from, c
     std::vector<CellIndex> path = grid.FindPath(from, to,
                          [&function](char state)
                          {
+                             LuaStackBudget::Require("SpatialGrid:GetPath: the cost function was not called");
                              luabind::object result =
                                  luabind::call_function<luabind::object>(function, int(static_cast<unsigned char>(state)));
                              int cost = 0;
