@@ -5,7 +5,8 @@
 // drop a match-3 board). Each call runs in its own top-level run inside a pcall, with arguments
 // made from the parameters' luabind type names. After each: no call nesting is left open, Lua's own
 // collector is stopped, no finalizer's error came out of the call; at the end every finalizer error
-// was reported once as a finalizer's. Run under the sanitizers in the test build.
+// was reported once as a finalizer's. Run under the sanitizers in the test build. The walk is
+// split into shards that CTest runs side by side, each in a process of its own.
 
 #include "CollectorStress.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -19,6 +20,9 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +32,9 @@ using namespace KavoTest;
 
 namespace
 {
+
+// The walk is split into that many shards, CTest runs them side by side.
+constexpr int Shards = 8;
 
 // Calls the walk does not make, each with its reason.
 const std::map<std::string, std::string> skippedCalls = {
@@ -257,31 +264,29 @@ protected:
         return "return " + list;
     }
 
-    // Stores the walk's functions and argument makers in __walk; the overloads it will call.
-    std::vector<Overload> PrepareWalk()
+    // The shard that walks the overload: from its place and signature alone, the same in every
+    // process (the walk's order is not: Lua seeds its string hashes anew in each state).
+    static int ShardOf(const Overload& overload)
+    {
+        std::uint32_t hash = 2166136261u;
+        for (const std::string& part : {overload.where, overload.signature})
+            for (const char c : part + '\n')
+                hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return int(hash % Shards);
+    }
+
+    // The overloads the walk calls, in its order; notes in __walk where each callback class is read.
+    std::vector<Overload> WalkedOverloads()
     {
         lua_State* L = Lua();
-        std::set<std::string> classes;
-        for (const auto& entry : ClassNames(L))
-            classes.insert(entry.first);
-        luabind::object walk = luabind::globals(L)["__walk"];
         const std::map<std::string, std::string> classPaths = ClassPaths(L);
-        std::string constructors = "__walk.classes = {\n";
-        for (const auto& [name, path] : classPaths)
-            constructors += "  ['" + name + "'] = " + path + ",\n";
-        RunLua(constructors + "}");
-        luabind::object classObjects = walk["classes"];
-
+        luabind::object sources = luabind::globals(L)["__walk"]["sources"];
         std::vector<Overload> calls;
-        luabind::object functions = walk["fns"];
-        luabind::object sources = walk["sources"];
-        std::string makers = "local W = __walk local args = W.args\n";
         for (const Overload& overload : AllOverloads(L, CallbackClassNames(L)))
         {
             // A constructor is called through its class.
-            const bool constructor = overload.name == "__init";
             if (skippedCalls.count(overload.where) || overload.name == "__gc" || overload.name == "__finalize" ||
-                (constructor && !classPaths.count(overload.className)))
+                (overload.name == "__init" && !classPaths.count(overload.className)))
                 continue;
             if (overload.kind == Overload::Kind::Setter)
             {
@@ -296,8 +301,34 @@ protected:
                 }
             }
             calls.push_back(overload);
+        }
+        return calls;
+    }
+
+    // Stores the functions and argument makers of the shard's calls in __walk; those calls.
+    std::vector<Overload> PrepareWalk(int shard)
+    {
+        lua_State* L = Lua();
+        std::set<std::string> classes;
+        for (const auto& entry : ClassNames(L))
+            classes.insert(entry.first);
+        luabind::object walk = luabind::globals(L)["__walk"];
+        std::string constructors = "__walk.classes = {\n";
+        for (const auto& [name, path] : ClassPaths(L))
+            constructors += "  ['" + name + "'] = " + path + ",\n";
+        RunLua(constructors + "}");
+        luabind::object classObjects = walk["classes"];
+
+        std::vector<Overload> calls;
+        luabind::object functions = walk["fns"];
+        std::string makers = "local W = __walk local args = W.args\n";
+        for (const Overload& overload : WalkedOverloads())
+        {
+            if (ShardOf(overload) != shard)
+                continue;
+            calls.push_back(overload);
             functions.push(L);
-            if (constructor)
+            if (overload.name == "__init")
                 luabind::object(classObjects[overload.className]).push(L);
             else
                 PushOverloadFunction(L, overload);
@@ -310,10 +341,39 @@ protected:
     }
 };
 
-TEST_F(LuaCollectorStress, EveryBoundCallEndsWithTheEngineAtRestAndFinalizerErrorsReportedAsFinalizers)
+class LuaCollectorStressShard : public LuaCollectorStress, public ::testing::WithParamInterface<int>
 {
-    const std::vector<Overload> calls = PrepareWalk();
+};
+
+// Together the shards walk every overload that the walk calls, each once.
+TEST_F(LuaCollectorStress, TheShardsTogetherWalkEveryBoundCall)
+{
+    const std::vector<Overload> calls = WalkedOverloads();
     ASSERT_GT(calls.size(), 2000u) << "the walk found too few bindings";
+    const auto key = [](const Overload& overload) { return overload.where + ": " + overload.signature; };
+    std::multiset<std::string> walked, sharded;
+    for (const Overload& overload : calls)
+        walked.insert(key(overload));
+    for (int shard = 0; shard < Shards; ++shard)
+    {
+        std::size_t inShard = 0;
+        for (const Overload& overload : PrepareWalk(shard))
+        {
+            sharded.insert(key(overload));
+            ++inShard;
+        }
+        EXPECT_GT(inShard, 0u) << "shard " << shard << " walks nothing";
+    }
+    std::vector<std::string> missing, extra;
+    std::set_difference(walked.begin(), walked.end(), sharded.begin(), sharded.end(), std::back_inserter(missing));
+    std::set_difference(sharded.begin(), sharded.end(), walked.begin(), walked.end(), std::back_inserter(extra));
+    EXPECT_TRUE(missing.empty()) << "walked by no shard:" << Listed(missing);
+    EXPECT_TRUE(extra.empty()) << "walked by more than one shard:" << Listed(extra);
+}
+
+TEST_P(LuaCollectorStressShard, EveryBoundCallEndsWithTheEngineAtRestAndFinalizerErrorsReportedAsFinalizers)
+{
+    const std::vector<Overload> calls = PrepareWalk(GetParam());
     PendingFinalizers pending;
     RunLua("__pending.Change = __walk.Change");
     std::size_t index = 0;
@@ -335,5 +395,8 @@ TEST_F(LuaCollectorStress, EveryBoundCallEndsWithTheEngineAtRestAndFinalizerErro
     EXPECT_EQ("", Eval<std::string>("table.concat(__walk.leaked, '\\n')")) << "a finalizer's error ended a call";
     pending.ExpectReportedOnceAsFinalizers();
 }
+
+INSTANTIATE_TEST_SUITE_P(Walk, LuaCollectorStressShard, ::testing::Range(0, Shards),
+                         [](const ::testing::TestParamInfo<int>& info) { return "shard" + std::to_string(info.param); });
 
 } // namespace

@@ -5,13 +5,17 @@
 
 #include "tests/object/ObjectTestSupport.h"
 
+#include "Kavo/application/CollectionPacing.h"
 #include "Kavo/object/ObjectFactory.h"
+#include "Kavo/object/ObjectLuaKeeper.h"
 #include "Kavo/object/RegisterObjectTypes.h"
 #include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/weak_ptr.hpp>
+
+#include <lua.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -107,17 +111,47 @@ protected:
         return objects;
     }
 
-    // The shortest of three engine collections, in seconds.
-    static double TimeCollection()
+    // The steps of one engine collection's lending collection, before and after Lua's atomic pass
+    // (a weak-valued sentinel loses its value in it): its full collections step the collector one
+    // basic step at a time, each a bounded amount of marking or sweeping.
+    struct Steps
     {
-        double shortest = 1e9;
-        for (int round = 0; round < 3; ++round)
-        {
-            const auto started = std::chrono::steady_clock::now();
-            Scripts()->CollectGarbage();
-            shortest = std::min(shortest, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        }
-        return shortest;
+        int beforeAtomicPass = 0;
+        int afterIt = 0;
+    };
+    static Steps StepTheLendingCollection()
+    {
+        lua_State* L = ObjectLua();
+        Steps steps;
+        Kavo::ObjectLuaKeeper::CollectCycles(L, [L, &steps] {
+            lua_newtable(L);
+            lua_newtable(L);
+            lua_pushstring(L, "v");
+            lua_setfield(L, -2, "__mode");
+            lua_setmetatable(L, -2);
+            lua_newtable(L);
+            lua_rawseti(L, -2, 1);
+            const int sentinel = luaL_ref(L, LUA_REGISTRYINDEX);
+            steps = Steps();
+            bool passed = false, cycleEnded = false, stepped = true;
+            while (stepped && !cycleEnded)
+            {
+                lua_pushcfunction(L, [](lua_State* S) {
+                    lua_pushboolean(S, lua_gc(S, LUA_GCSTEP, 0));
+                    return 1;
+                });
+                stepped = lua_pcall(L, 0, 1, 0) == LUA_OK;
+                cycleEnded = lua_toboolean(L, -1);
+                lua_rawgeti(L, LUA_REGISTRYINDEX, sentinel);
+                lua_rawgeti(L, -1, 1);
+                ++(passed ? steps.afterIt : steps.beforeAtomicPass);
+                passed = passed || lua_isnil(L, -1);
+                lua_pop(L, 3);
+            }
+            luaL_unref(L, LUA_REGISTRYINDEX, sentinel);
+            return stepped;
+        });
+        return steps;
     }
 
     Kavo::ObjectFactory factory;
@@ -154,22 +188,32 @@ TEST_F(LuaCollectorTest, EveryShapeOfScriptOnlyObjectsGoesAtOneCollectionEachHea
 }
 
 // A chain whose every link is reachable only through the one before it costs a collection in
-// proportion to its length (Lua's pass over weak-keyed tables made it quadratic).
+// proportion to its length. Lua's collector marks what is strongly reachable in incremental steps
+// of bounded work; only its atomic pass can cost more than the heap it marks: it passes over the
+// weak-keyed tables again for as long as one lets something through (a handle that reached its
+// token through such a table left every link to that pass, one pass over the table each:
+// quadratic). So the steps before that pass grow with the chain, as the steps that sweep it do.
+// The time a collection takes is measured by bench_script_collection.
 TEST_F(LuaCollectorTest, ACollectionOfAChainGrowsInProportionToItsLength)
 {
-    double seconds[2];
-    const int lengths[2] = {1000, 8000};
+    const int lengths[] = {1000, 8000};
+    Steps steps[2];
     for (int size = 0; size < 2; ++size)
     {
         RunObjectLua("heard = {} shape = MakeChain(" + std::to_string(lengths[size]) + ")");
         Scripts()->CollectGarbage();
-        seconds[size] = TimeCollection();
+        steps[size] = StepTheLendingCollection();
+        EXPECT_EQ(0, CountEnds()) << "a kept chain lost links";
         RunObjectLua("shape = nil");
         Scripts()->CollectGarbage();
         EXPECT_EQ(lengths[size], CountEnds());
     }
-    // Eight times as long: eight times the time in proportion, sixty-four if quadratic.
-    EXPECT_LT(seconds[1], 20 * seconds[0]) << seconds[0] << " s for 1000 links, " << seconds[1] << " s for 8000";
+    const int marking = steps[1].beforeAtomicPass - steps[0].beforeAtomicPass;
+    const int sweeping = steps[1].afterIt - steps[0].afterIt;
+    EXPECT_GT(sweeping, 0);
+    EXPECT_GE(marking, sweeping) << "7000 more links: " << marking << " more steps before the atomic pass, " << sweeping
+                                 << " after it";
+    EXPECT_EQ("", reports.Take());
 }
 
 TEST_F(LuaCollectorTest, AFailingFinalizerIsReportedOnceForEachMessageWithItsCount)
@@ -246,25 +290,59 @@ TEST_F(LuaCollectorTest, AnObjectGivenACallbackAndAParentInTheSameRunAsksForNoCo
     RunObjectLua("kept = nil");
 }
 
-// A frame runs a collection that was asked for only when the heap has doubled or enough time has
-// passed since the last one (sixteen times what it took): right after one it waits, later it runs.
+// A frame runs a collection that was asked for only when the pacing allows: right after one it
+// waits, and once the heap has doubled it runs.
 TEST_F(LuaCollectorTest, AFrameRunsARequestedCollectionOnlyWhenThePacingAllows)
 {
+    // A big heap: a collection takes a while, and a few script objects do not double it.
     RunObjectLua("kept = {} for i = 1, 200000 do kept[i] = {} end");
-    Scripts()->CollectGarbage();
-    // Let go of outside a run, whose end would collect.
-    RunObjectLua("heard = {} shape = MakeTrees(20)");
-    luabind::globals(ObjectLua())["shape"] = luabind::nil;
-    const int before = Scripts()->GetCollectionCount();
-    Scripts()->RequestGarbageCollection();
-    Scripts()->CollectRequestedGarbage();
-    EXPECT_EQ(before, Scripts()->GetCollectionCount());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Scripts()->GetCollectionCount() == before && std::chrono::steady_clock::now() < deadline)
+    // Sixteen times what a collection took may pass before the request on a loaded machine that
+    // holds this thread back; not each time.
+    int before = 0;
+    bool waited = false;
+    for (int attempt = 0; attempt < 5 && !waited; ++attempt)
+    {
+        Scripts()->CollectGarbage();
+        // Let go of outside a run, whose end would collect.
+        RunObjectLua("heard = {} shape = MakeTrees(20)");
+        luabind::globals(ObjectLua())["shape"] = luabind::nil;
+        before = Scripts()->GetCollectionCount();
+        Scripts()->RequestGarbageCollection();
         Scripts()->CollectRequestedGarbage();
+        waited = before == Scripts()->GetCollectionCount();
+    }
+    EXPECT_TRUE(waited) << "a requested collection ran right after another, five times";
+    // Doubled outside a run: an array of twice the heap (a slot takes 16 bytes, the heap is counted
+    // in kilobytes).
+    lua_State* L = ObjectLua();
+    lua_createtable(L, Scripts()->GetUsedMemory() * 128, 0);
+    lua_setglobal(L, "pool");
+    Scripts()->CollectRequestedGarbage();
     EXPECT_EQ(before + 1, Scripts()->GetCollectionCount());
     EXPECT_EQ(20, CountEnds());
-    RunObjectLua("kept = nil");
+    RunObjectLua("kept, pool = nil, nil");
+}
+
+// The pacing at given times: a collection may run once the heap has grown to twice what the last
+// one left, or once sixteen times what the last one took has passed since it ended.
+TEST(CollectionPacing, AllowsACollectionOnceTheHeapDoubledOrSixteenTimesItsCostPassed)
+{
+    using std::chrono::milliseconds;
+    const Kavo::CollectionPacing::Clock::time_point ended{std::chrono::hours(1)};
+    Kavo::CollectionPacing pacing;
+    pacing.Collected(1000, ended - milliseconds(10), ended);
+    const struct
+    {
+        int heapKilobytes;
+        milliseconds since;
+        bool allowed;
+    } cases[] = {
+        {1000, milliseconds(0), false}, {1999, milliseconds(159), false}, {2000, milliseconds(0), true},
+        {1000, milliseconds(160), true}, {10, milliseconds(160), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.allowed, pacing.Allows(c.heapKilobytes, ended + c.since))
+            << c.heapKilobytes << " kB, " << c.since.count() << " ms after";
 }
 
 } // namespace

@@ -213,7 +213,8 @@ public:
     // Lets the workers run until the probe of the key was heard.
     void RunWorkersUntilHeard(const std::string& key)
     {
-        for (int round = 0; round < 2000 && Heard(key) == "-"; ++round)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Heard(key) == "-" && std::chrono::steady_clock::now() < deadline)
         {
             workers.StartIdleWorkers();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

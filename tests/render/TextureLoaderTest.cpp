@@ -159,7 +159,8 @@ TEST_F(TextureLoading, ParallelLoadingGivesWhatSerialLoadingGives)
             calledOn = std::this_thread::get_id();
         });
     }
-    for (int frame = 0; frame < 2000 && loaded.empty(); ++frame)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (loaded.empty() && std::chrono::steady_clock::now() < deadline)
     {
         pool.StartIdleWorkers();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

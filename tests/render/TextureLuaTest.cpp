@@ -60,7 +60,8 @@ TEST_F(TextureLua, ParallelLoadingCallsTheScriptOnTheMainThreadWithOneHandlePerP
     RunLua("local paths = vector_string() paths:push_back('textures/rgba') paths:push_back('Missing')\n"
            "paths:push_back('textures/palette')\n"
            "LoadTexturesInParallel(paths, function(textures) loaded = textures end)");
-    for (int frame = 0; frame < 2000 && !Eval<bool>("loaded ~= nil"); ++frame)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Eval<bool>("loaded ~= nil") && std::chrono::steady_clock::now() < deadline)
     {
         pool.StartIdleWorkers();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

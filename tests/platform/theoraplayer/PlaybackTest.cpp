@@ -266,7 +266,8 @@ TEST_F(Playback, PrecachedFramesFillUpToTheirNumber)
         ASSERT_TRUE(clip);
         EXPECT_EQ(expected, clip->getNumPrecachedFrames()) << override;
         ASSERT_TRUE(WaitForFrame(*clip));
-        for (int i = 0; i < 1000 && clip->getNumReadyFrames() < expected; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (clip->getNumReadyFrames() < expected && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(expected, clip->getNumReadyFrames()) << override;

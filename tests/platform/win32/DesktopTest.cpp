@@ -6,6 +6,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -316,10 +317,14 @@ TEST(Process, CommandLineAndCounter)
 
     LARGE_INTEGER frequency, before, after;
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    const auto outerStart = std::chrono::steady_clock::now();
     ASSERT_TRUE(QueryPerformanceCounter(&before));
     Sleep(20);
     ASSERT_TRUE(QueryPerformanceCounter(&after));
+    const double outer = std::chrono::duration<double>(std::chrono::steady_clock::now() - outerStart).count();
     double seconds = double(after.QuadPart - before.QuadPart) / double(frequency.QuadPart);
+    // At least the sleep, and no more than the time that passed around it however long a loaded
+    // machine held the thread back.
     EXPECT_GE(seconds, 0.019);
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LE(seconds, outer + 1e-6);
 }
