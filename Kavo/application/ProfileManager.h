@@ -18,6 +18,8 @@ class XMLDocument;
 // The players of this user. Each player's models live in one memory-package file ("<number>m")
 // of the profiles folder; the list file "List.xmlm" names the players and the current one. The
 // current player's package is mounted in the storage list so that its models override the data.
+// The files are the players' data and the list only names them: a start lists again every player
+// file the list lost, and no default or new player is ever written over a player's file.
 class ProfileManager
 {
 public:
