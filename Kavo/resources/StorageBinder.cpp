@@ -1,5 +1,6 @@
 #include "Kavo/application/LuaBinding.h"
 #include "Kavo/application/LuaCall.h"
+#include "Kavo/application/LuaMainThread.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/MemoryPackage.h"
 #include "Kavo/resources/Storage.h"
@@ -98,13 +99,13 @@ bool SaveInParallel(Package& package, MemoryPackage::SaveDone done)
 bool SaveToFileInParallel(Package& package) { return SaveInParallel(package, MemoryPackage::SaveDone()); }
 
 // The script's function is told whether the file is on the disk (on a later frame, or at once when
-// the save is refused); it is kept by a registry reference of its own and only touched on the
-// main thread.
+// the save is refused); it is kept by a registry reference of its own, through the main thread,
+// and the save only touches it on the main thread.
 bool SaveToFileInParallelThen(Package& package, const luabind::object& onDone)
 {
     if (IsLuaAbsent(onDone))
         return SaveToFileInParallel(package);
-    return SaveInParallel(package, [onDone](bool saved) { CallLuaFunction(onDone, saved); });
+    return SaveInParallel(package, [onDone = KeepOnMainThread(onDone)](bool saved) { CallLuaFunction(onDone, saved); });
 }
 
 } // namespace
