@@ -63,7 +63,7 @@ bool Application::Init(IGame* newGame, const Words& words, const std::string& fr
     firstStartupErrorRow = GetLogErrorCount();
     executablePath = WithoutTrailingSeparator(boost::filesystem::path(GetExecutableFolder()));
     frameworkPath = WithoutTrailingSeparator(JoinFolder(executablePath, frameworkFolder));
-    userDataPath = boost::filesystem::path(GetUserDataFolder(productPath).generic_wstring());
+    userDataPath = boost::filesystem::path(ChooseUserDataFolder(productPath).generic_wstring());
     userDataPackage = std::make_unique<FileSystemPackage>(userDataPath, false);
     objectFactory = std::make_unique<ObjectFactory>();
     storage = std::make_unique<Storage>();

@@ -1,11 +1,10 @@
 #include "Kavo/application/GameMain.h"
 
 #include "Kavo/application/ApplicationWin.h"
+#include "Kavo/application/DataFolderLock.h"
 #include "Kavo/application/IGame.h"
 #include "Kavo/application/Log.h"
-#include "Kavo/application/StringHelpers.h"
-
-#include "platform/win32/Windows.h"
+#include "Kavo/application/UserDataFolder.h"
 
 #include <iostream>
 
@@ -73,21 +72,12 @@ bool RunSingleInstance(int argumentCount, char* arguments[], const std::string& 
                        const GameFactory& createGame, bool& startedUp)
 {
     startedUp = false;
-    const std::wstring name = Utf8ToWide(productPath);
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
-    if (GetLastError() == ERROR_ALREADY_EXISTS)
-    {
-        CloseHandle(mutex);
-        return false;
-    }
     // The lock is held until the application is destroyed: its workers have finished their saves and
-    // the log has its last rows before a second instance may start.
+    // the log has its last rows before another game may start on the same folder.
+    const DataFolderLock lock(ChooseUserDataFolder(productPath));
+    if (lock.IsTakenByAnotherGame())
+        return false;
     startedUp = CreateAndRunGame(argumentCount, arguments, productPath, createGame);
-    if (mutex)
-    {
-        ReleaseMutex(mutex);
-        CloseHandle(mutex);
-    }
     return true;
 }
 

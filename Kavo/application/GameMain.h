@@ -25,7 +25,7 @@ struct ExitCode
     };
 };
 
-// The product path: the name of the single-instance lock and the sub-path of the user-data folder.
+// The product path: the sub-path of the user-data folder, which holds the single-instance lock.
 extern const char* const ProductPath;
 // The framework folder, relative to the executable's folder.
 extern const char* const FrameworkPath;
@@ -33,7 +33,7 @@ extern const char* const FrameworkPath;
 // The whole life of the program: one instance, start-up, run loop, shut-down.
 int GameMain(int argumentCount, char* arguments[], const GameFactory& createGame);
 
-// Runs the game unless another instance holds the lock of the product path (then false at once).
+// Runs the game unless another game holds the lock of its data folder (then false at once).
 // The lock is released only after the application is destroyed. `startedUp` tells whether the
 // start-up sequence succeeded.
 bool RunSingleInstance(int argumentCount, char* arguments[], const std::string& productPath,

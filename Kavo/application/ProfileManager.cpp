@@ -16,6 +16,9 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+#include <set>
+
 namespace Kavo
 {
 
@@ -50,19 +53,23 @@ void WritePackage(Package& package)
 
 } // namespace
 
+// The package files are the players' data, the list only names them: every player file is listed
+// again from the name in its Profile.xml when the list lost it, and a new player only ever takes a
+// number that no file uses.
 ProfileManager::ProfileManager(const std::wstring& folder, const std::string& defaultModelPath)
     : profilesFolderPath(folder),
       profilesFolder(boost::make_shared<FileSystemPackage>(boost::filesystem::path(folder), false)),
       defaultProfileModelPath(defaultModelPath)
 {
-    const ListOutcome outcome = ReadList();
-    if (outcome == ListOutcome::Loaded)
-        return;
-    // Without a list the only player is the default one, and the list stays unwritten while it
-    // is: package 0 is its own, made by an earlier start. Otherwise a number is taken that no
-    // file uses, and the list is written at once, so that the next start finds the player.
-    AddProfile(defaultProfileName, outcome == ListOutcome::Missing ? 0 : FirstFreeNumber());
-    if (outcome != ListOutcome::Missing)
+    const ListReading list = ReadList();
+    const std::vector<std::string> adopted = AdoptUnlistedPlayers();
+    ReportList(list, adopted);
+    // Without a list the only player may be the default one that was never named, made by an
+    // earlier start: it stays the default one, and the list stays unwritten while it is.
+    isDefault = profiles.empty() || (list.outcome != ListOutcome::Read && IsOnlyTheUnnamedPlayer());
+    ChooseCurrentProfile(list.current);
+    // A player that is not default has written the list; a list still there names no one now.
+    if (isDefault && profilesFolder->FileExists(listFileName))
         SaveList();
 }
 
@@ -76,35 +83,41 @@ ProfileManager::~ProfileManager()
         WritePackage(*currentPackage);
 }
 
-// The players of the list file whose package files exist. A list that does not parse, or holds
-// entries that cannot be players, is kept aside before it is written again.
-ProfileManager::ListOutcome ProfileManager::ReadList()
+// The players of the list file whose package files exist. A list that does not parse, holds
+// entries that cannot be players, or is a folder, is kept aside before anything is written.
+ProfileManager::ListReading ProfileManager::ReadList()
 {
+    ListReading reading;
+    if (profilesFolder->DirectoryExists(listFileName))
+    {
+        reading.outcome = ListOutcome::Damaged;
+        reading.problem = KeepListAside("a folder stands in its place");
+        return reading;
+    }
     if (!profilesFolder->FileExists(listFileName))
-        return ListOutcome::Missing;
+        return reading;
     std::unique_ptr<MemoryStream> file = profilesFolder->OpenFile(listFileName);
     XMLDocument list;
     const pugi::xml_parse_result parsed = file ? list.LoadFromStream(*file) : pugi::xml_parse_result();
-    if (!file || !parsed)
+    const XMLDocument::XMLElementPtr root = parsed ? list.GetRootElement() : nullptr;
+    if (!file || !parsed || !root || root->GetName() != "List")
     {
-        KeepListAside(std::string("it cannot be read: ") + (file ? parsed.description() : "no access"));
-        return ListOutcome::Unusable;
+        reading.outcome = ListOutcome::Damaged;
+        reading.problem = KeepListAside(!file     ? std::string("it cannot be read: no access")
+                                        : !parsed ? std::string("it cannot be read: ") + parsed.description()
+                                                  : std::string("it holds no list"));
+        return reading;
     }
-    const XMLDocument::XMLElementPtr root = list.GetRootElement();
+    reading.outcome = ListOutcome::Read;
     if (const std::size_t skipped = ReadEntries(list))
-        KeepListAside(std::to_string(skipped) + (skipped == 1 ? " entry is" : " entries are") + " skipped");
-    const std::size_t listed = profiles.size();
-    DropEntriesWithoutFile();
-    if (profiles.empty())
-        return ListOutcome::Unusable;
-    int current = root->HasAttribute("Current") ? root->GetAttributeValue<int>("Current") : -1;
-    if (!IsListedNumber(current))
-        current = profiles.begin()->second;
-    SetCurrentProfileByIndex(current);
-    isDefault = false;
-    if (profiles.size() != listed || !profilesFolder->FileExists(listFileName))
-        SaveList();
-    return currentProfile ? ListOutcome::Loaded : ListOutcome::Unusable;
+    {
+        reading.outcome = ListOutcome::Damaged;
+        reading.problem =
+            KeepListAside(std::to_string(skipped) + (skipped == 1 ? " entry is" : " entries are") + " skipped");
+    }
+    CheckListedFiles();
+    reading.current = root->HasAttribute("Current") ? root->GetAttributeValue<int>("Current") : -1;
+    return reading;
 }
 
 // Fills the map from the list's entries; returns how many were skipped, each with an error row.
@@ -136,31 +149,152 @@ std::size_t ProfileManager::ReadEntries(const XMLDocument& list)
     return skipped;
 }
 
-// Renames the list file to the first free "List.xmlm.damaged", "List.xmlm.damaged2", ...
-void ProfileManager::KeepListAside(const std::string& why)
+// Renames the list to the first free "List.xmlm.damaged", "List.xmlm.damaged2", ...; says what is
+// wrong and where the list is kept, for the one row that reports the list (ReportList).
+std::string ProfileManager::KeepListAside(const std::string& why)
 {
     const boost::filesystem::path aside = FileSaver::KeepAside(boost::filesystem::path(profilesFolderPath) / listFileName);
-    if (!aside.empty())
-        GetLog()->WriteError(std::string("The profile list ") + listFileName + " is damaged (" + why + "); it is kept as " +
-                             aside.filename().string() + " and written anew");
-    else
-        GetLog()->WriteError(std::string("The profile list ") + listFileName + " is damaged (" + why +
-                             ") and could not be kept aside; it is written anew");
+    if (aside.empty())
+        return "is damaged (" + why + ") and could not be kept aside";
+    return "is damaged (" + why + "); it is kept as " + aside.filename().string();
 }
 
-void ProfileManager::DropEntriesWithoutFile()
+// A listed player whose file is gone is dropped; an empty file is a damaged one (a package file,
+// even of an empty package, is never empty).
+void ProfileManager::CheckListedFiles()
 {
     for (auto entry = profiles.begin(); entry != profiles.end();)
     {
-        if (profilesFolder->FileExists(PackageFileName(entry->second)))
+        const std::string file = PackageFileName(entry->second);
+        if (!profilesFolder->FileExists(file))
         {
-            ++entry;
+            GetLog()->WriteWarning("Profile \"" + entry->first + "\" is dropped from the list: its file \"" + file +
+                                   "\" is missing");
+            entry = profiles.erase(entry);
             continue;
         }
-        GetLog()->WriteWarning("Profile \"" + entry->first + "\" is dropped from the list: its file \"" +
-                               PackageFileName(entry->second) + "\" is missing");
-        entry = profiles.erase(entry);
+        boost::system::error_code error;
+        if (boost::filesystem::file_size(PackagePath(entry->second), error) == 0 && !error)
+            GetLog()->WriteError("Profile \"" + entry->first + "\": its file \"" + file + "\" is damaged (it is empty)");
+        ++entry;
     }
+}
+
+// Every player file ("<number>m") that the list does not name is listed again under the name its
+// Profile.xml holds; one that names no player is kept aside whole. The "name (file)" of each.
+std::vector<std::string> ProfileManager::AdoptUnlistedPlayers()
+{
+    std::vector<std::string> files;
+    profilesFolder->GetFiles("", files);
+    std::set<int> numbers;
+    for (const std::string& file : files)
+    {
+        int number = -1;
+        if (file.size() > 1 && file.back() == 'm' && ParseProfileNumber(file.substr(0, file.size() - 1), number) &&
+            PackageFileName(number) == file && !IsListedNumber(number))
+            numbers.insert(number);
+    }
+    std::vector<std::string> adopted;
+    for (const int number : numbers)
+    {
+        std::string why;
+        const std::string name = ReadPlayerName(number, why);
+        if (name.empty())
+        {
+            KeepPlayerFileAside(number, why);
+            continue;
+        }
+        const std::string listed = UnusedName(name);
+        profiles[listed] = number;
+        adopted.push_back(listed + " (" + PackageFileName(number) + ")");
+    }
+    return adopted;
+}
+
+// The "Name" of the file's Profile.xml, read without loading any model; empty, with the reason,
+// when there is none to read.
+std::string ProfileManager::ReadPlayerName(int number, std::string& why) const
+{
+    std::unique_ptr<MemoryStream> file = profilesFolder->OpenFile(PackageFileName(number));
+    if (!file)
+    {
+        why = "it cannot be read";
+        return {};
+    }
+    if (file->GetSize() == 0)
+    {
+        why = "it is empty";
+        return {};
+    }
+    MemoryPackage package(boost::filesystem::path(), true);
+    package.LoadDirectoryTree(*file); // a cut file still gives what comes before the cut
+    std::unique_ptr<MemoryStream> profileFile = package.OpenFile(std::string(profileModelPath) + GetModelFileExtension());
+    XMLDocument profile;
+    if (!profileFile || !profile.LoadFromStream(*profileFile))
+    {
+        why = "it holds no readable Profile.xml";
+        return {};
+    }
+    const XMLDocument::XMLAttributePtr name = profile.GetRootElement()->GetAttribute("Name");
+    if (!name || name->value.empty())
+        why = "its Profile.xml names no player";
+    return name ? name->value : std::string();
+}
+
+void ProfileManager::KeepPlayerFileAside(int number, const std::string& why)
+{
+    const std::string file = PackageFileName(number);
+    const boost::filesystem::path aside = FileSaver::KeepAside(boost::filesystem::path(PackagePath(number)));
+    if (aside.empty())
+        GetLog()->WriteError("Profile file \"" + file + "\" is damaged (" + why +
+                             ") and could not be kept aside; its number is not given to a new player");
+    else
+        GetLog()->WriteWarning("Profile file \"" + file + "\" is damaged (" + why + "); it is kept as " +
+                               aside.filename().string());
+}
+
+// One row for the list: damaged (an error), missing or leaving players out (a warning), with the
+// players listed again from their files. The unnamed default player has no list: no row.
+void ProfileManager::ReportList(const ListReading& reading, const std::vector<std::string>& adopted) const
+{
+    std::string found;
+    for (const std::string& player : adopted)
+        found += (found.empty() ? "" : ", ") + player;
+    const std::string list = std::string("The profile list ") + listFileName;
+    if (reading.outcome == ListOutcome::Damaged)
+        GetLog()->WriteError(list + " " + reading.problem +
+                             (!found.empty()      ? "; it is rebuilt from the players' files: " + found
+                              : profiles.empty() ? "; no player's file is there"
+                                                 : ""));
+    else if (reading.outcome == ListOutcome::Missing && !found.empty() && !IsOnlyTheUnnamedPlayer())
+        GetLog()->WriteWarning(list + " is missing; it is rebuilt from the players' files: " + found);
+    else if (reading.outcome == ListOutcome::Read && !found.empty())
+        GetLog()->WriteWarning(list + " left out players whose files are there; they are listed again: " + found);
+}
+
+// The list's current player, else the first by name; a new default player when none can be.
+void ProfileManager::ChooseCurrentProfile(int listedCurrent)
+{
+    if (!IsListedNumber(listedCurrent) && !profiles.empty())
+        listedCurrent = profiles.begin()->second;
+    if (IsListedNumber(listedCurrent))
+        SetCurrentProfileByIndex(listedCurrent);
+    if (!currentProfile)
+        AddProfile(UnusedName(defaultProfileName), FirstFreeNumber());
+}
+
+bool ProfileManager::IsOnlyTheUnnamedPlayer() const
+{
+    return profiles.size() == 1 && profiles.begin()->first == defaultProfileName;
+}
+
+// The name, or when a player has it already the first free "name (2)", "name (3)", ...
+std::string ProfileManager::UnusedName(const std::string& name) const
+{
+    std::string unused = name;
+    for (int suffix = 2; HasProfile(unused); ++suffix)
+        unused = name + " (" + std::to_string(suffix) + ")";
+    return unused;
 }
 
 void ProfileManager::SetCurrentProfile(const std::string& name)
@@ -226,21 +360,25 @@ void ProfileManager::ReleaseCurrentProfile(bool saveItsPackage)
         storage->UnloadPackage(package);
 }
 
+// The current player's entry is found by its number: the name in its Profile.xml may differ from
+// the listed one (a player listed again under a name that was taken).
 void ProfileManager::OnRename(const std::string& previousName)
 {
     isDefault = false;
     const std::string newName = currentProfile->GetName();
-    if (newName != previousName && profiles.count(previousName))
+    auto listed = std::find_if(profiles.begin(), profiles.end(),
+                               [this](const auto& entry) { return entry.second == currentNumber; });
+    if (listed != profiles.end() && listed->first != newName)
     {
         if (HasProfile(newName))
         {
-            GetLog()->WriteWarning("Profile \"" + previousName + "\" is not renamed: \"" + newName +
+            GetLog()->WriteWarning("Profile \"" + listed->first + "\" is not renamed: \"" + newName +
                                    "\" belongs to another player");
             currentProfile->GetModel().GetData().Set("Name", previousName);
             return;
         }
-        profiles[newName] = profiles[previousName];
-        profiles.erase(previousName);
+        profiles.erase(listed);
+        profiles[newName] = currentNumber;
     }
     SaveList();
 }
@@ -266,7 +404,7 @@ void ProfileManager::AddProfile(const std::string& name, int number)
     if (!package.SaveToFile())
         GetLog()->WriteError("Profile package \"" + PackageFileName(number) + "\" could not be written");
 
-    if (profiles.size() == 1)
+    if (!currentProfile)
         SetCurrentProfileByIndex(number);
     else
     {
@@ -288,7 +426,9 @@ void ProfileManager::DeleteProfile(const std::string& name)
     // The deleted player's package must not write itself back after its file is gone.
     if (wasCurrent)
         ReleaseCurrentProfile(false);
-    profilesFolder->FileDelete(PackageFileName(number));
+    // With the temporary files a killed save left, and no queued save of it writes it back.
+    if (!FileSaver::Remove(boost::filesystem::path(PackagePath(number))))
+        GetLog()->WriteError("Profile file \"" + PackageFileName(number) + "\" of the deleted player could not be removed");
     if (wasCurrent)
     {
         if (!profiles.empty())

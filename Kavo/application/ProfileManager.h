@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kavo
 {
@@ -17,6 +18,8 @@ class XMLDocument;
 // The players of this user. Each player's models live in one memory-package file ("<number>m")
 // of the profiles folder; the list file "List.xmlm" names the players and the current one. The
 // current player's package is mounted in the storage list so that its models override the data.
+// The files are the players' data and the list only names them: a start lists again every player
+// file the list lost, and no default or new player is ever written over a player's file.
 class ProfileManager
 {
 public:
@@ -48,16 +51,30 @@ public:
 private:
     enum class ListOutcome
     {
-        Missing,  // no list file
-        Unusable, // a list without any player that can be made current
-        Loaded,   // a listed player is current
+        Missing, // no list file
+        Damaged, // kept aside (or it could not be); the entries it still named are read
+        Read,    // read; entries without a package file are dropped
     };
 
-    ListOutcome ReadList();
+    struct ListReading
+    {
+        ListOutcome outcome = ListOutcome::Missing;
+        int current = -1;    // the list's current number, -1 when it names none
+        std::string problem; // what is wrong with a damaged list and where it is kept
+    };
+
+    ListReading ReadList();
     std::size_t ReadEntries(const XMLDocument& list);
-    void KeepListAside(const std::string& why);
+    std::string KeepListAside(const std::string& why);
+    void CheckListedFiles();
+    std::vector<std::string> AdoptUnlistedPlayers();
+    std::string ReadPlayerName(int number, std::string& why) const;
+    void KeepPlayerFileAside(int number, const std::string& why);
+    void ReportList(const ListReading& reading, const std::vector<std::string>& adopted) const;
+    void ChooseCurrentProfile(int listedCurrent);
+    bool IsOnlyTheUnnamedPlayer() const;
+    std::string UnusedName(const std::string& name) const;
     void AddProfile(const std::string& name, int number);
-    void DropEntriesWithoutFile();
     void ReleaseCurrentProfile(bool saveItsPackage);
     void OnRename(const std::string& previousName);
     std::string PackageFileName(int number) const;

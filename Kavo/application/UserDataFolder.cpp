@@ -1,5 +1,7 @@
 #include "Kavo/application/UserDataFolder.h"
 
+#include "Kavo/application/Log.h"
+
 #include "platform/win32/Windows.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -7,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -35,6 +39,14 @@ ProductFolderSource& Source()
     return source;
 }
 
+std::map<std::string, fs::path>& ChosenFolders()
+{
+    static std::map<std::string, fs::path> chosen;
+    return chosen;
+}
+
+std::mutex chosenMutex;
+
 // A name no other probe of this or another process uses at the same time.
 std::string ProbeName()
 {
@@ -50,6 +62,17 @@ std::string ProbeName()
 void SetProductFolderSource(ProductFolderSource source)
 {
     Source() = std::move(source);
+    std::lock_guard<std::mutex> lock(chosenMutex);
+    ChosenFolders().clear();
+}
+
+fs::path ChooseUserDataFolder(const std::string& productPath)
+{
+    std::lock_guard<std::mutex> lock(chosenMutex);
+    auto chosen = ChosenFolders().find(productPath);
+    if (chosen == ChosenFolders().end())
+        chosen = ChosenFolders().emplace(productPath, GetUserDataFolder(productPath)).first;
+    return chosen->second;
 }
 
 fs::path GetProductFolder(int folderId, const std::string& productPath)
@@ -79,16 +102,25 @@ bool IsFolderWritable(const fs::path& folder)
     return writable;
 }
 
+// A move away from the user's own folder is one warning row naming the folders: the game then
+// starts with the players of another folder.
 fs::path GetUserDataFolder(const std::string& productPath)
 {
-    for (int folderId : {CSIDL_APPDATA, CSIDL_COMMON_APPDATA})
+    const fs::path roaming = GetProductFolder(CSIDL_APPDATA, productPath);
+    if (IsFolderWritable(roaming))
+        return roaming;
+    const std::string notWritable = "The user data folder \"" + roaming.string() + "\" cannot be written; ";
+    const fs::path common = GetProductFolder(CSIDL_COMMON_APPDATA, productPath);
+    if (IsFolderWritable(common))
     {
-        const fs::path candidate = GetProductFolder(folderId, productPath);
-        if (IsFolderWritable(candidate))
-            return candidate;
+        GetLog()->WriteWarning(notWritable + "the shared data folder \"" + common.string() + "\" is used");
+        return common;
     }
     const fs::path local = GetProductFolder(CSIDL_LOCAL_APPDATA, productPath);
-    IsFolderWritable(local);
+    const bool localWritable = IsFolderWritable(local);
+    GetLog()->WriteWarning(notWritable + "nor can the shared data folder \"" + common.string() +
+                           "\"; the local data folder \"" + local.string() + "\" is used" +
+                           (localWritable ? "" : ", though it cannot be written either"));
     return local;
 }
 

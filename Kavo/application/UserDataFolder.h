@@ -20,6 +20,10 @@ bool IsFolderWritable(const boost::filesystem::path& folder);
 // common application data, else under the local application data (kept even if unwritable).
 boost::filesystem::path GetUserDataFolder(const std::string& productPath);
 
+// GetUserDataFolder once per product path for the process (again after SetProductFolderSource):
+// the single-instance lock and the application use the folder chosen first, and a move is said once.
+boost::filesystem::path ChooseUserDataFolder(const std::string& productPath);
+
 // Tests give the product folders of their own.
 using ProductFolderSource = std::function<boost::filesystem::path(int folderId, const std::string& productPath)>;
 void SetProductFolderSource(ProductFolderSource source);

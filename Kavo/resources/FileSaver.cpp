@@ -132,6 +132,16 @@ boost::filesystem::path FileSaver::KeepAside(const boost::filesystem::path& path
     return boost::filesystem::path();
 }
 
+bool FileSaver::Remove(const boost::filesystem::path& path)
+{
+    std::lock_guard<std::mutex> lock(saveMutex);
+    writtenTickets[SaveKey(path)] = TakeTicket();
+    RemoveStaleTemporaries(path);
+    boost::system::error_code error;
+    boost::filesystem::remove(path, error);
+    return !boost::filesystem::exists(path, error) && !error;
+}
+
 // Saves of this process hold the save mutex, so a temporary file seen here belongs to a save that
 // was killed before its rename.
 void FileSaver::RemoveStaleTemporaries(const boost::filesystem::path& path)

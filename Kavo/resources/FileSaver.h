@@ -33,6 +33,10 @@ public:
     // the file could not be kept aside.
     static boost::filesystem::path KeepAside(const boost::filesystem::path& path);
 
+    // Removes the file with the temporary files that killed saves of it left; a save whose data was
+    // taken before this call no longer writes the file. False when the file is still there.
+    static bool Remove(const boost::filesystem::path& path);
+
 private:
     static void RemoveStaleTemporaries(const boost::filesystem::path& path);
 };

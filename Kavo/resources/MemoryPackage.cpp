@@ -355,27 +355,38 @@ bool MemoryPackage::SaveToFile()
     return data && FileSaver::Save(filePath, *data);
 }
 
-bool MemoryPackage::SaveToFileInParallel(WorkerPool& pool)
+bool MemoryPackage::SaveToFileInParallel(WorkerPool& pool, SaveDone done)
 {
     std::shared_ptr<MemoryStream> data = Serialize();
     if (!data)
-    {
         GetLog()->WriteError("Memory package \"" + filePath.string() + "\" is too large to be saved");
+    if (!data || !MayWriteFile())
+    {
+        if (done)
+            done(false);
         return false;
     }
-    if (!MayWriteFile())
-        return false;
     const FileSaver::Ticket ticket = FileSaver::TakeTicket();
-    pool.RunInParallel([data, path = filePath, ticket] {
-        if (!FileSaver::Save(path, *data, ticket))
+    // The waiter (a script's function, say) is only ever touched on the main thread: the worker
+    // hands it on to the main thread's queue without keeping a copy.
+    auto waiter = done ? std::make_shared<SaveDone>(std::move(done)) : nullptr;
+    pool.RunInParallel([data, path = filePath, ticket, &pool, waiter]() mutable {
+        const bool saved = FileSaver::Save(path, *data, ticket);
+        if (!saved)
             GetLog()->WriteError("Memory package \"" + path.string() + "\" could not be saved");
+        if (waiter)
+            pool.RunInMainThread([waiter = std::move(waiter), saved] { (*waiter)(saved); });
     });
     return true;
 }
 
-bool MemoryPackage::SaveToFileInParallel(Package& package, WorkerPool& pool)
+bool MemoryPackage::SaveToFileInParallel(Package& package, WorkerPool& pool, SaveDone done)
 {
-    return package.GetType() == PackageType::Memory && static_cast<MemoryPackage&>(package).SaveToFileInParallel(pool);
+    if (package.GetType() == PackageType::Memory)
+        return static_cast<MemoryPackage&>(package).SaveToFileInParallel(pool, std::move(done));
+    if (done)
+        done(false);
+    return false;
 }
 
 } // namespace Kavo

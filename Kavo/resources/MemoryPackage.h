@@ -3,6 +3,7 @@
 #include "Kavo/resources/MemoryPackageDirectory.h"
 #include "Kavo/resources/Package.h"
 
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -45,12 +46,15 @@ public:
     // whole beside itself (FileSaver::KeepAside, with a warning row), and the tree is saved to a
     // fresh file; when it cannot be kept aside the save is refused with an error row (false).
     bool SaveToFile();
+    // Told once, on the main thread, whether the save is on the disk (the file renamed into place).
+    using SaveDone = std::function<void(bool saved)>;
     // Serialises now and writes the file on the pool; the package may change or go meanwhile.
     // False when the save is refused (the cases above, or a tree too large to save), with an error
-    // row; a write that fails later on the pool is an error row of its own.
-    bool SaveToFileInParallel(WorkerPool& pool);
+    // row, and `done` is told so at once; otherwise `done` is told by a task of the pool's main
+    // thread queue once the write ended (a failed write is an error row of its own).
+    bool SaveToFileInParallel(WorkerPool& pool, SaveDone done = SaveDone());
     // The same for any package; packages of other types are left alone (false).
-    static bool SaveToFileInParallel(Package& package, WorkerPool& pool);
+    static bool SaveToFileInParallel(Package& package, WorkerPool& pool, SaveDone done = SaveDone());
 
     void SetSaveOnDestroy(bool save = true) { saveOnDestroy = save; }
     // False after a load that stopped early, until the damaged file is kept aside by a save.

@@ -1,4 +1,6 @@
 #include "Kavo/application/LuaBinding.h"
+#include "Kavo/application/LuaCall.h"
+#include "Kavo/application/LuaMainThread.h"
 #include "Kavo/resources/DataServices.h"
 #include "Kavo/resources/MemoryPackage.h"
 #include "Kavo/resources/Storage.h"
@@ -84,11 +86,26 @@ namespace
 
 // On the application's workers; where there are none (tools, some tests) the save runs at once.
 // False when the save is refused (MemoryPackage.h) or the package is no memory package.
-bool SaveToFileInParallel(Package& package)
+bool SaveInParallel(Package& package, MemoryPackage::SaveDone done)
 {
     if (WorkerPool* workers = GetDataServices().workers)
-        return MemoryPackage::SaveToFileInParallel(package, *workers);
-    return package.GetType() == PackageType::Memory && static_cast<MemoryPackage&>(package).SaveToFile();
+        return MemoryPackage::SaveToFileInParallel(package, *workers, std::move(done));
+    const bool saved = package.GetType() == PackageType::Memory && static_cast<MemoryPackage&>(package).SaveToFile();
+    if (done)
+        done(saved);
+    return saved;
+}
+
+bool SaveToFileInParallel(Package& package) { return SaveInParallel(package, MemoryPackage::SaveDone()); }
+
+// The script's function is told whether the file is on the disk (on a later frame, or at once when
+// the save is refused); it is kept by a registry reference of its own, through the main thread,
+// and the save only touches it on the main thread.
+bool SaveToFileInParallelThen(Package& package, const luabind::object& onDone)
+{
+    if (IsLuaAbsent(onDone))
+        return SaveToFileInParallel(package);
+    return SaveInParallel(package, [onDone = KeepOnMainThread(onDone)](bool saved) { CallLuaFunction(onDone, saved); });
 }
 
 } // namespace
@@ -104,7 +121,8 @@ void BindMemoryPackage()
     module(L)[namespace_("Kavo")[
         class_<MemoryPackage, Package, boost::shared_ptr<MemoryPackage>>("MemoryPackage")
             .def("SaveToFile", &MemoryPackage::SaveToFile)
-            .scope[def("SaveToFileInParallel", &SaveToFileInParallel)]
+            .scope[def("SaveToFileInParallel", &SaveToFileInParallel),
+                   def("SaveToFileInParallel", &SaveToFileInParallelThen)]
     ]];
 }
 

@@ -158,8 +158,37 @@ std::string AnsiColourOf(WORD attributes)
 
 } // namespace
 
-HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
+namespace
 {
+
+// An exclusive open is an flock held while the handle lives.
+HANDLE OpenLockFile(const std::string& path)
+{
+    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+    {
+        SetLastError(ErrorOfWrite(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+    {
+        close(descriptor);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* file = new WritableFile;
+    file->descriptor = descriptor;
+    file->path = path;
+    SetLastError(ERROR_SUCCESS);
+    return Register(file);
+}
+
+} // namespace
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
+{
+    if (name && access == (GENERIC_READ | GENERIC_WRITE) && shareMode == 0 && disposition == OPEN_ALWAYS)
+        return OpenLockFile(Win32::Detail::ToUtf8(name));
     if (!name || access != GENERIC_WRITE || (disposition != CREATE_NEW && disposition != CREATE_ALWAYS))
     {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -79,9 +79,15 @@ DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD capacity);
 // FlushFileBuffers returns once the file's bytes are on the disk (fsync). MoveFileExW renames a
 // file, over an existing one with MOVEFILE_REPLACE_EXISTING; with MOVEFILE_WRITE_THROUGH it returns
 // once the rename itself is on the disk (the target's folder is synced). CloseHandle closes.
+// A lock file: GENERIC_READ | GENERIC_WRITE without sharing and OPEN_ALWAYS opens (or makes) the
+// file, and fails with ERROR_SHARING_VIOLATION while another such handle, of this process or
+// another, has it open.
+#define GENERIC_READ 0x80000000UL
 #define GENERIC_WRITE 0x40000000UL
 #define CREATE_NEW 1
 #define CREATE_ALWAYS 2
+#define OPEN_ALWAYS 4
+#define ERROR_SHARING_VIOLATION 32L
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 #define MOVEFILE_REPLACE_EXISTING 0x00000001

@@ -81,7 +81,8 @@ StartupLayout::StartupLayout() : folder(TempFolder::Unique())
         fs::create_directories(product);
         return product;
     });
-    // The single-instance lock lives here too, so a running game and the tests never meet.
+    // The runtime folder is the layout's too (the game's lock is in its data folder, above), so a
+    // running game and the tests never meet.
     setenv("XDG_RUNTIME_DIR", folder.Path().string().c_str(), 1);
 }
 

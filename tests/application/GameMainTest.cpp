@@ -1,5 +1,6 @@
 #include "tests/application/ApplicationTestSupport.h"
 
+#include "Kavo/application/DataFolderLock.h"
 #include "Kavo/application/GameMain.h"
 #include "Kavo/application/UserDataFolder.h"
 
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -31,28 +34,35 @@ std::unique_ptr<IGame> StoppingGame(int& made)
 struct ExitCase
 {
     const char* name;
-    bool anotherInstanceRuns;
+    const char* otherGamesFolder; // the data folder of a game that runs meanwhile: "" none, "ours", "another"
     bool deviceFails;
     int exitCode;
     int gamesMade;
     const char* standardError;
 };
 
+// A game that runs meanwhile holds the lock of its data folder: only a game on the same folder,
+// whatever its environment, keeps this one from starting.
 TEST(GameMain, ExitCodesTellARunAFailedStartAndASecondInstanceApart)
 {
     const ExitCase cases[] = {
-        {"a normal run", false, false, ExitCode::Success, 1, ""},
-        {"no render device", false, true, ExitCode::StartupFailed, 1, "could not start"},
-        {"a second instance", true, false, ExitCode::AlreadyRunning, 0, "Another instance"},
+        {"a normal run", "", false, ExitCode::Success, 1, ""},
+        {"no render device", "", true, ExitCode::StartupFailed, 1, "could not start"},
+        {"a second instance", "ours", false, ExitCode::AlreadyRunning, 0, "Another instance"},
+        {"a game on another data folder", "another", false, ExitCode::Success, 1, ""},
     };
     for (const ExitCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         KavoTest::StartupLayout layout;
         KavoTest::LogCapture log;
-        HANDLE other = nullptr;
-        if (c.anotherInstanceRuns)
-            other = CreateMutexW(nullptr, TRUE, L"Tolvane/Velmora");
+        const fs::path ourFolder = ChooseUserDataFolder(ProductPath);
+        const KavoTest::TempFolder anotherFolder = KavoTest::TempFolder::Unique();
+        std::optional<DataFolderLock> other;
+        if (std::string(c.otherGamesFolder) == "ours")
+            other.emplace(ourFolder);
+        else if (std::string(c.otherGamesFolder) == "another")
+            other.emplace(anotherFolder.Path());
         if (c.deviceFails)
             KavoD3D9::Testing::FailDeviceCreation(D3DERR_NOTAVAILABLE);
         int made = 0;
@@ -64,8 +74,7 @@ TEST(GameMain, ExitCodesTellARunAFailedStartAndASecondInstanceApart)
         const std::string standardError = testing::internal::GetCapturedStderr();
 
         KavoD3D9::Testing::FailDeviceCreation(D3D_OK);
-        if (other)
-            CloseHandle(other);
+        other.reset();
         EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_EQ(made, c.gamesMade);
         EXPECT_NE(standardError.find(c.standardError), std::string::npos) << standardError;
@@ -73,10 +82,9 @@ TEST(GameMain, ExitCodesTellARunAFailedStartAndASecondInstanceApart)
         EXPECT_EQ(log.ErrorCount() != 0, c.deviceFails);
         if (c.gamesMade)
             EXPECT_TRUE(log.Contains("Application destroyed"));
-        // The lock is free again once GameMain returned.
-        HANDLE again = CreateMutexW(nullptr, TRUE, L"Tolvane/Velmora");
-        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-        CloseHandle(again);
+        // The lock is in the data folder, and free again once GameMain returned.
+        EXPECT_TRUE(fs::exists(ourFolder / DataFolderLock::FileName));
+        EXPECT_FALSE(DataFolderLock(ourFolder).IsTakenByAnotherGame());
     }
 }
 
@@ -89,9 +97,7 @@ TEST(GameMain, TheLockIsHeldUntilTheApplicationIsGone)
         bool* locked = nullptr;
         void Shutdown() override
         {
-            HANDLE probe = CreateMutexW(nullptr, TRUE, L"Tolvane/Velmora");
-            *locked = GetLastError() == ERROR_ALREADY_EXISTS;
-            CloseHandle(probe);
+            *locked = DataFolderLock(GetApplication()->GetUserDataPath()).IsTakenByAnotherGame();
         }
     };
     char program[] = "game";
@@ -133,14 +139,18 @@ struct FolderCase
     bool roamingUsable;
     bool commonUsable;
     int chosen;
+    std::vector<int> named; // the folders the warning row names; none: no row
 };
 
+// A move away from the user's own folder is one warning row naming the folder that cannot be
+// written and the one used; the folder is chosen once for the lock and the application.
 TEST(UserDataFolder, FallsBackFromRoamingToCommonToLocal)
 {
     const FolderCase cases[] = {
-        {"roaming", true, true, CSIDL_APPDATA},
-        {"common", false, true, CSIDL_COMMON_APPDATA},
-        {"local, even when unusable", false, false, CSIDL_LOCAL_APPDATA},
+        {"roaming", true, true, CSIDL_APPDATA, {}},
+        {"common", false, true, CSIDL_COMMON_APPDATA, {CSIDL_APPDATA, CSIDL_COMMON_APPDATA}},
+        {"local, even when unusable", false, false, CSIDL_LOCAL_APPDATA,
+         {CSIDL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_LOCAL_APPDATA}},
     };
     for (const FolderCase& c : cases)
     {
@@ -161,7 +171,12 @@ TEST(UserDataFolder, FallsBackFromRoamingToCommonToLocal)
             {CSIDL_LOCAL_APPDATA, candidate(CSIDL_LOCAL_APPDATA, false)},
         };
         SetProductFolderSource([&](int id, const std::string&) { return candidates.at(id); });
-        EXPECT_EQ(GetUserDataFolder("Tolvane/Velmora"), candidates.at(c.chosen));
+        KavoTest::LogCapture log;
+        EXPECT_EQ(ChooseUserDataFolder("Tolvane/Velmora"), candidates.at(c.chosen));
+        EXPECT_EQ(ChooseUserDataFolder("Tolvane/Velmora"), candidates.at(c.chosen));
+        EXPECT_EQ(log.WarningCount(), c.named.empty() ? 0u : 1u);
+        for (int id : c.named)
+            EXPECT_TRUE(log.Contains("\"" + candidates.at(id).string() + "\"")) << id;
         SetProductFolderSource(nullptr);
     }
 }

@@ -1,4 +1,5 @@
 #include "Kavo/application/Options.h"
+#include "Kavo/application/WorkerPool.h"
 #include "Kavo/application/Profile.h"
 #include "Kavo/application/ProfileManager.h"
 #include "Kavo/resources/DataServices.h"
@@ -12,8 +13,11 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Kavo;
 
@@ -25,6 +29,14 @@ using ProfileList = std::map<std::string, int>;
 boost::shared_ptr<MemoryStream> Bytes(const std::string& text)
 {
     return boost::make_shared<MemoryStream>(text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+std::string RowsOf(const KavoTest::LogCapture& log)
+{
+    std::string text;
+    for (const auto& row : log.Rows())
+        text += row.label + ": " + row.message + "\n";
+    return text;
 }
 
 // A user folder with the game's data mounted; Restart ends the "process" (every package writes
@@ -204,11 +216,17 @@ TEST_F(Profiles, DeletedPlayersDataNeverComesBack)
     // A script may still hold the deleted player's package; letting it go must not write it back.
     PackagePtr heldPackage = Current().GetModel().GetPackage();
     heldPackage->WriteFile("Progress.xml", Bytes("<Model Level=\"12\"/>"));
-
-    manager->DeleteProfile("Bob");
+    // Neither a save of a killed run's nor one still queued brings it back.
+    user.WriteFile("Profiles/1m.0a1b-2c3d.tmp", "a save that was killed");
+    {
+        WorkerPool pool(1);
+        ASSERT_TRUE(MemoryPackage::SaveToFileInParallel(*heldPackage, pool));
+        manager->DeleteProfile("Bob");
+    }
     heldPackage.reset();
     EXPECT_EQ(Current().GetName(), "Ann");
     EXPECT_FALSE(user.Exists("Profiles/1m"));
+    EXPECT_FALSE(user.Exists("Profiles/1m.0a1b-2c3d.tmp"));
     manager->CreateProfile("Cid");
     EXPECT_EQ(manager->GetProfileIndex("Cid"), 1);
     EXPECT_EQ(FilesOf(1), std::vector<std::string>{"Profile.xml"});
@@ -248,19 +266,142 @@ TEST_F(Profiles, ListEntryWhoseFileIsMissingIsDroppedWithALogRow)
     EXPECT_EQ(ListFile(), std::make_pair(std::vector<std::string>{"Ann", "Default"}, std::string("2")));
 }
 
-TEST_F(Profiles, UnreadableListGivesAFreshDefaultProfile)
+TEST_F(Profiles, UnreadableListKeepsThePlayerOfTheFirstStart)
 {
     Shutdown();
     user.WriteFile("Profiles/List.xmlm", "<List Current=\"3\"><Profile Path=");
     Boot();
-    // The first start's file 0m is still there, and may be anybody's.
-    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Default", 1}}));
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Default", 0}}));
     EXPECT_EQ(Current().GetName(), "Default");
 }
 
+namespace
+{
+
+// A player as an earlier start left it: named, with progress and options, or the default player
+// that was never named, with options only (and then no list).
+struct SavedPlayer
+{
+    const char* name;
+    bool withProgress;
+};
+
+const SavedPlayer NamedPlayer = {"Eve", true};
+const SavedPlayer UnnamedPlayer = {"Default", false};
+
+// What happened to the list file between two starts.
+struct ListState
+{
+    const char* what;
+    std::function<void(const KavoTest::TempFolder& user)> apply;
+};
+
+const ListState ListStates[] = {
+    {"missing", [](const KavoTest::TempFolder& user) { boost::filesystem::remove(user.Path() / "Profiles/List.xmlm"); }},
+    {"empty", [](const KavoTest::TempFolder& user) { user.WriteFile("Profiles/List.xmlm", ""); }},
+    {"a folder",
+     [](const KavoTest::TempFolder& user) {
+         boost::filesystem::remove(user.Path() / "Profiles/List.xmlm");
+         boost::filesystem::create_directories(user.Path() / "Profiles/List.xmlm/inside");
+     }},
+    {"cut", [](const KavoTest::TempFolder& user) { user.WriteFile("Profiles/List.xmlm", "<List Current=\"0\">\n\t<Prof"); }},
+    {"garbage", [](const KavoTest::TempFolder& user) { user.WriteFile("Profiles/List.xmlm", std::string("\x89PNG\0\x01garbage", 13)); }},
+};
+
+} // namespace
+
+// Whatever became of the list, the next starts find the player with their name, progress and
+// options; each start that found the list damaged or missing says so in one row (the unnamed player
+// has no list: nothing to say), the damaged list is kept aside, and a new player gets a new number.
+TEST_F(Profiles, APlayerOutlivesTheLossOfTheList)
+{
+    for (const SavedPlayer& player : {NamedPlayer, UnnamedPlayer})
+    {
+        for (const ListState& state : ListStates)
+        {
+            SCOPED_TRACE(std::string(player.name) + ", list " + state.what);
+            Shutdown();
+            boost::filesystem::remove_all(user.Path() / "Profiles");
+            Boot();
+            if (player.withProgress)
+            {
+                Current().SetName(player.name);
+                Current().GetModel().GetPackage()->WriteFile("Progress.xml", Bytes("<Model Unlocked=\"5\"/>"));
+            }
+            CurrentOptions().SetViewportLayout(2);
+            CurrentOptions().SetAudioVolume("Music", 0.25f);
+            Current().PushData();
+            Current().Save();
+            Shutdown();
+            const bool listWasThere = user.Exists("Profiles/List.xmlm");
+            const bool damaged = std::string(state.what) != "missing";
+            state.apply(user);
+            for (int start = 0; start < 2; ++start)
+            {
+                SCOPED_TRACE("start " + std::to_string(start + 1));
+                KavoTest::LogCapture log;
+                Boot();
+                EXPECT_EQ(manager->GetProfiles(), (ProfileList{{player.name, 0}}));
+                EXPECT_EQ(Current().GetName(), player.name);
+                EXPECT_EQ(manager->IsCurrentProfileDefault(), !player.withProgress);
+                EXPECT_EQ(CurrentOptions().GetViewportLayout(), 2);
+                EXPECT_EQ(CurrentOptions().GetAudioVolume("Music"), 0.25f);
+                if (player.withProgress)
+                    EXPECT_EQ(models->GetModel("Progress").GetData().Get("Unlocked", std::string()), "5");
+                const std::size_t rows = start == 0 && (damaged || listWasThere) ? 1u : 0u;
+                EXPECT_EQ(log.ErrorCount() + log.WarningCount(), rows) << RowsOf(log);
+                EXPECT_EQ(log.ErrorCount(), start == 0 && damaged ? 1u : 0u);
+                Shutdown();
+            }
+            EXPECT_EQ(user.Exists("Profiles/List.xmlm.damaged"), damaged);
+            Boot();
+            manager->CreateProfile("New");
+            EXPECT_EQ(manager->GetProfileIndex("New"), 1);
+        }
+    }
+}
+
+// Player files the list does not name are listed again under the names in their Profile.xml (a
+// name taken gets a number), files that name no player are kept aside whole with a row each, and
+// a listed player's empty file is reported as damaged. Files of other names are left alone.
+TEST_F(Profiles, PlayerFilesOutsideTheListAreListedAgainOrKeptAside)
+{
+    manager->CreateProfile("Bob");
+    manager->CreateProfile("Eve");
+    Shutdown();
+    const std::string eve = user.ReadFile("Profiles/2m");
+    user.WriteFile("Profiles/List.xmlm",
+                   "<List Current=\"0\"><Profile Path=\"0\" Name=\"Default\"/><Profile Path=\"1\" Name=\"Bob\"/></List>");
+    user.WriteFile("Profiles/1m", "");
+    user.WriteFile("Profiles/3m", eve);
+    user.WriteFile("Profiles/4m", "");
+    user.WriteFile("Profiles/5m", "not a package");
+    user.WriteFile("Profiles/05m", eve);
+    user.WriteFile("Profiles/6m.damaged", eve);
+
+    KavoTest::LogCapture log;
+    Boot();
+    EXPECT_EQ(manager->GetProfiles(), (ProfileList{{"Bob", 1}, {"Default", 0}, {"Eve", 2}, {"Eve (2)", 3}}));
+    EXPECT_EQ(log.ErrorCount(), 1u) << "Bob's empty file";
+    EXPECT_EQ(log.WarningCount(), 3u) << "the players listed again, 4m and 5m kept aside";
+    EXPECT_TRUE(log.Contains("Eve (2m), Eve (2) (3m)")) << RowsOf(log);
+    EXPECT_EQ(user.ReadFile("Profiles/4m.damaged"), "");
+    EXPECT_EQ(user.ReadFile("Profiles/5m.damaged"), "not a package");
+    EXPECT_EQ(user.ReadFile("Profiles/05m"), eve);
+    manager->CreateProfile("New");
+    EXPECT_EQ(manager->GetProfileIndex("New"), 4);
+
+    // The player listed under a taken name renames as any other.
+    manager->SetCurrentProfile("Eve (2)");
+    EXPECT_EQ(Current().GetName(), "Eve");
+    Current().SetName("Ada");
+    EXPECT_EQ(manager->GetProfileIndex("Ada"), 3);
+    EXPECT_EQ(manager->GetProfileIndex("Eve"), 2);
+}
+
 // Players 0 (Default), 1 (Bob) and 2 (Ann) have their files; the list is damaged in each way.
-// Whatever the list says, no player's file is written over or shared, a bad entry costs only
-// itself, and the damaged list is kept aside.
+// Whatever the list says, no player's file is written over or shared, every player is listed
+// again (from their files where the list lost them), and the damaged list is kept aside.
 TEST_F(Profiles, DamagedListsLoseNoPlayersFiles)
 {
     manager->CreateProfile("Bob");
@@ -270,27 +411,25 @@ TEST_F(Profiles, DamagedListsLoseNoPlayersFiles)
                                  user.ReadFile("Profiles/2m")};
     auto list = [](const std::string& entries) { return "<List Current=\"1\">" + entries + "</List>"; };
     const std::string ann = "<Profile Path=\"2\" Name=\"Ann\"/>";
+    const ProfileList everyone = {{"Ann", 2}, {"Bob", 1}, {"Default", 0}};
     const std::string def = "<Profile Path=\"0\" Name=\"Default\"/>";
     struct Case
     {
         const char* what;
         std::string text;
-        ProfileList players;
         std::size_t errorRows; // one per skipped entry, one for the list kept aside
     } cases[] = {
-        {"list does not parse", "<List Current=\"1\"><Profile Path=", {{"Default", 3}}, 1},
-        {"number is a word", list(ann + "<Profile Path=\"one\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
-        {"number is empty", list(ann + "<Profile Path=\"\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
-        {"number is negative", list(ann + "<Profile Path=\"-1\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
-        {"number is a fraction", list(ann + "<Profile Path=\"1.5\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
-        {"number is too large", list(ann + "<Profile Path=\"99999999999\" Name=\"Bob\"/>" + def),
-         {{"Ann", 2}, {"Default", 0}}, 2},
-        {"number is missing", list(ann + "<Profile Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
-        {"name is missing", list(ann + "<Profile Path=\"1\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
-        {"number listed twice", list(ann + "<Profile Path=\"2\" Name=\"Bob\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
-        {"name listed twice", list(ann + "<Profile Path=\"1\" Name=\"Ann\"/>" + def), {{"Ann", 2}, {"Default", 0}}, 2},
-        {"every entry bad", list("<Profile Path=\"x\" Name=\"Ann\"/><Profile Path=\"y\" Name=\"Bob\"/>"),
-         {{"Default", 3}}, 3},
+        {"list does not parse", "<List Current=\"1\"><Profile Path=", 1},
+        {"number is a word", list(ann + "<Profile Path=\"one\" Name=\"Bob\"/>" + def), 2},
+        {"number is empty", list(ann + "<Profile Path=\"\" Name=\"Bob\"/>" + def), 2},
+        {"number is negative", list(ann + "<Profile Path=\"-1\" Name=\"Bob\"/>" + def), 2},
+        {"number is a fraction", list(ann + "<Profile Path=\"1.5\" Name=\"Bob\"/>" + def), 2},
+        {"number is too large", list(ann + "<Profile Path=\"99999999999\" Name=\"Bob\"/>" + def), 2},
+        {"number is missing", list(ann + "<Profile Name=\"Bob\"/>" + def), 2},
+        {"name is missing", list(ann + "<Profile Path=\"1\"/>" + def), 2},
+        {"number listed twice", list(ann + "<Profile Path=\"2\" Name=\"Bob\"/>" + def), 2},
+        {"name listed twice", list(ann + "<Profile Path=\"1\" Name=\"Ann\"/>" + def), 2},
+        {"every entry bad", list("<Profile Path=\"x\" Name=\"Ann\"/><Profile Path=\"y\" Name=\"Bob\"/>"), 3},
     };
     for (const Case& c : cases)
     {
@@ -299,14 +438,14 @@ TEST_F(Profiles, DamagedListsLoseNoPlayersFiles)
         boost::filesystem::remove(user.Path() / "Profiles/List.xmlm.damaged");
         KavoTest::LogCapture log;
         Boot();
-        EXPECT_EQ(manager->GetProfiles(), c.players);
+        EXPECT_EQ(manager->GetProfiles(), everyone);
         EXPECT_EQ(log.ErrorCount(), c.errorRows);
         EXPECT_EQ(user.ReadFile("Profiles/List.xmlm.damaged"), c.text);
         for (int number = 0; number < 3; ++number)
             EXPECT_EQ(user.ReadFile("Profiles/" + std::to_string(number) + "m"), files[number]) << number;
         // A new player takes a number that no file uses, and the rewritten list keeps everyone.
         manager->CreateProfile("New");
-        EXPECT_GE(manager->GetProfileIndex("New"), 3);
+        EXPECT_EQ(manager->GetProfileIndex("New"), 3);
         const ProfileList players = manager->GetProfiles();
         Shutdown();
         KavoTest::LogCapture quiet;

@@ -935,6 +935,60 @@ TEST_F(DemoGameEndToEndTest, ARecursionThroughTheEngineInAStartUpScriptEndsInOne
     EXPECT_EQ(Count(log, "Lua run-time error: "), 1) << log;
 }
 
+// A player who changed an option and won level 1 loses the profile list: the next two starts find
+// the player again from their file, ask for no name, and show the option and the progress kept.
+// The option's change was said saved only once its file was written.
+TEST_F(DemoGameEndToEndTest, APlayerOutlivesTheLossOfTheProfileList)
+{
+    StartAsANewPlayer({"--seed", "1"});
+    if (HasFatalFailure())
+        return;
+    ClickAt(MenuX, OptionsY);
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Options")) << Log();
+    ClickAt(MusicDownX, MusicY);
+    ASSERT_TRUE(WaitForRunRow("Shell: volume Music 90")) << Log();
+    EXPECT_TRUE(WaitForRunRow("Shell: options saved")) << Log();
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
+    ClickAt(MenuX, PlayY);
+    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
+    ClickAt(FirstMarkerX, FirstMarkerY);
+    ASSERT_TRUE(WaitForRunRow("Level: start 1")) << Log();
+    ASSERT_TRUE(WaitForRunRow("Level: grid ")) << Log();
+    ASSERT_TRUE(PlayUntilComplete(ReadCellPlaces())) << Log();
+    ASSERT_TRUE(WaitForRunRow("Shell: progress unlocked 2")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Key("Escape");
+    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
+    CloseWindowAndCheckTheRun();
+    if (HasFatalFailure())
+        return;
+
+    const fs::path list = UserFolder() / "Profiles" / "List.xmlm";
+    ASSERT_TRUE(fs::exists(list));
+    fs::remove(list);
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE("start " + std::to_string(start + 1) + " after the list was lost");
+        StartRun();
+        if (HasFatalFailure())
+            return;
+        Key("Escape");
+        ASSERT_TRUE(WaitForRunRow("Shell: screen Menu")) << Log();
+        EXPECT_EQ(Count(RunLog(), "Shell: dialog text"), 0) << "the player was asked for a name again";
+        ClickAt(MenuX, OptionsY);
+        ASSERT_TRUE(WaitForRunRow("Shell: screen Options")) << Log();
+        EXPECT_TRUE(WaitForRunRow("Shell: options layout 0 music 90 sound 100 mode swap")) << Log();
+        ClickAt(MenuX, BackY);
+        ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
+        ClickAt(MenuX, PlayY);
+        EXPECT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
+        CloseWindowAndCheckTheRun();
+    }
+    EXPECT_EQ(Count(Log(), "The profile list List.xmlm is missing; it is rebuilt from the players' files: Ada (0m)"), 1)
+        << Log();
+}
+
 // Full screen with Fill on screens of four shapes: the picture reaches every edge of the screen, on
 // the screen shown while the layout changes and on one built afterwards.
 class FillEndToEndTest : public DemoGameEndToEndTest, public ::testing::WithParamInterface<const char*>

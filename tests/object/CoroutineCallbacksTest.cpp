@@ -10,6 +10,7 @@
 #include "tests/support/BindingWalk.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/OptionsRecord.h"
+#include "tests/support/TempFolder.h"
 
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/Gameplays/Match3/CellsLocker.h"
@@ -17,10 +18,12 @@
 #include "Kavo/application/Options.h"
 #include "Kavo/application/WorkerPool.h"
 #include "Kavo/object/Components/CustomInput.h"
+#include "Kavo/resources/MemoryPackage.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
 
 #include <chrono>
 #include <thread>
@@ -155,6 +158,7 @@ public:
         co["app"] = static_cast<Kavo::Application*>(&app);
         co["options"] = &options;
         co["inputObject"] = input;
+        co["package"] = boost::make_shared<Kavo::MemoryPackage>(saves.Path() / "0m", false);
         RunLua("__co.input = __co.inputObject:GetComponent('Input')");
     }
     ~CoroutineCallbacks() override
@@ -236,6 +240,7 @@ public:
     Kavo::WorkerPool workers{1};
     Kavo::ObjectPtr input;
     Kavo::Match3::BoardPtr board;
+    KavoTest::TempFolder saves = KavoTest::TempFolder::Unique();
 };
 
 // Bound calls with a Lua value among their parameters, by name: how a coroutine hands one over
@@ -285,6 +290,9 @@ const std::map<std::string, KeptValueCall> keptValueCalls = {
     {"CreateEnterTextDialog", {"__co.owners[K] = CreateEnterTextDialog('Name?', F, F)", &AnswerDialog}},
     {"LoadTexturesInParallel",
      {"LoadTexturesInParallel(vector_string(), F)",
+      [](CoroutineCallbacks& test, const std::string& key) { test.RunWorkersUntilHeard(key); }}},
+    {"SaveToFileInParallel",
+     {"Kavo.MemoryPackage.SaveToFileInParallel(__co.package, F)",
       [](CoroutineCallbacks& test, const std::string& key) { test.RunWorkersUntilHeard(key); }}},
     // A script's proxy of its own table: the engine reads the table through it.
     {"__init",

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 using namespace Kavo;
 using KavoTest::TempFolder;
@@ -450,5 +451,76 @@ TEST(MemoryPackage, BackgroundSavesKeepTheLatestDataAndLeaveNoTemporaryFiles)
         std::size_t entries = std::distance(boost::filesystem::directory_iterator(loaded.folder.Path()),
                                             boost::filesystem::directory_iterator());
         EXPECT_EQ(entries, 1u);
+    }
+}
+
+namespace
+{
+
+// Runs the pool's main-thread tasks until the save's waiter was told (the pool's own worker writes).
+void RunMainThreadUntilTold(WorkerPool& pool, const int& told)
+{
+    while (told == 0)
+    {
+        pool.StartIdleWorkers();
+        pool.RunMainThreadTasks();
+        std::this_thread::yield();
+    }
+}
+
+} // namespace
+
+// The waiter of a background save is told its outcome once, on the main thread's queue, and is told
+// "saved" only when the file is in place; a write that fails on the worker or a refused save is
+// told "not saved", a refusal at once.
+TEST(MemoryPackage, ABackgroundSaveTellsItsWaiterTheOutcome)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TempFolder& folder)> prepare;
+        bool queued;
+        bool saved;
+        std::size_t errorRows;
+    } cases[] = {
+        {"written", [](TempFolder&) {}, true, true, 0},
+        {"its folder is a file", [](TempFolder& folder) { folder.WriteFile("Profiles", "a file"); }, true, false, 1},
+        {"a damaged file that cannot be kept aside",
+         [](TempFolder& folder) {
+             folder.WriteFile("Profiles/0m", PlayerPackageFile().substr(0, 30));
+             for (int number = 1; number <= 100; ++number)
+                 folder.WriteFile("Profiles/0m.damaged" + (number > 1 ? std::to_string(number) : ""), "");
+         },
+         false, false, 2}, // the damaged load, the refusal
+    };
+    for (unsigned workers : {0u, 1u})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(workers) + " workers");
+            TempFolder folder = TempFolder::Unique();
+            c.prepare(folder);
+            const boost::filesystem::path file = folder.Path() / "Profiles" / "0m";
+            KavoTest::LogCapture log;
+            auto package = std::make_unique<MemoryPackage>(file, false);
+            ASSERT_TRUE(package->WriteFile("Options.xml", Bytes("<Model Layout=\"2\"/>")));
+            WorkerPool pool(workers);
+            int told = 0;
+            bool saved = false, inPlace = false;
+            const bool queued = package->SaveToFileInParallel(pool, [&](bool outcome) {
+                ++told;
+                saved = outcome;
+                inPlace = folder.ReadFile("Profiles/0m").find("Options.xml") != std::string::npos;
+            });
+            package.reset(); // the package may go while its save runs
+            EXPECT_EQ(queued, c.queued);
+            EXPECT_EQ(told, c.queued ? 0 : 1) << "a queued save is told on the main thread's queue";
+            RunMainThreadUntilTold(pool, told);
+            pool.RunMainThreadTasks();
+            EXPECT_EQ(told, 1);
+            EXPECT_EQ(saved, c.saved);
+            EXPECT_EQ(inPlace, c.saved);
+            EXPECT_EQ(log.ErrorCount(), c.errorRows);
+        }
     }
 }

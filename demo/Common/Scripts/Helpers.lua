@@ -154,11 +154,18 @@ end
 
 -- Writes the options into the profile's model, stores the model in the player's package and
 -- writes that package's file now (in the background), so a crash later loses none of it. False
--- when the package refused the save (the log says why).
-function SavePlayer()
+-- when the package refused the save (the log says why). onSaved(saved), when given, is told
+-- whether the file is on the disk once the write has ended.
+function SavePlayer(onSaved)
     local profile = CurrentProfile()
     profile:PushData()
     profile:Save()
     local package = profile:GetModel():GetPackage()
-    return package ~= nil and Kavo.MemoryPackage.SaveToFileInParallel(package)
+    if package == nil then
+        if onSaved then
+            onSaved(false)
+        end
+        return false
+    end
+    return Kavo.MemoryPackage.SaveToFileInParallel(package, onSaved)
 end

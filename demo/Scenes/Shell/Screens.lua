@@ -114,13 +114,15 @@ local function ApplyLayout(layout)
 end
 
 -- Every change is written at once, so that the options are kept however the screen is left (Back,
--- Escape, closing the window).
+-- Escape, closing the window). "options saved" only once the file is on the disk.
 function SaveOptions()
-    if SavePlayer() then
-        Say("options saved")
-    else
-        Say("options not saved")
-    end
+    SavePlayer(function(saved)
+        if saved then
+            Say("options saved")
+        else
+            Say("options not saved")
+        end
+    end)
 end
 
 function Screens.Options(shell, root)

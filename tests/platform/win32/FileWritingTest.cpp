@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -41,6 +44,38 @@ TEST(FileWriting, NewFilesAreWrittenFlushedAndClosed)
     EXPECT_TRUE(WriteAll(file, "hi"));
     EXPECT_TRUE(CloseHandle(file));
     EXPECT_EQ(temp.ReadFile("a.bin"), "hi");
+}
+
+HANDLE OpenLock(const boost::filesystem::path& path)
+{
+    return CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// An exclusive open is refused to every other exclusive open of the file, of this process or of
+// another, until the handle is closed; the file and what it holds stay.
+TEST(FileWriting, AnExclusiveOpenIsALockUntilClosed)
+{
+    const KavoTest::TempFolder temp = KavoTest::TempFolder::Unique();
+    temp.WriteFile("game.lock", "kept");
+    const boost::filesystem::path path = temp.Path() / "game.lock";
+    HANDLE first = OpenLock(path);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenLock(path), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(OpenLock(path) == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process got the lock";
+    EXPECT_TRUE(CloseHandle(first));
+    HANDLE again = OpenLock(path);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(again));
+    EXPECT_EQ(temp.ReadFile("game.lock"), "kept");
+    EXPECT_EQ(OpenLock(temp.Path() / "missing" / "game.lock"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST(FileWriting, HandlesThatAreNoFilesAreRefused)
