@@ -104,6 +104,24 @@ function(kavo_test_environment target extra_asan_options)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
+# kavo_test_asan_options(<target> <name> <regex> <options>): the program's tests whose names match the
+# regular expression run with these ASan options added to the sanitized build's (for checks that
+# cost too much to pay in every test). Call it after kavo_test for that target.
+function(kavo_test_asan_options target name regex extra_asan_options)
+  if(NOT KAVO_SANITIZE)
+    return()
+  endif()
+  string(REGEX REPLACE "(ASAN_OPTIONS=[^;]*)" "\\1:${extra_asan_options}" environment "${KAVO_TEST_ENVIRONMENT}")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}_environment.cmake)
+  file(WRITE ${file}
+       "foreach(test IN LISTS ${target}_TESTS)\n"
+       "  if(test MATCHES [==[${regex}]==])\n"
+       "    set_tests_properties(\${test} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+       "  endif()\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # kavo_test(<target> <folder> [LIBS ...] [LABELS ...] [ASAN_OPTIONS opts]): one GoogleTest program of
 # every .cpp under the folder, registered with CTest. Tests run in the folder tests/ so
 # fixtures are found as data/...

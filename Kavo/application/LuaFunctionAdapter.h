@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kavo/application/LuaCall.h"
+#include "Kavo/application/LuaMainThread.h"
 
 namespace Kavo
 {
@@ -16,11 +17,11 @@ public:
 
     template <typename Arg> R operator()(const Arg& argument) const
     {
-        return CallLuaFunctionOr(R(), function, argument);
+        return CallLuaFunctionOr(R(), function.Get(), argument);
     }
 
 private:
-    luabind::object function;
+    MainThreadLuaValue function;
 };
 
 } // namespace Components

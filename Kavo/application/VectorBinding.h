@@ -47,7 +47,7 @@ template <typename T> class VectorElementPointer
 {
 public:
     VectorElementPointer(const luabind::object& owner, std::vector<T>* vector, unsigned index)
-        : owner(KeepOnMainThread(owner)), vector(vector), index(index)
+        : owner(owner), vector(vector), index(index)
     {
     }
 
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    luabind::object owner;
+    MainThreadLuaValue owner;
     std::vector<T>* vector;
     unsigned index;
 };

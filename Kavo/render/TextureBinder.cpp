@@ -31,11 +31,11 @@ std::vector<std::string> GetTexturesPaths(const std::string& folder, const Packa
 // main thread (LoadTexturesInParallel keeps it away from the worker).
 void LoadInParallel(const std::vector<std::string>& paths, const luabind::object& function)
 {
-    LoadTexturesInParallel(paths, [function = KeepOnMainThread(function)](const std::vector<TextureHandle>& textures) {
-        luabind::object table = luabind::newtable(function.interpreter());
+    LoadTexturesInParallel(paths, [function = MainThreadLuaValue(function)](const std::vector<TextureHandle>& textures) {
+        luabind::object table = luabind::newtable(function.Get().interpreter());
         for (std::size_t i = 0; i < textures.size(); ++i)
             table[i + 1] = textures[i];
-        CallLuaFunction(function, table);
+        CallLuaFunction(function.Get(), table);
     });
 }
 

@@ -6,8 +6,10 @@
 // report no error, and every other hook is heard as often as without the hostile act: exactly for
 // the witness object beside the parent, never more for the others.
 //
-// Also the switch listeners: a script's listener runs beside the engine's own change callback, and
-// is kept with the switch's object.
+// Also the call's arguments: every handler that the engine calls with engine objects as arguments,
+// against an instance whose look-up of the handler (its __index) or whose handler removes or clears
+// each argument, or the object that answers; and the switch listeners: a script's listener runs
+// beside the engine's own change callback, and is kept with the switch's object.
 
 #include "GameTestSupport.h"
 #include "ScenePlacing.h"
@@ -15,6 +17,8 @@
 #include "tests/support/CaseNames.h"
 #include "tests/support/LogCapture.h"
 
+#include "Kavo/Gameplays/Match3/Board.h"
+#include "Kavo/Gameplays/Match3/Cell.h"
 #include "Kavo/application/GameBase.h"
 #include "Kavo/application/Log.h"
 #include "Kavo/object/Components/ChildControl.h"
@@ -27,9 +31,16 @@
 #include "Kavo/object/ObjectCreation.h"
 #include "Kavo/object/ObjectFactory.h"
 #include "Kavo/object/RegisterObjectTypes.h"
+#include "Kavo/resources/DataServices.h"
+#include "Kavo/resources/DataStorage.h"
+#include "Kavo/resources/ModelManager.h"
+#include "Kavo/resources/Storage.h"
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -338,6 +349,243 @@ std::string HookCaseName(const ::testing::TestParamInfo<std::tuple<const char*, 
 INSTANTIATE_TEST_SUITE_P(Sites, HookRemovalTable,
                          ::testing::Combine(::testing::ValuesIn(hookSites), ::testing::ValuesIn(hostileActs)),
                          HookCaseName);
+
+// --- The call's arguments ---
+
+// The hostile instances: once "handler" names their hook, its look-up (where = 'look-up') or the
+// handler itself (where = 'handler') runs Act once, and a match condition says yes (no before, so
+// the board stays as it is built). Act runs the victims: those of the other places (whose =
+// 'argument': what the call takes as its arguments) or the one at the instance's own place (whose =
+// 'receiver': the object that answers), then lets Lua's temporaries go.
+const char* const argumentScript = R"(
+acted = false
+local handlers = {}
+local function answer(hook, result)
+  return function(self)
+    if handler ~= hook then return false end
+    if where == 'handler' then Act(self) end
+    return result
+  end
+end
+for _, hook in ipairs({ 'OnChildAttach', 'OnChildDetach', 'OnChildPositionChange' }) do
+  handlers[hook] = answer(hook, false)
+end
+handlers.IsMatching = answer('IsMatching', true)
+
+function Act(instance)
+  if acted then return end
+  acted = true
+  for at, victim in ipairs(victims) do
+    if (whose == 'receiver') == (at == instance.at) then victim() end
+  end
+  collectgarbage()
+end
+
+function HostileInstance(at)
+  return setmetatable({ at = at }, { __index = function(t, k)
+    if k == handler and where == 'look-up' then Act(t) end
+    return handlers[k]
+  end })
+end
+
+-- Each cell of the list is a victim: its items are cleared. The chips of the places given hold
+-- hostile instances.
+function DressCells(cells, scripted)
+  victims = {}
+  for at, cell in ipairs(cells) do
+    victims[at] = function() cell:Clear() end
+  end
+  for _, at in ipairs(scripted) do
+    cells[at]:SetChip('Chips/Scripted')
+    cells[at]:GetChip():GetScript():SetHandler(HostileInstance(at))
+  end
+  cells = nil
+  collectgarbage()
+end
+)";
+
+class CallArgumentScene;
+
+struct ArgumentCase
+{
+    const char* name;
+    // The handler that the hostile instances answer.
+    const char* handler;
+    std::function<void(CallArgumentScene&)> build;
+    // The engine's call; its objects are held by the scene's root (and cells by the test).
+    std::function<void(CallArgumentScene&)> drive;
+};
+
+class CallArgumentScene : public HookScene,
+                          public ::testing::WithParamInterface<std::tuple<ArgumentCase, const char*, const char*>>
+{
+public:
+    CallArgumentScene()
+    {
+        Kavo::DataServices& services = Kavo::GetDataServices();
+        services.modelManager = &models;
+        services.storage = &storage;
+        storage.Mount(boost::filesystem::path(KAVO_TEST_DATA) / "match3", true);
+        Kavo::ScriptManager::GetInstance()->SetStorage(&storage);
+    }
+    ~CallArgumentScene() override
+    {
+        board.reset();
+        cells.clear();
+        RunLua("victims, handler, where, whose, acted, test_board = nil, nil, nil, nil, nil, nil");
+        Clear();
+        Kavo::ScriptManager::GetInstance()->SetStorage(nullptr);
+        Kavo::DataServices& services = Kavo::GetDataServices();
+        services.modelManager = nullptr;
+        services.storage = nullptr;
+    }
+
+    // Two cells below the root, of the chips given; the scripted places are hostile.
+    void MakeCells(const char* first, const char* second, const char* scripted)
+    {
+        for (const char* chip : {first, second})
+        {
+            Kavo::DataStorage record;
+            Kavo::DataStorage item;
+            item.Set("Path", std::string(chip));
+            record.Set("Chip", item);
+            Kavo::Match3::CellPtr cell = Kavo::CreateObject<Kavo::Match3::Cell>(
+                record, std::string("Cells/Background"), [] { return std::string("Chips/Red"); }, [] {});
+            ASSERT_TRUE(cell);
+            cell->AttachTo(game.GetRootObject());
+            cells.push_back(cell);
+        }
+        SetCellsInLua(cells);
+        RunLua(std::string("DressCells(cells, {") + scripted + "})");
+    }
+
+    // The board of three by three cells, every chip scripted.
+    void MakeBoard()
+    {
+        board = boost::dynamic_pointer_cast<Kavo::Match3::Board>(Kavo::CreateObject("Levels/HostileBoard"));
+        ASSERT_TRUE(board);
+        board->AttachTo(game.GetRootObject());
+        Frames(16);
+        ASSERT_TRUE(board->IsShown());
+        std::vector<Kavo::Match3::CellPtr> all;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                all.push_back(board->GetCellSafe(i, j));
+        SetCellsInLua(all);
+        RunLua("DressCells(cells, {1, 2, 3, 4, 5, 6, 7, 8, 9})");
+        Frames(16);
+        luabind::globals(Lua())["test_board"] = board;
+    }
+
+    // A parent with a ChildControl and a hostile Script, and its child "Kid".
+    void MakeFamily()
+    {
+        ObjectPtr parent = PlaceObject("Parent", game.GetRootObject(), Vector());
+        parent->AddComponent<Kavo::Components::ChildControl>("Control");
+        parent->AddComponent<Kavo::Components::Script>("Script");
+        PlaceObject("Kid", parent, Vector());
+        RunLua("local parent = GetGame():GetRootObject():GetChild('Parent')\n"
+               "parent:GetScript():SetHandler(HostileInstance(1))\n"
+               "victims = {\n"
+               "  function() GetGame():GetRootObject():GetChild('Parent'):Detach() end,\n"
+               "  function() local kid = GetGame():GetRootObject():GetChild('Parent->Kid')\n"
+               "             if kid then kid:Detach() end end }");
+    }
+
+    // The objects that the engine's own work then runs on, held by nothing but the tree.
+    static Kavo::Object* Find(const char* path, const ObjectPtr& root)
+    {
+        return root->GetChild(path).get();
+    }
+
+    void Frames(int count)
+    {
+        for (int n = 0; n < count; ++n)
+            game.Update(0.0625f);
+    }
+
+    Kavo::ModelManager models;
+    Kavo::Storage storage;
+    std::vector<Kavo::Match3::CellPtr> cells;
+    Kavo::Match3::BoardPtr board;
+
+private:
+    static void SetCellsInLua(const std::vector<Kavo::Match3::CellPtr>& list)
+    {
+        luabind::object table = luabind::newtable(Lua());
+        for (std::size_t at = 0; at < list.size(); ++at)
+            table[at + 1] = list[at];
+        luabind::globals(Lua())["cells"] = table;
+    }
+};
+
+const ArgumentCase argumentCases[] = {
+    {"match condition asked of the scripted chip", "IsMatching",
+     [](CallArgumentScene& t) { t.MakeCells("Chips/Red", "Chips/Red", "1"); },
+     [](CallArgumentScene& t) { t.cells[0]->IsMatching(*t.cells[1], true); }},
+    {"match condition answered for the other chip", "IsMatching",
+     [](CallArgumentScene& t) { t.MakeCells("Chips/Red", "Chips/Red", "2"); },
+     [](CallArgumentScene& t) { t.cells[0]->IsMatching(*t.cells[1], true); }},
+    {"board swap test", "IsMatching", [](CallArgumentScene& t) { t.MakeBoard(); },
+     [](CallArgumentScene& t) {
+         t.board->TestPossibleInterchange(Kavo::Match3::CellCoord(1, 1), Kavo::Match3::CellCoord(1, 2), true);
+     }},
+    {"board swap test from a script", "IsMatching", [](CallArgumentScene& t) { t.MakeBoard(); },
+     [](CallArgumentScene&) {
+         RunLua("local C = Kavo.Match3.Board.CellCoord\n"
+                "test_board:TestPossibleInterchange(C(1, 1), C(1, 2), true)");
+     }},
+    {"board match walk", "IsMatching", [](CallArgumentScene& t) { t.MakeBoard(); },
+     [](CallArgumentScene& t) {
+         t.board->TestAllCellsForMatches();
+         t.Frames(32);
+     }},
+    {"child position change", "OnChildPositionChange", [](CallArgumentScene& t) { t.MakeFamily(); },
+     [](CallArgumentScene& t) {
+         Kavo::Object* kid = CallArgumentScene::Find("Parent->Kid", t.game.GetRootObject());
+         kid->GetTransform()->SetPositionBy(Vector(1, 0));
+     }},
+    {"child detach", "OnChildDetach", [](CallArgumentScene& t) { t.MakeFamily(); },
+     [](CallArgumentScene& t) { CallArgumentScene::Find("Parent->Kid", t.game.GetRootObject())->Detach(); }},
+    {"child attach", "OnChildAttach", [](CallArgumentScene& t) { t.MakeFamily(); },
+     [](CallArgumentScene& t) {
+         Kavo::Object* parent = CallArgumentScene::Find("Parent", t.game.GetRootObject());
+         PlaceObject("Kid", parent->LockSelf(), Vector());
+     }},
+};
+
+TEST_P(CallArgumentScene, FreesNothingTheCallConvertsOrItsCallerUses)
+{
+    const ArgumentCase& test = std::get<0>(GetParam());
+    LuaErrors errors;
+    LogCapture log;
+    RunLua(argumentScript);
+    RunLua(std::string("where, whose = '") + std::get<1>(GetParam()) + "', '" + std::get<2>(GetParam()) + "'");
+    test.build(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    RunLua(std::string("handler = '") + test.handler + "'");
+    test.drive(*this);
+    EXPECT_TRUE(Eval<bool>("acted")) << "the call reached its handler";
+    EXPECT_EQ(0u, errors.Count()) << errors.Line();
+    for (const LogCapture::Row& row : log.Rows())
+        EXPECT_NE(Kavo::Log::ErrorLabel, row.label) << row.message;
+}
+
+std::string ArgumentCaseName(
+    const ::testing::TestParamInfo<std::tuple<ArgumentCase, const char*, const char*>>& info)
+{
+    return ToCaseName((std::string(std::get<0>(info.param).name) + " " + std::get<1>(info.param) + " clears " +
+                       std::get<2>(info.param))
+                          .c_str());
+}
+
+const char* const argumentWheres[] = {"look-up", "handler"};
+const char* const argumentVictims[] = {"argument", "receiver"};
+
+INSTANTIATE_TEST_SUITE_P(Calls, CallArgumentScene,
+                         ::testing::Combine(::testing::ValuesIn(argumentCases), ::testing::ValuesIn(argumentWheres),
+                                            ::testing::ValuesIn(argumentVictims)),
+                         ArgumentCaseName);
 
 // --- Switch listeners ---
 

@@ -1,15 +1,18 @@
 // Lua functions handed to the engine from inside a coroutine are kept on the main thread: every
 // callback property the binding walk finds (tests/support/BindingWalk.h) and every bound call that
 // keeps a Lua value, set from a coroutine that is then dropped and collected, runs on the main
-// thread when the engine fires it. And the way content authors wait for a callback in a coroutine
-// ("resume me when it fires") goes on after its yield, whether or not the script still holds the
-// coroutine. Run under the sanitizers in the test build.
+// thread when the engine fires it; every value that a bound call returns holding Lua data, asked
+// for in such a coroutine, works after it. And the way content authors wait for a callback in a
+// coroutine ("resume me when it fires") goes on after its yield, whether or not the script still
+// holds the coroutine. Run under the sanitizers in the test build, with freed memory filled
+// (tests/CMakeLists.txt), so that a freed coroutine's thread is garbage when read.
 
 #include "tests/application/LuaTestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/BindingWalk.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/OptionsRecord.h"
+#include "tests/support/SourceScan.h"
 #include "tests/support/TempFolder.h"
 
 #include "Kavo/Gameplays/Match3/Board.h"
@@ -18,6 +21,10 @@
 #include "Kavo/application/Options.h"
 #include "Kavo/application/WorkerPool.h"
 #include "Kavo/object/Components/CustomInput.h"
+#include "Kavo/object/Components/SpatialGrid.h"
+#include "Kavo/object/Components/SpatialGridElement.h"
+#include "Kavo/object/Components/Transform.h"
+#include "Kavo/resources/DataStorage.h"
 #include "Kavo/resources/MemoryPackage.h"
 
 #include <gtest/gtest.h>
@@ -495,5 +502,93 @@ TEST_P(WaitingCoroutines, GoOnWhenTheScriptDroppedTheCoroutineBeforeTheCallbackF
 }
 
 INSTANTIATE_TEST_SUITE_P(Callbacks, WaitingCoroutines, ::testing::ValuesIn(waitCases), CaseNameOf<WaitCase>);
+
+} // namespace
+
+// Values that bound calls return holding Lua data: the value classes whose members keep a Lua value
+// (a MainThreadLuaValue, as the engine's sources declare them).
+namespace
+{
+
+// By the holding class: how a coroutine asks for one (Lua run in the coroutine with K the class's
+// key; the value goes into __co.owners[K]), and Lua that uses it afterwards.
+struct ReturnedValueCall
+{
+    const char* ask;
+    const char* use;
+};
+
+const std::map<std::string, ReturnedValueCall> returnedValueCalls = {
+    {"LuaCell",
+     {"__co.owners[K] = __co.grid:GetCell(Kavo.Components.SpatialGrid.CellIndex(1, 1))",
+      "local elements = __co.owners[K].elements\n"
+      "assert(#elements == 1, 'the cell lists its element')\n"
+      "assert(elements[1]:GetSize().i == 1)"}},
+    {"VectorElementPointer",
+     {"local v = vector_Vector() v:push_back(Vector(3, 4)) __co.owners[K] = v:get_ref(0)",
+      "assert(__co.owners[K].x == 3)"}},
+};
+
+// Holding classes that no bound call hands to Lua, and why.
+const std::map<std::string, std::string> notReturned = {
+    {"luabind_function_adapter", "engine code wraps a function it was given, for the length of a call"},
+};
+
+std::set<std::string> ClassesHoldingKeptLuaValues()
+{
+    std::set<std::string> holders;
+    for (const StoredDeclaration& declaration : ScanStoredDeclarations(SourceRoot(), {"Kavo"}))
+        if (declaration.kind == StoredDeclaration::Kind::Member &&
+            declaration.text.compare(0, 19, "MainThreadLuaValue ") == 0 && declaration.owner != "MainThreadLuaValue")
+            holders.insert(declaration.owner);
+    return holders;
+}
+
+TEST_F(CoroutineCallbacks, EveryReturnedValueHoldingLuaDataAskedForInADroppedCoroutineWorksAfterItsCollection)
+{
+    LuaErrors errors;
+    // A grid of 3 by 3 cells with one element on cell (1, 1).
+    Kavo::ObjectPtr grid = Kavo::CreateEmptyObject();
+    grid->AddComponent<Kavo::Components::Transform>("Transform");
+    Kavo::DataStorage gridData;
+    for (const char* key : {"SizeI", "SizeJ"})
+        gridData.Set(key, 3);
+    for (const char* key : {"CellOffsetI_Y", "CellOffsetJ_X"})
+        gridData.Set(key, 10.0f);
+    auto* cells = static_cast<Kavo::Components::SpatialGrid*>(
+        grid->AddComponent(new Kavo::Components::SpatialGrid(*grid, gridData), "Grid"));
+    Kavo::ObjectPtr piece = Kavo::CreateEmptyObject();
+    piece->AddComponent<Kavo::Components::Transform>("Transform")->SetPosition(
+        cells->GetPositionByIndex(Kavo::Components::SpatialGrid::CellIndex(1, 1)));
+    piece->AddComponent(new Kavo::Components::SpatialGridElement(*piece, Kavo::DataStorage()), "Element");
+    piece->AttachTo(grid);
+    grid->AttachTo(game.GetRootObject());
+    luabind::globals(Lua())["__co"]["gridObject"] = grid;
+    RunLua("__co.grid = __co.gridObject:GetComponent('Grid')");
+
+    std::vector<std::string> unlisted;
+    for (const std::string& holder : ClassesHoldingKeptLuaValues())
+        if (!returnedValueCalls.count(holder) && !notReturned.count(holder))
+            unlisted.push_back(holder);
+    EXPECT_TRUE(unlisted.empty()) << "classes keeping a Lua value that this test does not ask for (add them to "
+                                     "returnedValueCalls or notReturned):"
+                                  << Listed(unlisted);
+
+    for (const auto& call : returnedValueCalls)
+        RunLua("do local K = '" + call.first + "'\n"
+               "  local co = coroutine.create(function() " + call.second.ask + " end)\n"
+               "  assert(coroutine.resume(co))\n"
+               "end");
+    CollectEverything();
+    for (const auto& call : returnedValueCalls)
+    {
+        SCOPED_TRACE(call.first);
+        RunLua("do local K = '" + call.first + "'\n" + call.second.use + "\nend");
+        // The value goes too, on the main thread.
+        RunLua("__co.owners['" + call.first + "'] = nil");
+    }
+    CollectEverything();
+    EXPECT_EQ(0u, errors.Count()) << errors.Line();
+}
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include "Kavo/Gameplays/Match3/Board.h"
 #include "Kavo/Gameplays/Match3/CellCoordBinding.h"
+#include "Kavo/application/LuaMainThread.h"
 #include "Kavo/object/Components/ScriptCall.h"
+
+#include <tuple>
 
 namespace Kavo
 {
@@ -31,9 +34,10 @@ template <typename... Args> void Board::CallHook(const std::string& name, const 
     if (!IsComplete())
     {
         boost::weak_ptr<Object> weakSelf = shared_from_this();
-        DeferUntilComplete([this, weakSelf, name, args...] {
+        // A hook that waits for the board keeps its Lua values on the main thread.
+        DeferUntilComplete([this, weakSelf, name, kept = std::make_tuple(KeepArgument(args)...)] {
             if (const ObjectPtr self = weakSelf.lock())
-                CallHook(name, args...);
+                std::apply([&](const auto&... values) { CallHook(name, KeptArgument(values)...); }, kept);
         });
         return;
     }

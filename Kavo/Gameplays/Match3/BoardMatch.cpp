@@ -26,7 +26,8 @@ std::vector<CellCoord> Board::WalkMatching(bool userSwap, const CellCoord& centr
     CellCoord p(centre.i + di, centre.j + dj);
     while (IsCellExists(p))
     {
-        const CellPtr& cell = Cells[p.i][p.j];
+        // Held: the match conditions run scripts.
+        const CellPtr cell = Cells[p.i][p.j];
         if (cell->IsBusy() || !AllCellsMatch(cell, run, userSwap))
             break;
         found.push_back(p);

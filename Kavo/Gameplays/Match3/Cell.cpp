@@ -264,9 +264,12 @@ void Cell::Clear()
         CallIfSet(onStoneRemoved);
 }
 
+// A script's match condition may clear either cell: both chips are held over the question.
 bool Cell::IsMatching(const Cell& other, bool userSwap) const
 {
-    return chip && other.chip && chip->IsMatching(*other.chip, userSwap);
+    const boost::shared_ptr<Chip> asking = chip;
+    const boost::shared_ptr<Chip> asked = other.chip;
+    return asking && asked && asking->IsMatching(*asked, userSwap);
 }
 
 // --- Job queue ---

@@ -1,3 +1,4 @@
+#include "Kavo/application/LuaMainThread.h"
 #include "Kavo/application/LuaStackBudget.h"
 #include "Kavo/application/MathHelpers.h"
 #include "Kavo/application/VectorBinding.h"
@@ -20,23 +21,23 @@ using Components::SpatialGridElement;
 using CellIndex = SpatialGrid::CellIndex;
 using CellsRange = SpatialGrid::CellsRange;
 
-// What scripts get of a cell: its elements as handles, taken when the cell is asked for.
+// What scripts get of a cell: its elements as handles, taken when the cell is asked for. The
+// table outlives the call (and the coroutine that may have asked): it is kept on the main thread.
 struct LuaCell
 {
-    luabind::object elements;
+    MainThreadLuaValue elements;
 };
 
 LuaCell GetCell(const SpatialGrid& grid, const CellIndex& index, lua_State* L)
 {
-    LuaCell cell;
-    cell.elements = luabind::newtable(L);
+    luabind::object elements = luabind::newtable(L);
     int position = 1;
     for (SpatialGridElement* element : grid.GetCell(index).elements)
-        cell.elements[position++] = element;
-    return cell;
+        elements[position++] = element;
+    return LuaCell{MainThreadLuaValue(elements)};
 }
 
-luabind::object GetElements(const LuaCell& cell) { return cell.elements; }
+luabind::object GetElements(const LuaCell& cell) { return cell.elements.Get(); }
 
 bool IsIndexExists(const SpatialGrid& grid, const CellIndex& index) { return grid.IsCellExists(index); }
 bool IsPointExists(const SpatialGrid& grid, const Vector& point) { return grid.IsCellExists(point); }
