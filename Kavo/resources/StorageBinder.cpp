@@ -105,7 +105,7 @@ bool SaveToFileInParallelThen(Package& package, const luabind::object& onDone)
 {
     if (IsLuaAbsent(onDone))
         return SaveToFileInParallel(package);
-    return SaveInParallel(package, [onDone = KeepOnMainThread(onDone)](bool saved) { CallLuaFunction(onDone, saved); });
+    return SaveInParallel(package, [onDone = MainThreadLuaValue(onDone)](bool saved) { CallLuaFunction(onDone.Get(), saved); });
 }
 
 } // namespace

@@ -32,6 +32,9 @@ const std::map<std::string, std::string> allowed = {
     {"ScriptManager: lua_State* L = nullptr", "the main thread itself: the host makes it and never closes it"},
     {"GlobalFunction: luabind::object function",
      "the answer of a look-up of a global name on the main thread, used at once by its caller"},
+    {"Conversion: lua_State* valueOn = nullptr",
+     "an exception's conversion on the guard's own frame: the thread that holds the error value, read before "
+     "the guard returns"},
 };
 
 // A type that refers to a Lua thread, outside parameter lists (a function type that takes one
