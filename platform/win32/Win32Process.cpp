@@ -161,6 +161,15 @@ std::string AnsiColourOf(WORD attributes)
 namespace
 {
 
+HANDLE RegisterFile(int descriptor, const std::string& path)
+{
+    auto* file = new WritableFile;
+    file->descriptor = descriptor;
+    file->path = path;
+    SetLastError(ERROR_SUCCESS);
+    return Register(file);
+}
+
 // An exclusive open is an flock held while the handle lives.
 HANDLE OpenLockFile(const std::string& path)
 {
@@ -176,11 +185,7 @@ HANDLE OpenLockFile(const std::string& path)
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
-    auto* file = new WritableFile;
-    file->descriptor = descriptor;
-    file->path = path;
-    SetLastError(ERROR_SUCCESS);
-    return Register(file);
+    return RegisterFile(descriptor, path);
 }
 
 } // namespace
@@ -202,11 +207,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
         SetLastError(ErrorOfWrite(errno));
         return INVALID_HANDLE_VALUE;
     }
-    auto* file = new WritableFile;
-    file->descriptor = descriptor;
-    file->path = path;
-    SetLastError(ERROR_SUCCESS);
-    return Register(file);
+    return RegisterFile(descriptor, path);
 }
 
 BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, LPDWORD written, LPVOID)
