@@ -1,3 +1,4 @@
+#include "platform/win32/Win32KeyEventState.h"
 #include "platform/win32/Win32Internal.h"
 
 #include "Kavo/application/StringHelpers.h"
@@ -20,6 +21,7 @@ bool EnsureVideo()
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
+        Win32::ReportSystemKeyEvents();
         // Windows are OpenGL windows: the GL library stays loaded for the whole process instead of
         // being loaded with each first window and unloaded with each last one.
         SDL_GL_LoadLibrary(nullptr);

@@ -1,4 +1,5 @@
 #include "platform/win32/Win32Internal.h"
+#include "platform/win32/Win32KeyEventState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,8 @@ int quitCode = 0;
 // Keyboard state the translation needs beyond a single SDL event.
 Uint16 lastModifiers = 0;
 bool altPressedAlone = false;
+// Alt in the state of the window system's key event just reported, for the SDL key event after it.
+Win32::KeyEventAlt systemEventAlt = Win32::KeyEventAlt::Unknown;
 std::set<UINT> keysDown;
 
 // Files of the drop in progress (SDL sends DROPBEGIN, one DROPFILE per file, DROPCOMPLETE).
@@ -84,22 +87,38 @@ LPARAM KeyParameter(bool altContext, bool controlHeld, bool wasDown, bool releas
     return static_cast<LPARAM>(static_cast<LONG>(bits));
 }
 
+bool IsModifierKey(UINT virtualKey)
+{
+    return virtualKey == VK_MENU || virtualKey == VK_CONTROL || virtualKey == VK_SHIFT;
+}
+
+// SDL's modifiers, with Alt where the key event itself says Alt is held and SDL has lost it.
+Uint16 KeyModifiers(const SDL_KeyboardEvent& key, UINT virtualKey)
+{
+    Uint16 modifiers = key.keysym.mod;
+    if (systemEventAlt == Win32::KeyEventAlt::Held && !IsModifierKey(virtualKey) && !(modifiers & KMOD_ALT))
+        modifiers |= KMOD_LALT;
+    systemEventAlt = Win32::KeyEventAlt::Unknown;
+    return modifiers;
+}
+
 void TranslateKey(const SDL_KeyboardEvent& key)
 {
     HWND window = WindowOfEvent(key.windowID);
     UINT virtualKey = Win32::VirtualKeyFromSdl(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
-    lastModifiers = key.keysym.mod;
+    const Uint16 modifiers = KeyModifiers(key, virtualKey);
+    lastModifiers = modifiers;
     if (!window)
         return;
     bool pressed = key.type == SDL_KEYDOWN;
     bool wasDown = keysDown.count(virtualKey) != 0 || key.repeat != 0;
-    bool systemKey = AltHeld(key.keysym.mod) || virtualKey == VK_F10;
+    bool systemKey = AltHeld(modifiers) || virtualKey == VK_F10;
     if (virtualKey == VK_MENU)
     {
         // Alt alone gives WM_SYSKEYDOWN and WM_SYSKEYUP; after Alt+key its release is a plain WM_KEYUP.
         if (pressed && !wasDown)
             altPressedAlone = true;
-        systemKey = pressed ? !(key.keysym.mod & KMOD_CTRL) : altPressedAlone;
+        systemKey = pressed ? !(modifiers & KMOD_CTRL) : altPressedAlone;
     }
     else if (pressed)
         altPressedAlone = false;
@@ -108,8 +127,8 @@ void TranslateKey(const SDL_KeyboardEvent& key)
     else
         keysDown.erase(virtualKey);
     UINT message = pressed ? (systemKey ? WM_SYSKEYDOWN : WM_KEYDOWN) : (systemKey ? WM_SYSKEYUP : WM_KEYUP);
-    bool altContext = AltHeld(key.keysym.mod) || (virtualKey == VK_MENU && systemKey);
-    bool controlHeld = (key.keysym.mod & KMOD_CTRL) && !(key.keysym.mod & KMOD_ALT);
+    bool altContext = AltHeld(modifiers) || (virtualKey == VK_MENU && systemKey);
+    bool controlHeld = (modifiers & KMOD_CTRL) && !(modifiers & KMOD_ALT);
     PostToQueue(window, message, virtualKey, KeyParameter(altContext, controlHeld, pressed ? wasDown : true, !pressed));
 }
 
@@ -416,6 +435,9 @@ void TranslateSdlEvent(SDL_Event& event)
         break;
     case SDL_TEXTINPUT:
         TranslateText(event.text);
+        break;
+    case SDL_SYSWMEVENT:
+        systemEventAlt = Win32::AltOfSystemEvent(event.syswm);
         break;
     case SDL_MOUSEMOTION:
         TranslateMotion(event.motion);

@@ -496,6 +496,51 @@ protected:
         return RunWithDisplay(display, "/usr/bin/python3 " + scriptFile.string() + " " + display + " " + arguments);
     }
 
+    // Key events sent straight to the window (XSendEvent, as a driver does when the window does not
+    // hold the server's focus), each "+Name" or "-Name" with ":state" for the modifier mask.
+    void SendKeyEvents(const std::string& events)
+    {
+        const std::string script =
+            "import ctypes, ctypes.util, sys, time\n"
+            "x = ctypes.CDLL(ctypes.util.find_library('X11'))\n"
+            "x.XOpenDisplay.restype = ctypes.c_void_p\n"
+            "x.XDefaultRootWindow.restype = ctypes.c_ulong\n"
+            "x.XStringToKeysym.restype = ctypes.c_ulong\n"
+            "x.XKeysymToKeycode.restype = ctypes.c_ubyte\n"
+            "class Key(ctypes.Structure):\n"
+            "    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),\n"
+            "                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('root', ctypes.c_ulong),\n"
+            "                ('subwindow', ctypes.c_ulong), ('time', ctypes.c_ulong), ('x', ctypes.c_int),\n"
+            "                ('y', ctypes.c_int), ('x_root', ctypes.c_int), ('y_root', ctypes.c_int),\n"
+            "                ('state', ctypes.c_uint), ('keycode', ctypes.c_uint), ('same_screen', ctypes.c_int),\n"
+            "                ('pad', ctypes.c_long * 16)]\n"
+            "display = ctypes.c_void_p(x.XOpenDisplay(sys.argv[1].encode()))\n"
+            "window = int(sys.argv[2])\n"
+            "for item in sys.argv[3:]:\n"
+            "    name, _, state = item[1:].partition(':')\n"
+            "    press = item[0] == '+'\n"
+            "    key = Key(type=2 if press else 3, display=display.value, window=window, same_screen=1,\n"
+            "              root=x.XDefaultRootWindow(display), state=int(state or 0))\n"
+            "    key.keycode = x.XKeysymToKeycode(display, x.XStringToKeysym(name.encode()))\n"
+            "    x.XSendEvent(display, ctypes.c_ulong(window), 1, 1 if press else 2, ctypes.byref(key))\n"
+            "    x.XSync(display, 0)\n"
+            "    time.sleep(0.02)\n";
+        RunPython("send", script, window + " " + events);
+    }
+
+    // Alt+F4 sent to the window, with the pointer entering the window between Alt and F4: SDL then
+    // re-reads its key state from the server, which never saw the sent Alt.
+    void SendAltF4WithThePointerEnteringBetween()
+    {
+        Xdotool("mousemove 1020 760");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SendKeyEvents("+Alt_L");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Xdotool("mousemove --window " + window + " 300 300");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        SendKeyEvents("+F4:8 -F4:8 -Alt_L:8");
+    }
+
     // The mean brightness (0..255) of the window's top rows, found where the window is on the screen.
     double WindowTopBrightness(int rows)
     {
@@ -717,13 +762,16 @@ TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevel
 
 // Alt+F4 after clicks in a level closes the game at the first press, in every run: the window has
 // the keys, and no second press is allowed for. Several runs, since a first press was seen to be
-// lost in some runs only.
+// lost in some runs only: the keys typed, and sent to the window with the pointer entering it
+// between Alt and F4 (SDL then drops the sent Alt from its own state).
 TEST_F(DemoGameEndToEndTest, AltF4AfterClicksInALevelClosesTheGameAtTheFirstPress)
 {
-    const int runs = 3;
+    // Typed (the server sees the keys) and sent to the window, each twice.
+    const int runs = 4;
     for (int attempt = 0; attempt < runs; ++attempt)
     {
-        SCOPED_TRACE("run " + std::to_string(attempt + 1));
+        const bool typed = attempt % 2 == 0;
+        SCOPED_TRACE("run " + std::to_string(attempt + 1) + (typed ? ", typed" : ", sent to the window"));
         if (attempt == 0)
             StartAsANewPlayer({"--seed", "1"});
         else
@@ -735,14 +783,18 @@ TEST_F(DemoGameEndToEndTest, AltF4AfterClicksInALevelClosesTheGameAtTheFirstPres
         if (HasFatalFailure())
             return;
         ClickControl("Play");
-        ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
+        // A slower run may have finished level 1 with its tenth click, unlocking level 2.
+        ASSERT_TRUE(WaitForRunRow("Shell: map unlocked ")) << Log();
         ClickControl("Level 1");
         ASSERT_TRUE(WaitForRunRow("Level: grid ")) << Log();
         const CellPlaces places = ReadCellPlaces();
         for (int click = 0; click < 10; ++click)
             ClickAt(places.x0 + (click % 6) * places.dx, places.y0 + (click / 6) * places.dy);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Key("alt+F4");
+        if (typed)
+            Key("alt+F4");
+        else
+            SendAltF4WithThePointerEnteringBetween();
         const bool exited = WaitForExit(std::chrono::seconds(15));
         ASSERT_TRUE(exited) << "the first Alt+F4 after the clicks left the game running\n" << RunLog();
         ASSERT_TRUE(WIFEXITED(status)) << "the game ended by signal " << WTERMSIG(status);

@@ -1,5 +1,7 @@
 #include "Win32TestWindow.h"
 
+#include <SDL_syswm.h>
+
 #include <tuple>
 
 using Win32Test::Message;
@@ -130,6 +132,54 @@ TEST_F(TestWindow, AltF4ClosesThroughTheDefaultProcedure)
     PushKey(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT);
     EXPECT_EQ((std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_CLOSE}), PumpIds());
     EXPECT_TRUE(IsWindow(window)) << "the procedure keeps WM_CLOSE for itself";
+}
+
+// SDL re-reads its modifiers from the server's keymap when the pointer enters or the focus comes
+// in; keys sent to the window are not in that keymap, so SDL drops their Alt (releasing it) before
+// the key that goes with it. The key event's own state still holds Alt.
+TEST_F(TestWindow, AltOfTheKeyEventItselfMakesSystemKeysWhenSdlHasDroppedIt)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned eventState; // the X key event's modifier state; none: no such event before the key
+        bool reported;
+        SDL_Keycode key;
+        SDL_Scancode scancode;
+        std::vector<UINT> expected;
+    };
+    const std::vector<Case> cases = {
+        {"F4 with Alt in its event", Mod1Mask, true, SDLK_F4, SDL_SCANCODE_F4, {WM_SYSKEYDOWN, WM_CLOSE}},
+        {"F4 with Alt and Num Lock in its event", Mod1Mask | Mod2Mask, true, SDLK_F4, SDL_SCANCODE_F4,
+         {WM_SYSKEYDOWN, WM_CLOSE}},
+        {"Q with Alt in its event", Mod1Mask, true, SDLK_q, SDL_SCANCODE_Q, {WM_SYSKEYDOWN}},
+        {"F4 with no Alt in its event", 0, true, SDLK_F4, SDL_SCANCODE_F4, {WM_KEYDOWN}},
+        {"F4 with no event of its own", Mod1Mask, false, SDLK_F4, SDL_SCANCODE_F4, {WM_KEYDOWN}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PushKey(true, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT);
+        PushKey(false, SDLK_LALT, SDL_SCANCODE_LALT, 0); // SDL's re-read of the keymap
+        EXPECT_EQ((std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP}), PumpIds());
+        SDL_SysWMmsg message = {};
+        message.subsystem = SDL_SYSWM_X11;
+        message.msg.x11.event.xkey.type = KeyPress;
+        message.msg.x11.event.xkey.state = c.eventState;
+        if (c.reported)
+        {
+            SDL_Event event = {};
+            event.type = SDL_SYSWMEVENT;
+            event.syswm.msg = &message;
+            SDL_PushEvent(&event);
+        }
+        PushKey(true, c.key, c.scancode, 0);
+        PushKey(false, c.key, c.scancode, 0);
+        std::vector<UINT> expected = c.expected;
+        expected.push_back(WM_KEYUP);
+        EXPECT_EQ(expected, PumpIds());
+        EXPECT_TRUE(IsWindow(window));
+    }
 }
 
 TEST_F(TestWindow, CharactersCarryWholeCodePoints)
