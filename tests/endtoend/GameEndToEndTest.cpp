@@ -376,6 +376,13 @@ struct CellPlaces
     double x0 = 0, y0 = 0, dx = 0, dy = 0;
 };
 
+// The menu's buttons and the map's first marker, in design units.
+const double MenuX = 800, PlayY = 560, ProfilesY = 690, OptionsY = 820, BackY = 1040;
+const double FirstMarkerX = 450, SecondMarkerX = 800, FirstMarkerY = 380;
+const double NewPlayerX = 400, PlayersBackX = 196, PlayersBackY = 196;
+const double MusicDownX = 680, MusicY = 620;
+const double LayoutFillX = 970, LayoutY = 500;
+
 class DemoGameEndToEndTest : public GameEndToEndTest
 {
 protected:
@@ -660,16 +667,24 @@ protected:
         return Count(RunLog(), "Level: complete 1") > 0;
     }
 
+    // From the menu: plays level 1 until it is won, then goes back to the map, which opens level 2.
+    void WinLevelOneFromTheMenu()
+    {
+        ClickAt(MenuX, PlayY);
+        ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
+        ClickAt(FirstMarkerX, FirstMarkerY);
+        ASSERT_TRUE(WaitForRunRow("Level: start 1")) << Log();
+        ASSERT_TRUE(WaitForRunRow("Level: grid ")) << Log();
+        ASSERT_TRUE(PlayUntilComplete(ReadCellPlaces())) << Log();
+        ASSERT_TRUE(WaitForRunRow("Shell: progress unlocked 2")) << Log();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Key("Escape");
+        ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
+    }
+
     int run = 0;
     std::string window;
 };
-
-// The menu's buttons and the map's first marker, in design units.
-const double MenuX = 800, PlayY = 560, ProfilesY = 690, OptionsY = 820, BackY = 1040;
-const double FirstMarkerX = 450, SecondMarkerX = 800, FirstMarkerY = 380;
-const double NewPlayerX = 400, PlayersBackX = 196, PlayersBackY = 196;
-const double MusicDownX = 680, MusicY = 620;
-const double LayoutFillX = 970, LayoutY = 500;
 
 TEST_F(DemoGameEndToEndTest, APlayerNamesThemselvesFinishesLevelOneAndFindsLevelTwoOpenOnTheNextStart)
 {
@@ -918,16 +933,9 @@ TEST_F(DemoGameEndToEndTest, AWebPackagesModelsRunNothingAndTheProgressIsKept)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(WaitForRunRow("Shell: web models placed")) << Log();
-    ClickAt(MenuX, PlayY);
-    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
-    ClickAt(FirstMarkerX, FirstMarkerY);
-    ASSERT_TRUE(WaitForRunRow("Level: start 1")) << Log();
-    ASSERT_TRUE(WaitForRunRow("Level: grid ")) << Log();
-    ASSERT_TRUE(PlayUntilComplete(ReadCellPlaces())) << Log();
-    ASSERT_TRUE(WaitForRunRow("Shell: progress unlocked 2")) << Log();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    Key("Escape");
-    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
+    WinLevelOneFromTheMenu();
+    if (HasFatalFailure())
+        return;
     KillRun();
 
     StartRun();
@@ -1002,16 +1010,9 @@ TEST_F(DemoGameEndToEndTest, APlayerOutlivesTheLossOfTheProfileList)
     EXPECT_TRUE(WaitForRunRow("Shell: options saved")) << Log();
     Key("Escape");
     ASSERT_TRUE(WaitForRunRow("Shell: screen Menu", 2)) << Log();
-    ClickAt(MenuX, PlayY);
-    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 1")) << Log();
-    ClickAt(FirstMarkerX, FirstMarkerY);
-    ASSERT_TRUE(WaitForRunRow("Level: start 1")) << Log();
-    ASSERT_TRUE(WaitForRunRow("Level: grid ")) << Log();
-    ASSERT_TRUE(PlayUntilComplete(ReadCellPlaces())) << Log();
-    ASSERT_TRUE(WaitForRunRow("Shell: progress unlocked 2")) << Log();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    Key("Escape");
-    ASSERT_TRUE(WaitForRunRow("Shell: map unlocked 2")) << Log();
+    WinLevelOneFromTheMenu();
+    if (HasFatalFailure())
+        return;
     CloseWindowAndCheckTheRun();
     if (HasFatalFailure())
         return;
